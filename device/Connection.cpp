@@ -47,7 +47,7 @@ void MidiController::requestIdentityLater()
 {
     juce::WeakReference<MidiController> safeThis (this);
 
-    callAfterDelay (scaledPauseMs (identityRequestDelayMs), [safeThis]
+    callAfterDelay (identityRequestDelayMs, [safeThis]
     {
         if (auto* device = safeThis.get())
             device->requestIdentity();

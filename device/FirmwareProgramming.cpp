@@ -31,7 +31,7 @@ void MidiController::endFirmwareProgramming()
 void MidiController::sendProgrammingRequestAfter (int delayMs, juce::uint8 kind, float timeoutSeconds)
 {
     // The message thread goes on meanwhile, so the status text posted before the pause is shown.
-    programmingPause.start (scaledPauseMs (delayMs), upgradeStep, kind, timeoutSeconds);
+    programmingPause.start (delayMs, upgradeStep, kind, timeoutSeconds);
 }
 
 void MidiController::ProgrammingPause::start (int pauseMs, int programmingStep, juce::uint8 requestKind,
@@ -40,13 +40,11 @@ void MidiController::ProgrammingPause::start (int pauseMs, int programmingStep, 
     step = programmingStep;
     kind = requestKind;
     timeoutSeconds = requestTimeoutSeconds;
-    startTimer (pauseMs);
+    timer.start (pauseMs);
 }
 
-void MidiController::ProgrammingPause::timerCallback()
+void MidiController::ProgrammingPause::pauseEnded()
 {
-    stopTimer();
-
     if (! device.programmingRuns || device.upgradeStep != step)
         return;
 

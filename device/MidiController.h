@@ -11,6 +11,7 @@
 #include "device/DeviceUserInterface.h"
 #include "device/DeviceEvents.h"
 #include "device/MidiPortSystem.h"
+#include "device/DeviceTimer.h"
 
 class MainComponent;
 
@@ -32,7 +33,6 @@ public:
     chain, and programs firmware images.
 */
 class MidiController : public juce::MessageListener,
-                       public juce::Timer,
                        public juce::MidiInputCallback
 {
 public:
@@ -63,8 +63,11 @@ public:
     // juce::MessageListener: replies, status texts and alerts on the message thread
     void handleMessage (const juce::Message& message) override;
 
-    // juce::Timer: the reply timeout
-    void timerCallback() override;
+    // The reply timer, on the device clock (DeviceClock): the reply timeout
+    void timerCallback();
+    void startTimer (int milliseconds)          { replyTimer.start (milliseconds); }
+    void stopTimer()                            { replyTimer.stop(); }
+    bool isTimerRunning() const noexcept        { return replyTimer.isRunning(); }
 
     // juce::MidiInputCallback: forwards to receiveMidi
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -137,12 +140,8 @@ public:
         application never sets it; a run without a message loop (the reply fuzz target) keeps the
         messages itself and hands each to handleMessage. */
     std::function<void (std::unique_ptr<AsyncMessage>)> asyncMessageSink;
-    /** Calls a function on the message thread once at least the delay has passed. */
+    /** Calls a function on the message thread once at least the delay has passed on the device clock. */
     void callAfterDelay (int milliseconds, std::function<void()> function);
-    /** Where callAfterDelay hands its calls when set, instead of the framework's timer; the
-        application never sets it. The reply fuzz target makes each call itself at the end of
-        an input, so that no timer of one input outlives it. */
-    std::function<void (int, std::function<void()>)> delayedCallSink;
     void showAlert (const juce::String& text, bool warningOnce);
 
     //==============================================================================
@@ -263,14 +262,6 @@ public:
 
     /** Set by a full read, cleared when its chain ends: that end sends the end-of-reading command. */
     bool fullReadRunning = false;
-    /** Scales every reply timeout: 1 in the application; tests shorten the waits with it. */
-    float replyTimeoutScale = 1.0f;
-    /** Scales the pauses of the device object's own roads (the identity request after a switch of
-        core, the waits before the programming start and erase): 1 in the application; tests
-        shorten them. */
-    float pauseScale = 1.0f;
-    /** A pause of the device object's roads, scaled (at least 1 ms). */
-    int scaledPauseMs (int milliseconds) const noexcept  { return juce::jmax (1, juce::roundToInt ((float) milliseconds * pauseScale)); }
 
     /** The application's hub. The device code keeps it for the other parts of the application
         and never uses it itself: it talks outward only through userInterface and events. */
@@ -338,26 +329,29 @@ public:
 private:
     MidiController();
 
+    /** One timer for every request: a new request moves its deadline. */
+    DeviceTimer replyTimer { [this] { timerCallback(); } };
+
     /** A look at the hub, and the end of a descriptor dump, are scheduled once at a time. */
     bool hubNoticeScheduled = false, dumpEndScheduled = false;
     int lastSendResult = SYSX_NOTHING_TO_SEND;
     /** The pause before a programming request. There is one at a time: a new pause replaces the
         one waiting and the end of programming drops it, so no pause outlives its programming and
         none piles up. */
-    class ProgrammingPause : private juce::Timer
+    class ProgrammingPause
     {
     public:
         explicit ProgrammingPause (MidiController& owner) : device (owner) {}
-        ~ProgrammingPause() override { stopTimer(); }
 
-        /** After the pause, sends the request of this kind while programming is still at this step. */
+        /** After the whole pause, sends the request of this kind while programming is still at this step. */
         void start (int pauseMs, int programmingStep, juce::uint8 requestKind, float requestTimeoutSeconds);
-        void cancel() { stopTimer(); }
+        void cancel() { timer.stop(); }
 
     private:
-        void timerCallback() override;
+        void pauseEnded();
 
         MidiController& device;
+        DeviceTimer timer { [this] { pauseEnded(); } };
         int step = 0;
         juce::uint8 kind = 0;
         float timeoutSeconds = 0.0f;

@@ -1,5 +1,4 @@
 #include "device/MidiController.h"
-#include "device/CallAfterAtLeast.h"
 
 namespace
 {
@@ -75,10 +74,7 @@ void MidiController::postAsyncMessage (int type, const juce::String& text)
 
 void MidiController::callAfterDelay (int milliseconds, std::function<void()> function)
 {
-    if (delayedCallSink != nullptr)
-        delayedCallSink (milliseconds, std::move (function));
-    else
-        callAfterAtLeast (milliseconds, std::move (function));
+    DeviceClock::get().callAfter (milliseconds, std::move (function));
 }
 
 void MidiController::showAlert (const juce::String& text, bool warningOnceOnly)

@@ -272,8 +272,7 @@ void MidiController::sendCommand (float timeoutSeconds)
     waitingForReply = 0;
     awaitedReply = {};
 
-    // A timer still running is restarted by startTimer below, without leaving the framework's
-    // timer list and waking its thread to be added again.
+    // A reply timer still running only has its deadline moved by startTimer below.
     if (timeoutSeconds <= 0.0f)
     {
         stopTimer();
@@ -299,7 +298,7 @@ void MidiController::sendCommand (float timeoutSeconds)
 
         awaitedReply.answered = false;
         waitingForReply = 1;
-        startTimer (juce::jmax (1, juce::roundToInt (timeoutSeconds * 1000.0f * replyTimeoutScale)));
+        startTimer (juce::jmax (1, juce::roundToInt (timeoutSeconds * 1000.0f)));
     }
 
     // With no output open nothing goes out, but the timeout still reports the missing answer.

@@ -1,8 +1,13 @@
 #include "sim/SimulatedProductRunner.h"
+#include "sim/VirtualDeviceClock.h"
 
 namespace
 {
     std::atomic<int> runnerCount { 0 };
+
+    /** Every runner alive, so that the test pump can see whether any of them works. */
+    std::mutex runnersLock;
+    std::vector<const SimulatedProductRunner*> runners;
 
     juce::MemoryBlock bytesOf (const juce::MidiMessage& message)
     {
@@ -15,11 +20,21 @@ SimulatedProductRunner::SimulatedProductRunner (const SimulatedProduct::Config& 
     : product (config),
       runnerId (++runnerCount)
 {
+    {
+        const std::lock_guard<std::mutex> sl (runnersLock);
+        runners.push_back (this);
+    }
+
     thread = std::thread ([this] { run(); });
 }
 
 SimulatedProductRunner::~SimulatedProductRunner()
 {
+    {
+        const std::lock_guard<std::mutex> sl (runnersLock);
+        runners.erase (std::find (runners.begin(), runners.end(), this));
+    }
+
     {
         const std::lock_guard<std::mutex> sl (stateLock);
         exiting = true;
@@ -241,6 +256,18 @@ bool SimulatedProductRunner::waitUntilIdle (int timeoutMs)
                                   [this] { return jobs.empty() && ! busy && ! reenumerationDue; });
 }
 
+bool SimulatedProductRunner::isWorking() const
+{
+    const std::lock_guard<std::mutex> sl (stateLock);
+    return (! waitingForClock && (busy || ! jobs.empty())) || reenumerationDue;
+}
+
+bool SimulatedProductRunner::areAllWaiting()
+{
+    const std::lock_guard<std::mutex> sl (runnersLock);
+    return std::none_of (runners.begin(), runners.end(), [] (auto* runner) { return runner->isWorking(); });
+}
+
 //==============================================================================
 void SimulatedProductRunner::injectFaultOnce (FaultOnTheWay fault, int requestIndex, int delayMs)
 {
@@ -368,11 +395,14 @@ void SimulatedProductRunner::process (const Job& job)
             delay = replyDelayMs;
         }
 
-        if (faultDue && due.fault == FaultOnTheWay::delayAnswer && i == 0)
-            delay += due.delayMs;
-
         if (delay > 0 && ! pauseUnlessExiting (delay))
             return;
+
+        if (faultDue && due.fault == FaultOnTheWay::delayAnswer && i == 0
+             && ! waitForVirtualClock (due.delayMs) && ! pauseUnlessExiting (due.delayMs))
+        {
+            return;
+        }
 
         deliver (messages.getReference (i), job.enumeration);
     }
@@ -419,6 +449,37 @@ void SimulatedProductRunner::reenumerate()
     }
 
     stateChanged.notify_all();
+}
+
+bool SimulatedProductRunner::waitForVirtualClock (int milliseconds)
+{
+    auto clock = VirtualDeviceClock::getInstalled();
+
+    if (clock == nullptr)
+        return false;
+
+    std::unique_lock<std::mutex> sl (stateLock);
+    waitingForClock = true;
+
+    // The clock's call clears the flag under the lock as the clock moves, so from that moment on
+    // the runner counts as working until it has delivered: the pump never moves the clock past an
+    // answer on its way.
+    clock->callAfter (milliseconds, [this, runnerAlive = std::weak_ptr<bool> (alive)]
+    {
+        if (runnerAlive.expired())
+            return;
+
+        {
+            const std::lock_guard<std::mutex> lock (stateLock);
+            waitingForClock = false;
+        }
+
+        stateChanged.notify_all();
+    });
+
+    stateChanged.wait (sl, [this] { return ! waitingForClock || exiting; });
+    waitingForClock = false;
+    return ! exiting;
 }
 
 bool SimulatedProductRunner::pauseUnlessExiting (int milliseconds)

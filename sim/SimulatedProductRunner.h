@@ -86,6 +86,11 @@ public:
     /** Waits until nothing is queued or being answered and no re-enumeration is due. */
     bool waitUntilIdle (int timeoutMs);
 
+    /** True when no simulated product works now: each has nothing queued or being answered and
+        no re-enumeration due, or waits for the virtual clock (its late answer). Then only the
+        device clock can move anything on. */
+    static bool areAllWaiting();
+
     //==============================================================================
     /** A fault on the way between the product and the tool, injected once. */
     enum class FaultOnTheWay
@@ -93,7 +98,8 @@ public:
         dropAnswer,         ///< the request is carried out, its answer is lost
         corruptAnswerByte,  ///< one byte between F0 and F7 of the answer has its lowest bit flipped
         truncateAnswer,     ///< the answer loses its tail: F7 follows one of its earlier bytes
-        delayAnswer,        ///< the answer arrives only after the given delay
+        delayAnswer,        ///< the answer arrives only after the given delay: on the virtual device
+                            ///< clock when one is installed, else in real time
         unplugWhileOut      ///< the product is unplugged as the request arrives; it is not carried out
     };
 
@@ -138,6 +144,10 @@ private:
     void deliver (const juce::MemoryBlock& message, int enumeration);
     void reenumerate();
     bool pauseUnlessExiting (int milliseconds);
+    /** Waits until the installed virtual clock has moved on by this much; false when there is no
+        virtual clock (nothing waited) or the runner is ending. */
+    bool waitForVirtualClock (int milliseconds);
+    bool isWorking() const;
 
     SimulatedProduct product;
     const int runnerId;
@@ -154,6 +164,9 @@ private:
     int replyDelayMs = 0;
     bool exiting = false;
     bool powerLost = false;
+    bool waitingForClock = false;
+    /** Lets the virtual clock's call know whether the runner still lives: both run on the message thread. */
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     ArmedFault armedFault;
     juce::Array<juce::MemoryBlock> receivedLog, sentLog;
 

@@ -25,7 +25,6 @@ TEST_F (FlashRecovery, UnpluggedDuringTheBlocksRepluggedAsBootloaderAndRestoredT
     // 3. "Start upgrade": the application is restarted into its bootloader.
     clearRecords();
     ASSERT_TRUE (pressStartUpgrade());
-    letTimersCatchUp();
 
     // 4. The product will be unplugged as the 64 words of block 500 arrive: start, erase, then an
     //    address and a write per block. The monitor finds the bootloader, programming goes on from

@@ -118,7 +118,6 @@ TEST_F (ChainFaults, NoticesFromTheProductLeaveTheReplyTimeoutArmed)
     silent.silent = true;
     auto product = connectAndRead (0, silent);
     product->getProduct().setSettings (product->getProduct().getDefaultSettings());   // no reservations in the way
-    device().replyTimeoutScale = 0.05f;
 
     device().routerMasks[0][3] = editedRow;
     device().markForWrite (kindRouter, 3);
@@ -213,7 +212,6 @@ TEST_F (ChainFaults, AnswerOfAnotherKindIsNotTakenForTheAwaitedOne)
     SimulatedProduct::Faults faults;
     faults.wrongKind = true;
     auto product = connectAndRead (0, faults);
-    device().replyTimeoutScale = 0.05f;
     const auto filtersBefore = snapshotOf (device(), 0).at ("channel filters");
 
     // The product answers the routing read as if it were a channel-filter read of the same item.
@@ -231,7 +229,6 @@ TEST_F (ChainFaults, TruncatedAnswersAreReportedAndStoreNothing)
     SimulatedProduct::Faults faults;
     faults.truncateReplies = true;
     auto product = connectAndRead (0, faults);
-    device().replyTimeoutScale = 0.05f;
     device().routerMasks[0][2] = 0;
 
     device().markForRead (kindRouter, 2);
@@ -247,7 +244,6 @@ TEST_F (ChainFaults, AnswersBeyondTheProductsRangeStoreNothing)
     SimulatedProduct::Faults faults;
     faults.answerOutOfRange = true;
     auto product = connectAndRead (0, faults);
-    device().replyTimeoutScale = 0.05f;
 
     // Row 30 lies within the table but beyond the Jorvek's 30 ports: the product should not have
     // answered, and the answer is refused.

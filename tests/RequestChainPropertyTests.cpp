@@ -294,7 +294,6 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
 
     auto product = connectJorvek (random.nextInt (presets));
     fillModelWithUnreadValues (device());
-    device().replyTimeoutScale = 0.02f;
     device().readAllSettings();
     ASSERT_TRUE (runChainToEnd());
     presetsInStep.insert (device().currentPreset);

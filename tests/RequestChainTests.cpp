@@ -119,7 +119,7 @@ TEST_F (RequestChain, CorruptedChecksumReportsAtOnceThenTimesOut)
     faults.corruptChecksum = true;
     connectJorvek (0, faults);
 
-    const auto sent = juce::Time::getMillisecondCounter();
+    const auto sent = clock->getMilliseconds();
     device().readAllSettings();
 
     ASSERT_TRUE (pumpUntil ([this] { return ! ui.settingsErrors.isEmpty(); }, 2000));
@@ -128,7 +128,7 @@ TEST_F (RequestChain, CorruptedChecksumReportsAtOnceThenTimesOut)
     EXPECT_FALSE (ui.statusTexts.contains (timeoutStatus));
 
     ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 6000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - sent, 3900u);
+    EXPECT_EQ (clock->getMilliseconds() - sent, 4000.0) << "the error reply leaves the 4 s timeout armed";
     EXPECT_TRUE (pendingTableIsEmpty (device()));
 }
 
@@ -251,10 +251,18 @@ INSTANTIATE_TEST_SUITE_P (RequestChain, RequestChainReadMarks, ::testing::Values
     ReadMarksCase { { 0, 5 }, kindRouter,        dorvinReadsAt05, false }));
 
 //==============================================================================
-/** The device object programming a simulated product that runs its bootloader. */
+/** The device object programming a simulated product that runs its bootloader, on a virtual clock. */
 class Programming : public SimulatedDeviceFixture
 {
 protected:
+    void SetUp() override
+    {
+        SimulatedDeviceFixture::SetUp();
+        clock = useVirtualTime();
+    }
+
+    std::shared_ptr<VirtualDeviceClock> clock;
+
     std::shared_ptr<SimulatedProductRunner> connectBootloader (int code)
     {
         SimulatedProduct::Config config;
@@ -373,7 +381,6 @@ TEST_F (Programming, AcknowledgementsArrivingAfterTheirTimeoutAreIgnored)
         SimulatedProduct::Faults faults;
         faults.dropEveryNthAnswer = c.lostAnswer;
         product->getProduct().setFaults (faults);
-        device().replyTimeoutScale = 0.05f;
         ui.upgradeResults.clear();
         loadImage (256);
 

@@ -36,26 +36,50 @@ namespace
         would pile up, and leave every input with more allocated than it found. */
     std::vector<std::function<void()>> delayedCalls;
 
+    /** The device object's clock during the run: its delayed calls are kept for the end of the
+        input, and its reply timeout never comes within an input (no input lasts four seconds),
+        so that no input starts a framework timer or wakes its thread. */
+    class InputClock : public DeviceClock
+    {
+    public:
+        double getMilliseconds() const override  { return 0.0; }
+
+        std::unique_ptr<Alarm> createAlarm (std::function<void()>) override
+        {
+            return std::make_unique<SilentAlarm>();
+        }
+
+        void callAfter (int, std::function<void()> function) override
+        {
+            delayedCalls.push_back (std::move (function));
+        }
+
+    private:
+        struct SilentAlarm : public Alarm
+        {
+            void setDeadline (double) override {}
+            void cancel() override {}
+        };
+    };
+
     MidiController& deviceObject()
     {
         // The device object is deleted at exit, before the framework shuts down.
         static auto* const device = []
         {
             juce::MessageManager::getInstance();
+            DeviceClock::install (std::make_shared<InputClock>());
             auto* instance = MidiController::getInstance();
             instance->asyncMessageSink = [] (std::unique_ptr<AsyncMessage> message)
             {
                 postedMessages.push_back (std::move (message));
-            };
-            instance->delayedCallSink = [] (int, std::function<void()> function)
-            {
-                delayedCalls.push_back (std::move (function));
             };
             std::atexit ([]
             {
                 postedMessages.clear();
                 delayedCalls.clear();
                 MidiController::deleteInstance();
+                DeviceClock::install (nullptr);
                 juce::MessageManager::deleteInstance();
             });
             return instance;

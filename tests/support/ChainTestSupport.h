@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimTestSupport.h"
+#include "sim/VirtualDeviceClock.h"
 
 #include <array>
 #include <map>
@@ -226,10 +227,19 @@ using namespace ChainTest;
 
 //==============================================================================
 /** A device object talking to a simulated Jorvek (host firmware 4.5, device firmware 7.1)
-    whose store holds non-default values. */
+    whose store holds non-default values, on a virtual clock: a reply timeout comes as soon as
+    nothing else is pending. */
 class RequestChain : public SimulatedDeviceFixture
 {
 protected:
+    void SetUp() override
+    {
+        SimulatedDeviceFixture::SetUp();
+        clock = useVirtualTime();
+    }
+
+    std::shared_ptr<VirtualDeviceClock> clock;
+
     std::shared_ptr<SimulatedProductRunner> connectJorvek (int storePreset, const SimulatedProduct::Faults& faults = {})
     {
         SimulatedProduct::Config config;

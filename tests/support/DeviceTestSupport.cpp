@@ -1,5 +1,6 @@
 #include "DeviceTestSupport.h"
 #include "MessagePump.h"
+#include "sim/VirtualDeviceClock.h"
 
 void resetDeviceForTest (MidiController& d)
 {
@@ -12,8 +13,6 @@ void resetDeviceForTest (MidiController& d)
     d.resetDeviceState();
     d.endFirmwareProgramming();
     d.upgradeInProgress = 0;
-    d.replyTimeoutScale = 1.0f;
-    d.pauseScale = 1.0f;
     d.manualConnect = 0;
     d.presetChanged = 0;
     d.deviceFirmwareBeta = 0;
@@ -59,7 +58,16 @@ void DeviceFixture::TearDown()
     if (auto* d = MidiController::getInstance())
         resetDeviceForTest (*d);
 
+    // Back to real time; what still waited on the virtual clock is dropped with it.
+    DeviceClock::install (nullptr);
     pump (20);
+}
+
+std::shared_ptr<VirtualDeviceClock> DeviceFixture::useVirtualTime()
+{
+    auto clock = std::make_shared<VirtualDeviceClock>();
+    DeviceClock::install (clock);
+    return clock;
 }
 
 void DeviceFixture::connectProduct (int code, float hostFirmware, float deviceFirmware)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "device/MidiController.h"
 
+class VirtualDeviceClock;
+
 /** Records everything the device object shows the user. */
 class RecordingUserInterface : public DeviceUserInterface
 {
@@ -58,6 +60,11 @@ protected:
 
     /** Identifies a product as the identity reply would (application answering, host core). */
     void connectProduct (int code, float hostFirmware, float deviceFirmware = 7.105f);
+
+    /** Puts the device object on a virtual clock until the end of the test: its reply timeouts,
+        pauses and delayed calls come when the message pump finds nothing else to do, so they cost
+        no real waiting and never come early on a loaded machine. */
+    static std::shared_ptr<VirtualDeviceClock> useVirtualTime();
 
     /** Pumps the message loop until the predicate holds or the time is up; returns the predicate. */
     static bool pumpUntil (std::function<bool()> predicate, int timeoutMs);

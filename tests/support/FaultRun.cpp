@@ -1,5 +1,6 @@
 #include "FaultRun.h"
 #include "ChainTestSupport.h"
+#include "MessagePump.h"
 #include "app/Upgrader.h"
 #include "app/WebEndpoints.h"
 
@@ -7,18 +8,6 @@ const juce::String FaultRunFixture::successText { "Firmware upgrade finished wit
 
 namespace
 {
-    /** Replies are awaited for a quarter of their time: short enough for thousands of cases, and long
-        enough for a loaded machine (the test command runs as many tests at once as there are cores;
-        an eighth let a restore's step time out under the sanitizers there).
-        The framework's timer thread charges the time it waited for a busy message thread to every
-        timer, one started at the end of that wait too, so a timeout must outlast the longest handler
-        (a product's identification rebuilds the editors), which the sanitizers slow down. */
-    constexpr float timeoutScale = 0.25f;
-
-    /** The pauses of the device object (500 ms before the identity request after a switch of core and
-        before the programming start, 100 ms before the erase) shrink to a few milliseconds. */
-    constexpr float devicePauseScale = 0.01f;
-
     /** The monitor ticks once a second in the application; here every few milliseconds, yet slower than
         the 10 ms in which the reset of a lost product follows the tick that found it lost. */
     constexpr int tickSpacingMs = 30;
@@ -163,8 +152,7 @@ void FaultRunFixture::SetUp()
     // The firmware catalogue check after each identification fails at once.
     main->propertiesFile->setValue (WebEndpoints::catalogueServerKey, "http://127.0.0.1:9");
 
-    device().replyTimeoutScale = timeoutScale;
-    device().pauseScale = devicePauseScale;
+    useVirtualTime();
 
     eventsRecorder = std::make_unique<EventsRecorder> (device().events, [this] { modelBeforeRead = SettingsCells::ofModel (device()); });
     device().events = eventsRecorder.get();
@@ -203,18 +191,19 @@ void FaultRunFixture::addProduct (int productCode, bool plugIn)
         extent = { 11, 8, 16, 4, false, false, false };
 }
 
-int FaultRunFixture::replyTimeoutMs (bool erase) const
+int FaultRunFixture::replyTimeoutMs (bool erase)
 {
-    return juce::roundToInt ((erase ? 12000.0f : 4000.0f) * timeoutScale);
+    return erase ? 12000 : 4000;
 }
 
 //==============================================================================
-void FaultRunFixture::letTimersCatchUp()
+bool FaultRunFixture::letLateAnswerCome()
 {
-    // The framework's timer thread charges the time it waited for a blocked message thread to every
-    // timer it holds on its next round, a timer started just after the block too: a reply awaited
-    // for a fraction of its time would expire before the reply could come. Let that round pass.
-    pumpUntil ([] { return false; }, 50);
+    if (! pumpUntil ([this] { return runner->waitUntilIdle (0); }, waitLimitMs))
+        return false;
+
+    MessagePump::runWaiting();
+    return true;
 }
 
 bool FaultRunFixture::tickUntil (std::function<bool()> predicate, int timeoutMs)
@@ -489,8 +478,9 @@ juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
     {
         // The late answer comes now, and changes nothing.
         const auto cells = SettingsCells::ofModel (d);
-        runner->waitUntilIdle (waitLimitMs);
-        pumpUntil ([] { return false; }, 30);
+
+        if (! letLateAnswerCome())
+            problems.add ("the late answer never came");
 
         if (SettingsCells::ofModel (d) != cells)
             problems.add ("the late answer changed the model");
@@ -596,8 +586,9 @@ juce::StringArray FaultRunFixture::runFlashCase (Fault fault, int index)
     {
         // The late answer comes now, and moves nothing on.
         const auto requestsBefore = runner->getReceivedMessages().size();
-        runner->waitUntilIdle (waitLimitMs);
-        pumpUntil ([] { return false; }, 30);
+
+        if (! letLateAnswerCome())
+            problems.add ("the late answer never came");
 
         if (runner->getReceivedMessages().size() != requestsBefore)
             problems.add ("the late answer sent another request");
@@ -649,9 +640,6 @@ juce::StringArray FaultRunFixture::runFlashCase (Fault fault, int index)
 
         if (! successShown() && (bootloaderIdle() || restartsApplication) && ! pressStartUpgrade())
             return stop ("\"Start upgrade\" is not enabled after the replug");
-
-        if (restartsApplication)
-            letTimersCatchUp();
 
         if (! tickUntil ([this] { return successShown() || programmingOver(); }))
             return stop ("the restore did not end: " + joined (main->statusLines, 5));

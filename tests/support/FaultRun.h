@@ -7,9 +7,9 @@
 
 /** The application without its window, with one simulated product, driven through the roads that a
     fault on the way can break: a full read of all settings, and the programming of a whole image
-    into the Calder's host core. Every wait is quick: replies time out after a fraction of their
-    time, the programming pauses are shortened, and the test ticks the connection monitor itself
-    while it waits for a product to come or go.
+    into the Calder's host core. Every wait is quick: the device object runs on a virtual clock, so
+    reply timeouts and programming pauses come as soon as nothing else is pending, and the test
+    ticks the connection monitor itself while it waits for a product to come or go.
 
     The main component deletes the device object for good, so a test using this fixture must be the
     only one in its process (ctest runs every test in a process of its own).
@@ -66,9 +66,8 @@ protected:
     /** Ticks the connection monitor every few milliseconds, pumping the message loop between ticks,
         until the predicate holds or the time is up. */
     bool tickUntil (std::function<bool()> predicate, int timeoutMs = waitLimitMs);
-    /** Runs the message loop for a moment after the message thread was blocked (the restart into
-        the bootloader blocks it for two seconds), so that the framework's timers are on time again. */
-    void letTimersCatchUp();
+    /** Runs the message loop until the late answer has been delivered and handled. */
+    bool letLateAnswerCome();
     /** Unplugs the product (when it is plugged) and waits until the tool shows that it is gone. */
     bool unplugAndWaitForDisconnect();
     /** The tool shows that no product is connected. */
@@ -97,7 +96,7 @@ protected:
     void clearRecords();
 
     /** How long a reply is awaited, in milliseconds (the erase's when erase is set). */
-    int replyTimeoutMs (bool erase) const;
+    static int replyTimeoutMs (bool erase);
 
     static constexpr int waitLimitMs = 30000;
     static const juce::String successText;

@@ -1,9 +1,17 @@
 #include "MessagePump.h"
+#include "sim/SimulatedProductRunner.h"
+#include "sim/VirtualDeviceClock.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <poll.h>
 #include <vector>
+
+// The framework's internal header of its Linux event loop, under the name of the version in use.
+#if __has_include (<juce_events/native/juce_EventLoopInternal_linux.h>)
+ #include <juce_events/native/juce_EventLoopInternal_linux.h>
+#else
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
 
 namespace juce
 {
@@ -26,9 +34,31 @@ namespace
         poll (fds.data(), (nfds_t) fds.size(), timeoutMs);
     }
 
-    bool runOnce (juce::uint32 end)
+    constexpr double noLimit = -1.0;
+
+    /** Moves the virtual clock to its next deadline (up to the limit, when there is one) when only
+        a timer is pending. The products are asked first: a product that has just finished
+        delivered its answer before it counted as waiting, so the answer is in the queue by the
+        time the queue is looked at. */
+    bool advanceVirtualClock (double limit)
+    {
+        auto clock = VirtualDeviceClock::getInstalled();
+
+        if (clock == nullptr || ! SimulatedProductRunner::areAllWaiting())
+            return false;
+
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            return true;
+
+        return limit == noLimit ? clock->advanceToNextDeadline() : clock->advanceToNextDeadline (limit);
+    }
+
+    bool runOnce (juce::uint32 end, double clockLimit)
     {
         if (juce::dispatchNextMessageOnSystemQueue (true))
+            return true;
+
+        if (advanceVirtualClock (clockLimit))
             return true;
 
         const auto now = juce::Time::getMillisecondCounter();
@@ -51,16 +81,25 @@ bool MessagePump::runUntil (const std::function<bool()>& predicate, int timeoutM
         if (juce::Time::getMillisecondCounter() >= end)
             return predicate();
 
-        runOnce (end);
+        runOnce (end, noLimit);
     }
 
     return true;
 }
 
+void MessagePump::runWaiting()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
 void MessagePump::runFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+    const auto clock = VirtualDeviceClock::getInstalled();
+    const auto clockEnd = clock != nullptr ? clock->getMilliseconds() + juce::jmax (0, milliseconds) : 0.0;
 
     while (juce::Time::getMillisecondCounter() < end)
-        runOnce (end);
+        runOnce (end, clockEnd);
 }

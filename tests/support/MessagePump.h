@@ -4,11 +4,20 @@
 
 /** Runs the message loop on the calling (message) thread. Unlike the framework's timed dispatch
     loop, which sleeps a millisecond whenever its queue is empty, these wake as soon as anything
-    is posted, so a request chain runs at its own speed. */
+    is posted, so a request chain runs at its own speed.
+
+    With a virtual device clock installed (VirtualDeviceClock), the pump moves it on whenever only
+    a timer is pending: no message waits and no simulated product works. The device object's reply
+    timeouts, pauses and delayed calls then come as soon as nothing else can happen first, however
+    fast or loaded the machine is. */
 namespace MessagePump
 {
-    /** Dispatches messages until the predicate holds or the time is up; returns the predicate. */
+    /** Dispatches messages until the predicate holds or the (real) time is up; returns the
+        predicate. The virtual clock moves to each deadline in turn as the loop falls idle. */
     bool runUntil (const std::function<bool()>& predicate, int timeoutMs);
-    /** Dispatches messages for this long. */
+    /** Dispatches messages for this long. The virtual clock moves on by as much, making the calls
+        whose deadlines fall within it as the loop falls idle. */
     void runFor (int milliseconds);
+    /** Dispatches the messages waiting now, those they post too, and returns when none is left. */
+    void runWaiting();
 }
