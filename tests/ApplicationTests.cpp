@@ -196,10 +196,16 @@ class ApplicationQuitConnected : public ApplicationWindowTest
 {
 protected:
     /** Opens the window with a simulated Jorvek plugged in and waits until the monitor has connected
-        it and the whole read is done; then forgets what the product received so far. */
+        it and the whole read is done; then forgets what the product received so far.
+
+        Under the sanitizers on a loaded machine the window, the identification and the read of
+        some 230 items take several seconds, so the wait only guards against a hang. The device
+        object runs on the virtual clock: its pause after the switch of core costs nothing, and no
+        reply can time out because the machine is slow. */
     void SetUp() override
     {
         ApplicationWindowTest::SetUp();
+        useVirtualTime();
 
         SimulatedProduct::Config config;
         config.productCode = productJorvek;
@@ -208,7 +214,7 @@ protected:
 
         openWindow();
         ASSERT_TRUE (pumpUntil ([this] { return device().readCompleteSent == 1 && device().waitingForReply == 0
-                                                && device().getFirstPendingKind() == 0xFF; }, 10000))
+                                                && device().getFirstPendingKind() == 0xFF; }, 120000))
             << child<juce::Label> ("status").getText();
         ASSERT_EQ (device().productCode, productJorvek);
         ASSERT_TRUE (product->waitUntilIdle (2000));

@@ -204,6 +204,33 @@ TEST_F (ChainFaults, RepliesThatAnswerNothingOutChangeNothing)
     EXPECT_TRUE (ui.settingsErrors.isEmpty());
 }
 
+TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAfterTheTimeoutAndChangesNothing)
+{
+    auto product = connectAndRead (0);
+    const auto modelRow2 = device().routerMasks[0][2];
+    auto store = product->getProduct().getSettings();
+    store.routerMasks[0][2] = 0x0BADF00Du;
+    product->getProduct().setSettings (store);
+    product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::delayAnswer, 0, 10000);
+    const auto start = clock->getMilliseconds();
+
+    device().markForRead (kindRouter, 2);
+    ASSERT_TRUE (device().sendPending());
+    ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 6000));
+    EXPECT_EQ (clock->getMilliseconds() - start, 4000.0);
+    EXPECT_TRUE (product->getSentMessages().isEmpty()) << "the answer is still on its way";
+
+    // The answer comes when the clock reaches its delay, without any real waiting for it.
+    ASSERT_TRUE (pumpUntil ([&] { return product->getSentMessages().size() == 1; }, 6000));
+    EXPECT_EQ (clock->getMilliseconds() - start, 10000.0);
+    pump (20);
+
+    EXPECT_EQ (device().routerMasks[0][2], modelRow2);
+    EXPECT_EQ (device().waitingForReply, 0);
+    EXPECT_TRUE (ui.settingsErrors.isEmpty());
+    EXPECT_EQ (requestsReceived (*product), "read 0/2");
+}
+
 //==============================================================================
 /* The product's fault switches, met by the tool. */
 

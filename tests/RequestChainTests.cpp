@@ -132,6 +132,48 @@ TEST_F (RequestChain, CorruptedChecksumReportsAtOnceThenTimesOut)
     EXPECT_TRUE (pendingTableIsEmpty (device()));
 }
 
+TEST_F (RequestChain, ANewRequestGivesTheReplyTimeoutItsOwnFourSeconds)
+{
+    SimulatedProduct::Faults silent;
+    silent.silent = true;
+    auto product = connectJorvek (0, silent);
+    const auto start = clock->getMilliseconds();
+
+    device().markForRead (kindRouter, 2);
+    ASSERT_TRUE (device().sendPending());
+
+    // Three seconds on, another request goes out while the first is still unanswered.
+    EXPECT_FALSE (clock->advanceToNextDeadline (start + 3000.0));
+    ASSERT_EQ (device().buildCommand (SYSX_TYPE_READ, kindRouter), SYSX_OK);
+    device().sendCommand (4.0f);
+
+    ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 6000));
+    EXPECT_EQ (clock->getMilliseconds() - start, 7000.0);
+    pump (10);
+    EXPECT_EQ (ui.alerts.size(), 1u) << "one timeout, for the second request";
+}
+
+TEST_F (RequestChain, SlowAnswersNeverLoseToTheVirtualClock)
+{
+    // Each answer takes a fifth of a second of real time; meanwhile the clock must not move on to
+    // the reply timeout, however long the pump finds nothing to dispatch.
+    auto product = connectJorvek (0);
+    product->setReplyDelay (200);
+
+    for (int row : { 3, 4, 5 })
+        device().markForRead (kindRouter, row);
+
+    ASSERT_TRUE (device().sendPending());
+    ASSERT_TRUE (runChainToEnd());
+
+    EXPECT_EQ (requestsReceived (*product), lines ({ "read 0/3", "read 0/4", "read 0/5" }));
+    EXPECT_EQ (clock->getMilliseconds(), 0.0) << "the clock stood still while the product answered";
+    EXPECT_TRUE (ui.alerts.empty());
+
+    for (int row : { 3, 4, 5 })
+        EXPECT_EQ (device().routerMasks[0][row], pattern (kindRouter, 0, row)) << row;
+}
+
 TEST_F (RequestChain, SendWithoutAnOutputStillArmsTheTimeout)
 {
     connectProduct (productJorvek, 4.505f);
@@ -394,6 +436,46 @@ TEST_F (Programming, AcknowledgementsArrivingAfterTheirTimeoutAreIgnored)
         pump (100);
         EXPECT_EQ (requestsReceived (*product), c.requests);
         EXPECT_EQ (ui.upgradeResults, juce::Array<int> (SYSX_REPLY_TIMEOUT));
+
+        ports->system->removeProduct (product);
+        resetDeviceForTest (device());
+        device().userInterface = &ui;
+    }
+}
+
+TEST_F (Programming, PausesLastTheirWholeLengthAndTheEraseIsAwaitedTwelveSeconds)
+{
+    // The start goes out 500 ms after the upgrade begins and the erase 100 ms after the start's
+    // acknowledgement. An unanswered erase times out 12 s later; the address request after an
+    // answered erase brings the timeout forward to its own 4 s.
+    struct Case { const char* name; int lostAnswer; const char* requests; double timeoutAt; };
+    const Case cases[] = {
+        { "erase unanswered",   2, "start\nerase",               600.0 + 12000.0 },
+        { "address unanswered", 3, "start\nerase\naddress 3000", 600.0 + 4000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto product = connectBootloader (productJorvek);
+        SimulatedProduct::Faults faults;
+        faults.dropEveryNthAnswer = c.lostAnswer;
+        product->getProduct().setFaults (faults);
+        ui.upgradeResults.clear();
+        loadImage (1024);
+
+        const auto begun = clock->getMilliseconds();
+        startUpgrade();
+
+        ASSERT_TRUE (pumpUntil ([&] { return requestsReceived (*product).contains ("start"); }, 3000));
+        EXPECT_EQ (clock->getMilliseconds() - begun, 500.0);
+        ASSERT_TRUE (pumpUntil ([&] { return requestsReceived (*product).contains ("erase"); }, 3000));
+        EXPECT_EQ (clock->getMilliseconds() - begun, 600.0);
+
+        ASSERT_TRUE (waitForResult (3000));
+        EXPECT_EQ (ui.upgradeResults, juce::Array<int> (SYSX_REPLY_TIMEOUT));
+        EXPECT_EQ (clock->getMilliseconds() - begun, c.timeoutAt);
+        EXPECT_EQ (requestsReceived (*product), c.requests);
 
         ports->system->removeProduct (product);
         resetDeviceForTest (device());
