@@ -1,5 +1,6 @@
 #include "support/DeviceTestSupport.h"
 #include "app/MainComponent.h"
+#include "sim/VirtualDeviceClock.h"
 
 namespace
 {
@@ -371,6 +372,9 @@ TEST_F (InfoReplies, ReorderWarningAndUnusedCables)
 
 TEST_F (InfoReplies, FilledRecordsStartOneReportAfterFiveSeconds)
 {
+    // On the virtual clock the five seconds are exact and cost no real waiting.
+    auto clock = useVirtualTime();
+    const auto start = clock->getMilliseconds();
     connectProduct (productJorvek, version (3, 4));
     Record r;
     r.index = 0;
@@ -379,10 +383,10 @@ TEST_F (InfoReplies, FilledRecordsStartOneReportAfterFiveSeconds)
     deliver (hostRecordReply (r, device().hostFirmwareVersion));
     EXPECT_EQ (device().reportScheduled, 1);
 
-    pump (4800);
-    EXPECT_EQ (ui.deviceReportStarts, 0);
-    EXPECT_TRUE (pumpUntil ([this] { return ui.deviceReportStarts == 1; }, 500));
+    EXPECT_TRUE (pumpUntil ([this] { return ui.deviceReportStarts == 1; }, 3000));
+    EXPECT_EQ (clock->getMilliseconds() - start, 5000.0) << "five seconds after the first filled record";
     EXPECT_EQ (device().reportScheduled, 0);
     pump (100);
+    EXPECT_FALSE (clock->hasDeadline()) << "one report only";
     EXPECT_EQ (ui.deviceReportStarts, 1);
 }
