@@ -7,9 +7,11 @@
    request, checks what the user is shown and what the model or the flash holds, then replugs the
    product and brings it back: read in full, or restored to the image and running its application.
 
-   The test command runs the first and last ten requests of each road and every 50th between. With
-   PELLION_FAULT_MATRIX=full in the environment every request is run, and PELLION_FAULT_PART=k/n runs
-   only the k-th of every n of them, from 0 (scripts/faults). */
+   The test command runs a sample of each road: its first and last ten requests, and between them
+   every 50th request of a read and every 200th of the flash road, whose middle is the same pair of
+   requests (a block's address, then its words) block after block. Each road and fault is a test of
+   its own. With PELLION_FAULT_MATRIX=full in the environment every request is run, and
+   PELLION_FAULT_PART=k/n runs only the k-th of every n of them, from 0 (scripts/faults). */
 
 namespace
 {
@@ -19,6 +21,7 @@ namespace
     {
         Road road;
         FaultRunFixture::Fault fault;
+        int spacing;    ///< every spacing-th request between the first and last ten is sampled
         std::string name;
     };
 
@@ -26,14 +29,15 @@ namespace
 
     std::vector<MatrixCase> everyRoadAndFault()
     {
-        const std::pair<Road, const char*> roads[] = { { Road::calderRead, "calderRead" },
-                                                       { Road::norrimRead, "norrimRead" },
-                                                       { Road::calderFlash, "calderFlash" } };
+        struct RoadSample { Road road; const char* name; int spacing; };
+        const RoadSample roads[] = { { Road::calderRead,  "calderRead",   50 },
+                                     { Road::norrimRead,  "norrimRead",   50 },
+                                     { Road::calderFlash, "calderFlash", 200 } };
         std::vector<MatrixCase> cases;
 
-        for (auto& [road, roadName] : roads)
+        for (auto& [road, roadName, spacing] : roads)
             for (auto& [fault, faultName] : FaultRunFixture::allFaults())
-                cases.push_back ({ road, fault, std::string (roadName) + "_" + faultName });
+                cases.push_back ({ road, fault, spacing, std::string (roadName) + "_" + faultName });
 
         return cases;
     }
@@ -74,7 +78,7 @@ TEST_P (FaultMatrix, EveryFaultEndsInAStateTheUserRecoversFrom)
     ASSERT_GT (roadLength, 0);
 
     juce::String partName;
-    const auto indexes = partOf (indexesToRun (roadLength, everyIndexWanted()), partName);
+    const auto indexes = partOf (indexesToRun (roadLength, c.spacing, everyIndexWanted()), partName);
     const auto started = juce::Time::getMillisecondCounter();
     int run = 0;
 

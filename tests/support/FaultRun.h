@@ -26,8 +26,8 @@ public:
     static const std::vector<std::pair<Fault, const char*>>& allFaults();
 
     /** The indexes to run for a road of this many requests: every one, or the first and last ten
-        and every 50th between. */
-    static std::vector<int> indexesToRun (int roadLength, bool everyIndex);
+        and every spacing-th between. */
+    static std::vector<int> indexesToRun (int roadLength, int spacing, bool everyIndex);
 
 protected:
     void SetUp() override;
