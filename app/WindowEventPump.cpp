@@ -3,8 +3,14 @@
 
 #include "app/WindowEventPump.h"
 
+// The framework's internal header of its Linux event loop, under the name of the version in use
+// (later versions renamed it, with the same content).
 #if JUCE_LINUX || JUCE_BSD
- #include <juce_events/native/juce_linux_EventLoopInternal.h>
+ #if __has_include (<juce_events/native/juce_EventLoopInternal_linux.h>)
+  #include <juce_events/native/juce_EventLoopInternal_linux.h>
+ #else
+  #include <juce_events/native/juce_linux_EventLoopInternal.h>
+ #endif
 #endif
 
 WindowEventPump::WindowEventPump (juce::Component& windowToWatch)

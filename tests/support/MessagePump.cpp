@@ -6,7 +6,8 @@
 #include <poll.h>
 #include <vector>
 
-// The framework's internal header of its Linux event loop, under the name of the version in use.
+// The framework's internal header of its Linux event loop, under the name of the version in use
+// (later versions renamed it, with the same content).
 #if __has_include (<juce_events/native/juce_EventLoopInternal_linux.h>)
  #include <juce_events/native/juce_EventLoopInternal_linux.h>
 #else
