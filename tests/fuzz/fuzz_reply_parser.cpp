@@ -17,18 +17,15 @@
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
     const juce::String inputId ("fuzz-input");
 
     /** What the device object posted to the message thread, in the order posted. The messages
         are kept here rather than in the message queue, whose every post and delivery costs
-        system calls. The list keeps its storage from input to input. */
+        system calls: with its delayed calls kept as well (InputClock), the device object never
+        uses the framework's message queue during the run. The list keeps its storage from
+        input to input. */
     std::vector<std::unique_ptr<AsyncMessage>> postedMessages;
 
     /** What the device object asked to be called after a delay. Each input makes these calls
@@ -101,14 +98,6 @@ namespace
         postedMessages.clear();
     }
 
-    /** Delivers the rest: what the device object posted, then whatever its timers queued. */
-    void drainMessages (MidiController& d)
-    {
-        do
-            deliverPostedMessages (d);
-        while (juce::dispatchNextMessageOnSystemQueue (true));
-    }
-
     /** Makes the delayed calls, those they ask for too, each followed by what it posted. */
     void makeDelayedCalls (MidiController& d)
     {
@@ -116,7 +105,7 @@ namespace
         {
             auto call = std::move (delayedCalls[i]);
             call();
-            drainMessages (d);
+            deliverPostedMessages (d);
         }
 
         delayedCalls.clear();
@@ -147,7 +136,8 @@ namespace
         d.deviceMode = code == productUpgradeMode || (situation & 0x80) != 0 ? 0 : 1;
         d.hostFirmwareVersion = versionFromDigits ((versions >> 4) % 10, versions % 10);
         d.deviceFirmwareVersion = versionFromDigits ((versions & 0x08) != 0 ? 7 : 6, versions % 10);
-        d.serialText = "000000010000000200000003";
+        static const juce::String serial ("000000010000000200000003");   // shared, not made again per input
+        d.serialText = serial;
         d.currentPreset = (juce::uint8) ((situation >> 4) & 0x07);
         d.descriptorDumpActive = (juce::uint8) ((situation >> 3) & 0x01);
 
@@ -217,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             deliverPostedMessages (d);
     }
 
-    drainMessages (d);
+    deliverPostedMessages (d);
     makeDelayedCalls (d);
 
     // Back to no product, so that the input frees what it made the model hold. An input that
