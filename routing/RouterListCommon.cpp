@@ -293,10 +293,8 @@ void RouterListCommon::toggleInputSelection (const juce::Component* clicked)
         if (clicked != inputButtons[i].get() || clicked == nullptr)
             continue;
 
-        // The row of a waiting change stays selected until it has been written.
-        if (isTimerRunning())
-            return;
-
+        // The rows changed by clicks were noted as they were clicked: a waiting write does not
+        // hold the selection, and the next output click edits the input shown selected.
         if (isReservationViewOpen())
         {
             if (i < layout.hostPorts)
