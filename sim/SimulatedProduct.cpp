@@ -480,6 +480,10 @@ juce::MemoryBlock SimulatedProduct::handleProgramming (const Request& request)
 
         case SYSX_CMD_ICSP_FINISH_SUCCESS:
             imageInFlash = true;
+
+            if (onProgrammingFinished)
+                onProgrammingFinished();
+
             break;
 
         default:
