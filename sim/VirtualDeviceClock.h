@@ -10,7 +10,9 @@
 
     Its time starts at 0. Alarms and delayed calls wait in deadline order (those with the same
     deadline in the order they were asked for); advancing the clock makes the next one at once, on
-    the calling thread, which must be the message thread. Its time may be read from any thread.
+    the calling thread, which must be the message thread. Its time may be read, and delayed calls
+    asked for, from any thread (a simulated product's late answer waits on it); alarms belong to
+    the message thread.
 
     Install it with DeviceClock::install; tests/support/MessagePump advances it whenever nothing
     but a timer is pending.
