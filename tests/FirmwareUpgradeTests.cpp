@@ -741,10 +741,10 @@ TEST_F (FirmwareUpgrade, PausesBeforeStartAndEraseLeaveTheWindowRunningAndTheirT
     ASSERT_NE (sentAt (SYSX_CMD_ICSP_ERASE), 0u);
 
     // Each text is on the status line before its request goes out, and the request waits out its
-    // pause. The start's pause is counted from the press: the text itself comes through the message
-    // queue, which a loaded machine may hold up for a while.
+    // whole pause, however early the framework's timer comes. The start's pause is counted from the
+    // press: the text itself comes through the message queue, which a loaded machine may hold up.
     EXPECT_LE (startShown, sentAt (SYSX_CMD_ICSP_START));
-    EXPECT_GE (sentAt (SYSX_CMD_ICSP_START) - pressedAt, 450u);
+    EXPECT_GE (sentAt (SYSX_CMD_ICSP_START) - pressedAt, 500u);
     EXPECT_GE (sentAt (SYSX_CMD_ICSP_ERASE) - eraseShown, 90u);
     EXPECT_NE (otherWorkRanAt, 0u);
     EXPECT_LT (otherWorkRanAt, sentAt (SYSX_CMD_ICSP_START)) << "the message thread ran during the pause";
