@@ -212,18 +212,31 @@ void MidiController::handleReplyMessage (int slot)
 
     if (result == SYSX_OK || result == SYSX_NOTHING_TO_SEND)
     {
-        // The awaited reply is here. A request that the parse itself sent keeps its own timeout.
-        if (answer && ! isAwaitingReply())
+        if (answer)
         {
-            waitingForReply = 0;
-            stopTimer();
+            timeoutsInARow = 0;
+
+            // The awaited reply is here. A request that the parse itself sent keeps its own timeout.
+            if (! isAwaitingReply())
+            {
+                waitingForReply = 0;
+                stopTimer();
+            }
         }
 
-        if (result == SYSX_OK && nextType != 0xFF && nextKind != 0xFF)
-            sendPending (nextKind);
+        // Every accepted answer that leaves nothing awaited moves the chain on, the acknowledgement of
+        // a command too: marks made while it was out go out now, and none is left behind.
+        const bool nextNamed = result == SYSX_OK && nextType != 0xFF && nextKind != 0xFF;
+
+        if ((answer || nextNamed) && ! isAwaitingReply())
+            sendPending (nextNamed ? nextKind : -1);
 
         return;
     }
+
+    // A refused write leaves the item as unknown as an unanswered one.
+    if (answer && awaitedReply.type == SYSX_TYPE_WRITE)
+        forgetItemOut();
 
     // The reply timeout stays armed: unless another request goes out, it reports as well.
     if (userInterface != nullptr)

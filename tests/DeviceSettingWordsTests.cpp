@@ -304,6 +304,7 @@ protected:
 TEST_F (DeviceSettingWrites, EachStoreWritesTheCurrentPresetsWord)
 {
     connectProduct (productNorrim, version (4, 5));
+    knowEveryItem (device());   // the words stand for words read
     device().currentPreset = 2;
     device().presetSetting = 0x4302;
     device().trsType[2] = -1;

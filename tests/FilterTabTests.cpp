@@ -43,7 +43,7 @@ protected:
     void build (int code, const char* name, int major, int minor)
     {
         filter = std::make_unique<Filter> (nullptr);
-        connectProduct (code, MidiController::firmwareVersionFromDigits (major, minor));
+        connectReadProduct (code, MidiController::firmwareVersionFromDigits (major, minor));
         device().productName = name;
         filter->rebuildPortList();
     }

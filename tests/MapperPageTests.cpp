@@ -51,7 +51,7 @@ protected:
         if (mapper == nullptr)
             build();
 
-        connectProduct (code, firmware);
+        connectReadProduct (code, firmware);
         mapper->refreshForDevice();
         mapper->resetMappers (false, true, false);
         mapper->updateEnablement (editorIdle);

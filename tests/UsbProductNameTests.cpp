@@ -173,6 +173,7 @@ using UsbProductNameWrites = WiredDeviceFixture;
 TEST_F (UsbProductNameWrites, TheNameGoesToTheDeviceCore)
 {
     connectProduct (productJorvek, version (4, 5), version (7, 1));
+    knowEveryItem (device());   // the name stands for a name read
     device().productName = "Jorvek Pro";
 
     ASSERT_TRUE (UsbProductName::store (device(), "Stage B"));

@@ -25,6 +25,7 @@ using CurveEditor = CurveEditorFixture;
 TEST_F (CurveEditor, AReleaseWritesTheSelectedCurveTwoSecondsAfterTheLastStroke)
 {
     auto product = connectJorvek ({ 4, 2 });
+    ASSERT_TRUE (readCurves ({ 0, 1, 2, 3 }));
     selectCurve (2);
     ASSERT_TRUE (editor().isEnabled());
     DrawingMouse mouse (editor().drawingArea);
@@ -37,13 +38,13 @@ TEST_F (CurveEditor, AReleaseWritesTheSelectedCurveTwoSecondsAfterTheLastStroke)
     EXPECT_EQ (modelCurve (1), flatCurve (100)) << "the release stores the drawing at once";
 
     pump (1000);
-    EXPECT_TRUE (curveRequests().empty());
+    EXPECT_TRUE (curveRequests (SYSX_TYPE_WRITE).empty());
 
     mouse.press (0, 127 - 30);
     mouse.drag (127, 127 - 30);
     mouse.release();
     const auto releaseTime = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (curveRequests().empty());
+    EXPECT_TRUE (curveRequests (SYSX_TYPE_WRITE).empty());
 
     ASSERT_TRUE (pumpUntil ([this] { return ! curveRequests (SYSX_TYPE_WRITE).empty(); }, 4000));
     ASSERT_TRUE (waitUntilCurvesAreDone (3000));

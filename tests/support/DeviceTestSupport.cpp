@@ -1,6 +1,14 @@
 #include "DeviceTestSupport.h"
 #include "MessagePump.h"
 
+void knowEveryItem (MidiController& d)
+{
+    for (int kind = 0; kind < ItemKnowledge::numKinds; ++kind)
+        for (int preset = 0; preset < ItemKnowledge::numPresets; ++preset)
+            for (int item = 0; item < ItemKnowledge::numItems; ++item)
+                d.knowledge.setKnown (kind, preset, item, true);
+}
+
 void resetDeviceForTest (MidiController& d)
 {
     d.stopTimer();

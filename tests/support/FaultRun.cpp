@@ -155,6 +155,7 @@ void FaultRunFixture::SetUp()
     MidiPortSystem::install (ports);
 
     main = std::make_unique<RecordingMainComponent>();
+    main->stopTimer();   // the test ticks the connection monitor itself
     main->showAsyncBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answer)
     {
         main->readBox (options.getTitle() + ": " + options.getMessage(), options, std::move (answer));
@@ -226,7 +227,10 @@ bool FaultRunFixture::tickUntil (std::function<bool()> predicate, int timeoutMs)
         if (juce::Time::getMillisecondCounter() >= end)
             return predicate();
 
+        // Only these ticks run: the monitor's own timer would read again, at a moment of its own,
+        // what a fault left unknown.
         main->connectionMonitor.tick();
+        main->stopTimer();
         pumpUntil (predicate, tickSpacingMs);
     }
 
