@@ -4,10 +4,17 @@
  #include "sim/SimulatedMidiPortSystem.h"
 
 /** The same application, with its MIDI ports holding a simulated Jorvek Pro that is plugged in
-    two seconds after start, so that the whole tool can be tried without the product. */
+    two seconds after start, so that the whole tool can be tried without the product.
+
+    A firmware upgrade ends by asking the user to disconnect the product, which nobody can do to
+    a simulated one: a few seconds after a successful upgrade the demo's product is unplugged and
+    plugged in again, as the user would, and comes back running its new firmware. */
 class DemoApplication : public brisaHostAppApplication
 {
 public:
+    /** After a successful upgrade: the unplug, and the plug back in after it. */
+    static constexpr int unplugAfterUpgradeMs = 3000, plugInAfterUnplugMs = 3000;
+
     void initialise (const juce::String& commandLine) override
     {
         auto ports = std::make_shared<SimulatedMidiPortSystem>();
@@ -41,6 +48,12 @@ public:
                 log.appendText (SimulatedProduct::describe (write) + "\n");
             };
 
+            std::weak_ptr<SimulatedProductRunner> replugged (demoProduct);
+            demoProduct->getProduct().onProgrammingFinished = [replugged]
+            {
+                juce::MessageManager::callAsync ([replugged] { replugAfterUpgrade (replugged); });
+            };
+
             SimulatedProduct::UsbDeviceSpec keys;
             keys.vidPid = 0x0A4D1234;
             keys.name = "Studio Keys 61";
@@ -65,6 +78,21 @@ public:
     }
 
 private:
+    static void replugAfterUpgrade (std::weak_ptr<SimulatedProductRunner> product)
+    {
+        juce::Timer::callAfterDelay (unplugAfterUpgradeMs, [product]
+        {
+            if (auto p = product.lock())
+                p->unplug();
+
+            juce::Timer::callAfterDelay (plugInAfterUnplugMs, [product]
+            {
+                if (auto p = product.lock())
+                    p->plugIn();
+            });
+        });
+    }
+
     std::shared_ptr<SimulatedProductRunner> demoProduct;
 };
 

@@ -1,6 +1,9 @@
 /* One click on an output toggle of the Norrim's routing grid, from the click to the end of the
    grid's repaint, rendered into an image: the route flips in the model, the ticks and lines are
-   worked out again, and the whole grid is drawn. The goal is one frame (16 ms).
+   worked out again, and the grid is drawn. The goal is one frame (16 ms).
+
+   RouterClickNorrim draws the whole grid, the most a click could cost. RouterClickNorrim_ChangedArea
+   draws what the click makes the grid repaint: the lines that changed and the clicked toggle.
 
    Run by hand, under a display:
        xvfb-run -a build/release/pellion_bench --benchmark_filter=RouterClick
@@ -36,7 +39,8 @@ namespace
     }
 }
 
-static void RouterClickNorrim (benchmark::State& state)
+/** Clicks one output toggle again and again; wholeGrid false draws only what the click changed. */
+static void clickNorrimGrid (benchmark::State& state, bool wholeGrid)
 {
     auto& device = *MidiController::getInstance();
     device.setProductCode (productNorrim);
@@ -60,8 +64,16 @@ static void RouterClickNorrim (benchmark::State& state)
 
         for (auto _ : state)
         {
+            const auto before = grid.getRouteLines();
             grid.buttonClicked (toggle);
             juce::Graphics g (image);
+
+            if (! wholeGrid)
+            {
+                const auto area = RouteLines::changedArea (before, grid.getRouteLines()).getUnion (toggle->getBounds());
+                g.reduceClipRegion (area);
+            }
+
             grid.paintEntireComponent (g, true);
         }
 
@@ -74,4 +86,8 @@ static void RouterClickNorrim (benchmark::State& state)
     device.resetDeviceState();
 }
 
+static void RouterClickNorrim (benchmark::State& state)              { clickNorrimGrid (state, true); }
+static void RouterClickNorrim_ChangedArea (benchmark::State& state)  { clickNorrimGrid (state, false); }
+
 BENCHMARK (RouterClickNorrim)->Unit (benchmark::kMillisecond);
+BENCHMARK (RouterClickNorrim_ChangedArea)->Unit (benchmark::kMillisecond);

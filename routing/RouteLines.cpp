@@ -41,6 +41,8 @@ RouteLines RouteLines::compute (const MidiController& device, const RouterGridLa
                 continue;
 
             Line line;
+            line.input = i;
+            line.output = j;
             line.line = { (float) RouterGridLayout::lineStartX, (float) yIn, endX, (float) yOut };
 
             if (selected && ! (wirelessAbsent && (i == wireless || j == wireless)))
@@ -54,4 +56,50 @@ RouteLines RouteLines::compute (const MidiController& device, const RouterGridLa
     }
 
     return result;
+}
+
+bool RouteLines::Line::operator== (const Line& other) const noexcept
+{
+    return input == other.input && output == other.output && line == other.line
+            && opacity == other.opacity && thickness == other.thickness;
+}
+
+juce::Rectangle<int> RouteLines::Line::getArea() const
+{
+    return juce::Rectangle<float> (line.getStart(), line.getEnd()).getSmallestIntegerContainer()
+                                                                     .expanded ((int) std::ceil (thickness) + 1);
+}
+
+juce::Rectangle<int> RouteLines::changedArea (const RouteLines& before, const RouteLines& after)
+{
+    juce::Rectangle<int> area;
+    auto add = [&area] (const Line& l) { area = area.isEmpty() ? l.getArea() : area.getUnion (l.getArea()); };
+    auto order = [] (const Line& l) { return std::make_pair (l.input, l.output); };
+
+    size_t b = 0, a = 0;
+
+    while (b < before.lines.size() || a < after.lines.size())
+    {
+        if (a == after.lines.size() || (b < before.lines.size() && order (before.lines[b]) < order (after.lines[a])))
+        {
+            add (before.lines[b++]);
+        }
+        else if (b == before.lines.size() || order (after.lines[a]) < order (before.lines[b]))
+        {
+            add (after.lines[a++]);
+        }
+        else
+        {
+            if (! (before.lines[b] == after.lines[a]))
+            {
+                add (before.lines[b]);
+                add (after.lines[a]);
+            }
+
+            ++a;
+            ++b;
+        }
+    }
+
+    return area;
 }

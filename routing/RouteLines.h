@@ -12,9 +12,14 @@ struct RouteLines
 
     struct Line
     {
+        int input = -1, output = -1;
         juce::Line<float> line;
         float opacity = 0.25f;
         float thickness = 1.0f;
+
+        bool operator== (const Line& other) const noexcept;
+        /** The pixels the line covers when drawn. */
+        juce::Rectangle<int> getArea() const;
     };
 
     std::vector<Line> lines;
@@ -25,4 +30,9 @@ struct RouteLines
         without a product, or in firmware-upgrade mode. */
     static RouteLines compute (const MidiController& device, const RouterGridLayout& layout, int gridWidth,
                                int selectedInput, bool reservationViewOpen);
+
+    /** The area to repaint when the grid goes from drawing before to drawing after: the lines
+        that appear, go or change. Empty when both draw the same. Both are in input, then output
+        order, as compute gives them. */
+    static juce::Rectangle<int> changedArea (const RouteLines& before, const RouteLines& after);
 };

@@ -92,6 +92,14 @@ void RouterCommon::resized()
         LayoutRules::clampControlHeight (*button);
 }
 
+void RouterCommon::visibilityChanged()
+{
+    // The tab is brought to the front: a grid that went out of date behind another tab is
+    // rebuilt now, once.
+    if (grid != nullptr && isShowing())
+        grid->rebuildIfScheduled();
+}
+
 //==============================================================================
 void RouterCommon::buttonClicked (juce::Button* button)
 {

@@ -20,11 +20,12 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
     virtual void resetRouter (bool writeToDevice, bool allPresets);
     void buttonClicked (juce::Button*) override;
 
-    /** Brings the reservation button's tooltip and the grid up to date with the device model
-        (the grid is rebuilt once, before it is next painted). Sends nothing. */
+    /** Brings the reservation button's tooltip and the grid up to date with the device model.
+        The grid is rebuilt when it is shown, once per read that brings its data. Sends nothing. */
     void refreshRouter();
     /** mode: an EditorMode; any other value counts as busy. */
     void updateEnablement (int mode);

@@ -19,6 +19,10 @@ namespace RouterImages
 
     void setPicture (juce::ImageButton& button, const juce::Image& picture)
     {
+        // The picture it shows already: nothing to draw again.
+        if (picture.isValid() && button.getNormalImage() == picture)
+            return;
+
         button.setImages (false, true, true,
                           picture, 1.0f, juce::Colour(),
                           juce::Image(), 1.0f, juce::Colour(),

@@ -14,6 +14,7 @@ namespace RouterImages
     juce::Image locked();
     juce::Image unlocked();
 
-    /** Gives an image button its picture: the normal image only, scaled into the button. */
+    /** Gives an image button its picture: the normal image only, scaled into the button. A button
+        that shows that picture already is left alone (and not repainted). */
     void setPicture (juce::ImageButton& button, const juce::Image& picture);
 }

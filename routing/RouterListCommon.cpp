@@ -1,6 +1,7 @@
 #include "routing/RouterListCommon.h"
 #include "routing/RouterCommon.h"
 #include "routing/RouterGridEnablement.h"
+#include "routing/RouterGridRefresh.h"
 #include "routing/RouterImages.h"
 #include "routing/UsbPortsReservation.h"
 #include "routing/SettingsUsbDevPortObject.h"
@@ -163,7 +164,6 @@ RouterListCommon::RouterListCommon (juce::Component* ownerTab) : owner (ownerTab
 RouterListCommon::~RouterListCommon()
 {
     stopTimer();
-    cancelPendingUpdate();
     dismissCallOuts (false);
 }
 
@@ -219,7 +219,9 @@ void RouterListCommon::updateRoutes()
     if (device == nullptr)
         return;
 
-    routes = RouteLines::compute (*device, layout, getWidth(), getSelectedInput(), isReservationViewOpen());
+    auto updated = RouteLines::compute (*device, layout, getWidth(), getSelectedInput(), isReservationViewOpen());
+    const auto changed = RouteLines::changedArea (routes, updated);
+    routes = std::move (updated);
 
     for (int j = 0; j < portSlotCapacity; ++j)
     {
@@ -230,7 +232,10 @@ void RouterListCommon::updateRoutes()
         }
     }
 
-    repaint();
+    // Only the lines that changed are drawn again; a toggle or button repaints itself when its
+    // own state changes.
+    if (! changed.isEmpty())
+        repaint (changed);
 }
 
 //==============================================================================
@@ -293,10 +298,8 @@ void RouterListCommon::toggleInputSelection (const juce::Component* clicked)
         if (clicked != inputButtons[i].get() || clicked == nullptr)
             continue;
 
-        // The row of a waiting change stays selected until it has been written.
-        if (isTimerRunning())
-            return;
-
+        // The rows changed by clicks were noted as they were clicked: a waiting write does not
+        // hold the selection, and the next output click edits the input shown selected.
         if (isReservationViewOpen())
         {
             if (i < layout.hostPorts)
@@ -545,10 +548,7 @@ juce::ToggleButton& RouterListCommon::createOutputToggle (int index)
 void RouterListCommon::scheduleRebuild()
 {
     rebuildScheduled = true;
-
-    // Off the screen nothing paints: the next message does it.
-    if (getPeer() == nullptr)
-        triggerAsyncUpdate();
+    lastRefreshTime = juce::Time::getMillisecondCounter();
 }
 
 void RouterListCommon::rebuildIfScheduled()
@@ -557,15 +557,29 @@ void RouterListCommon::rebuildIfScheduled()
         rebuildGrid();
 }
 
-void RouterListCommon::handleAsyncUpdate()
+void RouterListCommon::rebuildWhenDue()
 {
-    rebuildIfScheduled();
+    if (! rebuildScheduled || ! isShowing())
+        return;
+
+    auto* device = MidiController::getInstance();
+
+    if (device == nullptr
+         || RouterGridRefresh::rebuildIsDue (*device, juce::Time::getMillisecondCounter() - lastRefreshTime))
+        rebuildGrid();
+}
+
+void RouterListCommon::parentHierarchyChanged()
+{
+    // Brought to the front (or onto the screen) with a rebuild waiting: shown up to date at once.
+    if (isShowing())
+        rebuildIfScheduled();
 }
 
 void RouterListCommon::rebuildGrid()
 {
     rebuildScheduled = false;
-    cancelPendingUpdate();
+    ++rebuildCount;
     auto* device = MidiController::getInstance();
 
     if (device == nullptr)

@@ -18,8 +18,7 @@ class UsbPortsReservation;
 */
 class RouterListCommon : public juce::Component,
                          public juce::Timer,
-                         public juce::Button::Listener,
-                         private juce::AsyncUpdater
+                         public juce::Button::Listener
 {
 public:
     static constexpr int debounceMs = 1000;
@@ -32,6 +31,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override {}
+    void parentHierarchyChanged() override;
     /** Gives the routing its default (see RouterListMidi). */
     virtual void resetRouter (bool writeToDevice, bool allPresets);
 
@@ -60,10 +60,15 @@ public:
     // Layout
     /** Shows, names and places every row for the product and its host-slot records. */
     void rebuildGrid();
-    /** Notes that the grid is out of date; it is rebuilt once, before it is next painted. */
+    /** Notes that the grid is out of date. A grid that is not shown waits until it is; a shown
+        grid is rebuilt before its next frame once the read that brings its data has ended
+        (see RouterGridRefresh). */
     void scheduleRebuild();
-    /** Rebuilds now when a rebuild is waiting. */
+    /** Rebuilds now when a rebuild is waiting (the grid has just been shown). */
     void rebuildIfScheduled();
+    bool isRebuildScheduled() const noexcept  { return rebuildScheduled; }
+    /** How many times the grid has been rebuilt since it was made. */
+    int getRebuildCount() const noexcept      { return rebuildCount; }
     void layoutGroupLabels (bool visible);
     void updateEnablement (bool enableInputs, bool enableOutputs);
     void updateHostPortName (int index);
@@ -109,7 +114,8 @@ public:
     std::unique_ptr<juce::Viewport> reservationViewport;
 
 private:
-    void handleAsyncUpdate() override;
+    /** Before each frame of a shown grid: the waiting rebuild, when it is due. */
+    void rebuildWhenDue();
     juce::TextButton& createInputButton (int index);
     juce::ToggleButton& createOutputToggle (int index);
     void applyEnablement();
@@ -125,12 +131,14 @@ private:
     RouteLines routes;
     bool enableInputs = false, enableOutputs = false;
     bool rebuildScheduled = false;
+    int rebuildCount = 0;
+    juce::uint32 lastRefreshTime = 0;
     /** The colours the "Ports" buttons show now (0 before the first enablement). */
     juce::uint32 inPortsColours[hostSlotCapacity] = {}, outPortsColours[hostSlotCapacity] = {};
     juce::Image lockedImage, unlockedImage;
     juce::Array<juce::Component::SafePointer<juce::CallOutBox>> callOuts;
     /** A waiting rebuild is done just before the display's next frame is painted. */
-    juce::VBlankAttachment vBlank { this, [this] { rebuildIfScheduled(); } };
+    juce::VBlankAttachment vBlank { this, [this] { rebuildWhenDue(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RouterListCommon)
 };

@@ -20,7 +20,7 @@ void RouterListMidi::resetRouter (bool writeToDevice, bool allPresets)
         togglePortReservationView();
 
     DefaultRouting::resetPresets (*device, allPresets);
-    rebuildGrid();
+    scheduleRebuild();
     refreshFullMap();
 
     if (auto* view = getUsbPortsReservation())

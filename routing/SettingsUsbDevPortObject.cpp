@@ -206,8 +206,8 @@ void SettingsUsbDevPortObject::showDescription()
 
 void SettingsUsbDevPortObject::refuse (const juce::String& message)
 {
-    if (auto* device = MidiController::getInstance())
-        showPortStates (edit->getStoredMask (*device));
+    if (edit != nullptr)
+        showPortStates (edit->getMask());
 
     descriptionLabel->setText (message, juce::dontSendNotification);
     descriptionLabel->setColour (juce::Label::textColourId, refusalColour);
@@ -227,7 +227,7 @@ void SettingsUsbDevPortObject::updateResetButton()
     if (device == nullptr || edit == nullptr || edit->findSlot (*device) < 0)
         return;
 
-    const bool ownMask = edit->getStoredMask (*device) != UsbPortMaskEdit::allEnabled;
+    const bool ownMask = edit->getMask() != UsbPortMaskEdit::allEnabled;
     resetButton->setEnabled (ownMask);
     resetButton->setColour (juce::TextButton::buttonColourId, ownMask ? descriptionColour : neutralColour);
 }

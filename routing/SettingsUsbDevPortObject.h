@@ -7,9 +7,10 @@
 class RouterListCommon;
 
 /** The panel in which the user switches the cables of one USB device on and off, opened from the
-    "Ports" button of an occupied host port. A change goes into the device model at once; closing
-    the panel queues the write (the routing grid sends it a second later) and, when asked to, frees
-    the reservations of the cables just disabled. */
+    "Ports" button of an occupied host port. The clicks change the panel's own copy of the mask;
+    closing the panel with a net change gives it to the device model, queues the write (the routing
+    grid sends it a second later) and, when asked to, frees the reservations of the cables just
+    disabled. */
 class SettingsUsbDevPortObject : public juce::Component,
                                  public juce::Button::Listener,
                                  public RouterCallOutPanel

@@ -1,7 +1,7 @@
 #include "routing/UsbPortMaskEdit.h"
 
 UsbPortMaskEdit::UsbPortMaskEdit (const MidiController& device, const UsbHostDevice& hostRecord)
-    : record (hostRecord), openingMask (getStoredMask (device))
+    : record (hostRecord), openingMask (getStoredMask (device)), mask (openingMask)
 {
 }
 
@@ -28,61 +28,65 @@ int UsbPortMaskEdit::findSlot (const MidiController& device) const
     return -1;
 }
 
-bool UsbPortMaskEdit::keepsSomeCable (juce::uint32 mask) const
+bool UsbPortMaskEdit::keepsSomeCable (juce::uint32 candidate) const
 {
     for (int cable = 0; cable < 16; ++cable)
-        if ((hasOutputCable (cable) && (mask >> cable) & 1) || (hasInputCable (cable) && (mask >> (16 + cable)) & 1))
+        if ((hasOutputCable (cable) && (candidate >> cable) & 1) || (hasInputCable (cable) && (candidate >> (16 + cable)) & 1))
             return true;
 
     return false;
 }
 
-UsbPortMaskEdit::Result UsbPortMaskEdit::store (MidiController& device, juce::uint32 mask)
+UsbPortMaskEdit::Result UsbPortMaskEdit::keep (const MidiController& device, juce::uint32 newMask)
 {
     if (findSlot (device) < 0)
         return Result::tableFull;
 
-    return device.setUsbDevicePortMask (record.vidPid, mask, true) ? Result::stored : Result::unchanged;
+    if (newMask == mask)
+        return Result::unchanged;
+
+    mask = newMask;
+    return Result::stored;
 }
 
-UsbPortMaskEdit::Result UsbPortMaskEdit::setCable (MidiController& device, bool inputCable, int cable, bool enabled)
+UsbPortMaskEdit::Result UsbPortMaskEdit::setCable (const MidiController& device, bool inputCable, int cable, bool enabled)
 {
     if (inputCable ? ! hasInputCable (cable) : ! hasOutputCable (cable))
         return Result::unchanged;
 
     const juce::uint32 bit = 1u << (inputCable ? 16 + cable : cable);
-    const auto mask = enabled ? (getStoredMask (device) | bit) : (getStoredMask (device) & ~bit);
+    const auto newMask = enabled ? (mask | bit) : (mask & ~bit);
 
-    if (! keepsSomeCable (mask))
+    if (! keepsSomeCable (newMask))
         return Result::lastCableRefused;
 
-    return store (device, mask);
+    return keep (device, newMask);
 }
 
-UsbPortMaskEdit::Result UsbPortMaskEdit::resetAll (MidiController& device)
+UsbPortMaskEdit::Result UsbPortMaskEdit::resetAll (const MidiController& device)
 {
-    return store (device, allEnabled);
+    return keep (device, allEnabled);
 }
 
 juce::Array<int> UsbPortMaskEdit::close (MidiController& device, ReservationTable& reservations, bool freeReservations)
 {
     juce::Array<int> emptied;
+
+    // A copy without any cable on never leaves the panel.
+    if (! keepsSomeCable (mask))
+        mask = openingMask;
+
+    // Back where it started: nothing to store or write. A write of the device's mask that still
+    // waits from an earlier close, and every other mark, stay as they are.
+    if (mask == openingMask)
+        return emptied;
+
     const int slot = findSlot (device);
 
     if (slot < 0)
         return emptied;
 
-    auto& entry = device.usbDevicePortMasks[slot];
-
-    if (entry.vidPid == record.vidPid && ! keepsSomeCable (entry.mask))
-        entry.mask = openingMask;
-
-    const auto mask = getStoredMask (device);
-
-    // Back where it started: nothing to write. A write of the device's mask that still waits from
-    // an earlier change, and every other mark, stay.
-    if (mask == openingMask)
-        return emptied;
+    device.setUsbDevicePortMask (record.vidPid, mask, true);
 
     if (freeReservations && device.hostFirmwareVersion > instanceFirmware)
     {

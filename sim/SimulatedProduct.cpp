@@ -488,6 +488,10 @@ juce::MemoryBlock SimulatedProduct::handleProgramming (const Request& request)
 
         case SYSX_CMD_ICSP_FINISH_SUCCESS:
             imageInFlash = true;
+
+            if (onProgrammingFinished)
+                onProgrammingFinished();
+
             break;
 
         default:

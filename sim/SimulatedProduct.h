@@ -183,6 +183,9 @@ public:
     void clearAppliedWrites();
     /** Told of every settings write as it is carried out (on the product's thread). */
     std::function<void (const AppliedWrite&)> onWriteApplied;
+    /** Told when a programming has finished and the flash holds the new image (on the product's
+        thread, before the finish is acknowledged). */
+    std::function<void()> onProgrammingFinished;
 
     /** A write as one line of text: "preset P kind K item I: 0x0000ABCD ..." */
     static juce::String describe (const AppliedWrite& write);

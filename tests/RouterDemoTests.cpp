@@ -45,3 +45,46 @@ TEST (RouterDemo, AClickOnAnOutputReachesTheProductASecondLater)
     EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "-", true, 3000))
         << "status line read: " << demo.readText (DemoSession::statusLine(), true);
 }
+
+TEST (RouterDemo, AnInputClickedWhileAWriteWaitsIsSelectedAndEachRowGetsOnlyItsOwnRoute)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+    // The Jorvek's MIDI ports lie below the grid's visible part: two notches of the wheel bring
+    // them up by 88 px (44 a notch). MIDI In 1 and MIDI Out 1 are on the grid's row at 352, the
+    // second ports on the row below.
+    constexpr int scrolled = 88, midi1Row = 352 - scrolled, midi2Row = 384 - scrolled;
+    ASSERT_TRUE (demo.scrollDown ({ 400, 200 }, 2));
+    const juce::Rectangle<int> out1Label (583, 30 + midi1Row, 140, 24), out2Label (583, 30 + midi2Row, 140, 24);
+    ASSERT_TRUE (demo.waitForText (out1Label, "MIDI Out 1", true, 3000)) << "read: " << demo.readText (out1Label, true);
+    ASSERT_TRUE (demo.waitForText (out2Label, "MIDI Out 2", true, 1000)) << "read: " << demo.readText (out2Label, true);
+    const auto writesBefore = demo.productWrites().size();
+
+    // As a new user clicks, all within the second of the debounce.
+    ASSERT_TRUE (demo.click (inputRowCentre (midi1Row)));
+    ASSERT_TRUE (demo.click (outputRowCentre (midi1Row)));
+    ASSERT_TRUE (demo.click (inputRowCentre (midi2Row)));
+    ASSERT_TRUE (demo.click (outputRowCentre (midi2Row)));
+
+    const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 25:", 5000);
+    juce::Thread::sleep (1500);
+    const auto writes = demo.productWrites();
+    demo.keepFiles = ! written;
+    ASSERT_TRUE (written) << "product writes: " << writes.joinIntoString (" | ");
+
+    // The simulated product starts without routes: each row gets its own output, and nothing else.
+    juce::StringArray routerWrites;
+
+    for (int i = writesBefore; i < writes.size(); ++i)
+        if (writes[i].startsWith ("preset 0 kind 0 "))
+            routerWrites.add (writes[i]);
+
+    routerWrites.sort (false);
+    EXPECT_EQ (routerWrites.joinIntoString (" | "),
+               "preset 0 kind 0 item 24: 0x01000000 | preset 0 kind 0 item 25: 0x02000000");
+}

@@ -90,10 +90,6 @@ TEST_F (RouterTab, SeveralClicksGiveOneWriteOfTheRowASecondAfterTheLast)
     EXPECT_EQ (device().routerMasks[0][v0], before ^ (7u << 25)) << "the model changes at once";
     EXPECT_TRUE (grid().outputToggles[26]->getToggleState() == ((device().routerMasks[0][v0] >> 26) & 1));
 
-    // A click on another input while the change waits leaves the selection as it is.
-    click (*grid().inputButtons[v1]);
-    EXPECT_EQ (grid().getSelectedInput(), v0);
-
     ASSERT_TRUE (pumpUntil ([this] { return ! ports->getSentRequests (jorvekHostId, SYSX_TYPE_WRITE, kindRouter).empty(); }, 2500));
     ASSERT_TRUE (waitForIdle (3000));
     pump (300);
@@ -113,7 +109,38 @@ TEST_F (RouterTab, SeveralClicksGiveOneWriteOfTheRowASecondAfterTheLast)
     EXPECT_EQ (ChainTest::requestsReceived (*product), "write 0/16");
 
     click (*grid().inputButtons[v1]);
-    EXPECT_EQ (grid().getSelectedInput(), v1) << "once written, another input can be selected";
+    EXPECT_EQ (grid().getSelectedInput(), v1);
+}
+
+TEST_F (RouterTab, AnInputClickedWhileAWriteWaitsIsSelectedAndEachRowKeepsItsOwnRoutes)
+{
+    auto product = connect (jorvekConfig());
+    const int midiIn1 = 24, midiIn2 = 25, midiOut1 = 24, midiOut2 = 25;
+    const auto settingsBefore = product->getProduct().getSettings();
+    const auto* before = settingsBefore.routerMasks[0];
+
+    // Within one second, as a new user clicks: MIDI In 1, MIDI Out 1, MIDI In 2, MIDI Out 2.
+    click (*grid().inputButtons[midiIn1]);
+    click (*grid().outputToggles[midiOut1]);
+    click (*grid().inputButtons[midiIn2]);
+    EXPECT_EQ (grid().getSelectedInput(), midiIn2) << "the click selects its input at once";
+    EXPECT_TRUE (grid().isTimerRunning()) << "the first route still waits to be written";
+    EXPECT_EQ (grid().outputToggles[midiOut1]->getToggleState(), ((device().routerMasks[0][midiIn2] >> midiOut1) & 1) != 0)
+        << "the ticks show the input selected";
+    click (*grid().outputToggles[midiOut2]);
+
+    ASSERT_TRUE (pumpUntil ([this] { return ports->getSentRequests (jorvekHostId, SYSX_TYPE_WRITE, kindRouter).size() >= 2; }, 2500))
+        << ChainTest::requestsReceived (*product);
+    ASSERT_TRUE (waitForIdle (3000));
+
+    const auto settingsAfter = product->getProduct().getSettings();
+    const auto* store = settingsAfter.routerMasks[0];
+    EXPECT_EQ (store[midiIn1], before[midiIn1] ^ (1u << midiOut1)) << "MIDI In 1 keeps only its own change";
+    EXPECT_EQ (store[midiIn2], before[midiIn2] ^ (1u << midiOut2));
+    EXPECT_EQ (ChainTest::requestsReceived (*product), "write 0/24\nwrite 0/25");
+
+    for (int row = 0; row < 30; ++row)
+        EXPECT_EQ (store[row], device().routerMasks[0][row]) << row;
 }
 
 TEST_F (RouterTab, ClearRouterWritesEveryRowOfTheProductInOrder)

@@ -116,11 +116,55 @@ TEST_F (UsbPortMaskEditTest, CablesTheDeviceHasAndTheLastOneOn)
 
     EXPECT_EQ (edit.setCable (device(), true, 0, false), R::stored);
     EXPECT_EQ (edit.setCable (device(), true, 1, false), R::lastCableRefused);
-    EXPECT_EQ (storedMask(), 0xFFFEFFF8u) << "the refused click is not stored";
+    EXPECT_EQ (edit.getMask(), 0xFFFEFFF8u) << "the refused click is not kept";
 
     // Bits the device has no cable for do not count as enabled.
     EXPECT_FALSE (edit.keepsSomeCable (0xFFFCFFF8u));
+    EXPECT_EQ (storedMask(), UsbPortMaskEdit::allEnabled) << "the model waits for the panel to close";
+    EXPECT_EQ (device().usbDevicePortMasks[0].vidPid, -1) << "no entry is taken before the panel closes";
     EXPECT_EQ (device().pendingRequests.firstItem (kindUsbDevicePorts), 0xFF) << "nothing is marked before the panel closes";
+}
+
+TEST_F (UsbPortMaskEditTest, TheModelTakesTheCopyOnlyAtACloseWithANetChange)
+{
+    // An earlier close left the second output cable off, and its write waits.
+    device().setUsbDevicePortMask (keys, 0xFFFFFFFDu, true);
+    device().pendingRequests.markForWrite (kindUsbDevicePorts, 0, PendingRequests::noPreset);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, bool>> outputClicks;   // cable, on
+        juce::uint32 modelAfterClose;
+        bool markedByClose;
+    };
+
+    const Case cases[] = {
+        { "no click",                           {},                          0xFFFFFFFDu, false },
+        { "off and on again",                   { { 0, false }, { 0, true } }, 0xFFFFFFFDu, false },
+        { "the waiting change undone, redone",  { { 1, true }, { 1, false } }, 0xFFFFFFFDu, false },
+        { "a further cable off",                { { 0, false } },            0xFFFFFFFCu, true },
+        { "the waiting change undone",          { { 1, true } },             0xFFFFFFFFu, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UsbPortMaskEdit edit (device(), record);
+
+        for (auto [cable, on] : c.outputClicks)
+        {
+            edit.setCable (device(), false, cable, on);
+            EXPECT_EQ (storedMask(), 0xFFFFFFFDu) << "a write still waiting carries the mask applied at its close";
+        }
+
+        edit.close (device(), reservations, true);
+        EXPECT_EQ (storedMask(), c.modelAfterClose);
+        EXPECT_EQ (edit.wasMarked(), c.markedByClose);
+        EXPECT_TRUE (device().pendingRequests.isWrite (kindUsbDevicePorts, 0)) << "the earlier write stays marked";
+
+        device().setUsbDevicePortMask (keys, 0xFFFFFFFDu, true);
+    }
 }
 
 TEST_F (UsbPortMaskEditTest, ClosingWritesOnlyANetChangeAndKeepsOtherMarks)

@@ -275,16 +275,17 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
     EXPECT_TRUE (panel->inputToggles[0]->isEnabled());
     EXPECT_FALSE (panel->inputToggles[1]->isEnabled());
 
-    // The keyboard's second output cable off: stored at once, written only after the panel closes.
+    // The keyboard's second output cable off: kept by the panel, stored and written only after it closes.
     click (*panel->outputToggles[1]);
-    EXPECT_EQ (device().usbDevicePortMasks[0].vidPid, keysVidPid);
-    EXPECT_EQ (device().usbDevicePortMasks[0].mask, 0xFFFFFFFDu);
+    EXPECT_EQ (device().usbDevicePortMasks[0].vidPid, -1);
     EXPECT_TRUE (panel->resetButton->isEnabled());
     pump (1500);
     EXPECT_TRUE (writesOf (kindUsbDevicePorts).empty());
 
     panel = nullptr;
     const auto closed = now();
+    EXPECT_EQ (device().usbDevicePortMasks[0].vidPid, keysVidPid);
+    EXPECT_EQ (device().usbDevicePortMasks[0].mask, 0xFFFFFFFDu);
 
     ASSERT_TRUE (pumpUntil ([this] { return ! writesOf (kindUsbDevicePorts).empty(); }, 2500));
     const auto writes = writesOf (kindUsbDevicePorts);
@@ -307,6 +308,43 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
     EXPECT_FALSE (grid().hostInPortButtons[1]->isVisible());
 }
 
+TEST_F (UsbPortsTab, AWaitingCableWriteCarriesTheMaskOfItsCloseAndTogglingBackWritesNothing)
+{
+    auto product = connectWithKeys (jorvekAt (4, 5));
+
+    auto openPanel = [this]
+    {
+        auto panel = std::make_unique<SettingsUsbDevPortObject> (&grid(), 0, 0);
+        panel->setDevice (device().usbHostDevices[0]);
+        return panel;
+    };
+
+    // The second output cable off, and the panel closed: its write waits a second.
+    auto panel = openPanel();
+    click (*panel->outputToggles[1]);
+    panel = nullptr;
+    ASSERT_EQ (device().usbDevicePortMasks[0].mask, 0xFFFFFFFDu);
+
+    // Opened again at once, the first cable off too, not applied while the write goes out.
+    panel = openPanel();
+    click (*panel->outputToggles[0]);
+    ASSERT_TRUE (pumpUntil ([this] { return ! writesOf (kindUsbDevicePorts).empty(); }, 2500));
+    ASSERT_TRUE (waitForIdle (4000));
+    EXPECT_EQ (product->getProduct().getSettings().usbDevicePortMasks[0].mask, 0xFFFFFFFDu)
+        << "the write carries the mask applied at the close";
+    EXPECT_EQ (device().usbDevicePortMasks[0].mask, 0xFFFFFFFDu);
+
+    // Toggled back and closed: no net change, nothing stored or written.
+    click (*panel->outputToggles[0]);
+    panel = nullptr;
+    EXPECT_FALSE (device().pendingRequests.hasAny (kindUsbDevicePorts));
+    pump (1500);
+    EXPECT_EQ (writesOf (kindUsbDevicePorts).size(), 1u);
+    EXPECT_EQ (device().usbDevicePortMasks[0].mask, 0xFFFFFFFDu);
+    EXPECT_EQ (product->getProduct().getSettings().usbDevicePortMasks[0].mask, device().usbDevicePortMasks[0].mask)
+        << "the product holds what the model and the panel show";
+}
+
 TEST_F (UsbPortsTab, TheLastCableStaysOnAndAPanelOpenAtAnUnplugTouchesNothing)
 {
     auto product = connectWithKeys (jorvekAt (4, 5));
@@ -321,7 +359,9 @@ TEST_F (UsbPortsTab, TheLastCableStaysOnAndAPanelOpenAtAnUnplugTouchesNothing)
     click (*panel->inputToggles[0]);
     EXPECT_TRUE (panel->inputToggles[0]->getToggleState()) << "the click is undone";
     EXPECT_EQ (panel->descriptionLabel->getText(), SettingsUsbDevPortObject::lastCableMessage);
-    EXPECT_EQ (device().usbDevicePortMasks[0].mask, 0xFFFFFFFCu);
+    EXPECT_FALSE (panel->outputToggles[0]->getToggleState());
+    EXPECT_FALSE (panel->outputToggles[1]->getToggleState());
+    EXPECT_EQ (device().usbDevicePortMasks[0].vidPid, -1) << "the model waits for the panel to close";
     pump (3200);
     EXPECT_EQ (panel->descriptionLabel->getText(), SettingsUsbDevPortObject::description) << "the explanation goes after 3 s";
     panel->closePanel (false);

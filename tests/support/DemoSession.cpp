@@ -111,6 +111,13 @@ bool DemoSession::click (juce::Point<int> windowPosition)
                       juce::String (p.x), juce::String (p.y), "click", "1" });
 }
 
+bool DemoSession::scrollDown (juce::Point<int> windowPosition, int notches)
+{
+    const auto p = windowPosition + windowOrigin;
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
+                      juce::String (p.x), juce::String (p.y), "click", "--repeat", juce::String (notches), "5" });
+}
+
 bool DemoSession::type (const juce::String& text)
 {
     return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "type", "--delay", "30", text });

@@ -40,6 +40,8 @@ public:
 
     /** A left click at a position of the window. */
     bool click (juce::Point<int> windowPosition);
+    /** Turns the mouse wheel towards the user (scrolls down) this many notches, at a position of the window. */
+    bool scrollDown (juce::Point<int> windowPosition, int notches);
     /** Types text, as the keyboard would. */
     bool type (const juce::String& text);
     /** Presses a key by its X name ("Return", "ctrl+a"...). */

@@ -1,0 +1,102 @@
+#include "support/DemoSession.h"
+
+#include <gtest/gtest.h>
+
+/* A firmware upgrade in the demo build, as a person makes it: the image loaded from a HEX file
+   through the Firmware tab, the upgrade started, and afterwards the tool used again. The demo's
+   simulated Jorvek cannot be unplugged by hand, so it comes back by itself as a replug would. */
+
+namespace
+{
+    // Window positions: the tab bar, the Firmware tab's controls, the file dialog (600 x 500,
+    // centred on the screen), and the router tab's first USB-C virtual input and second output.
+    const juce::Point<int> firmwareTab { 560, 14 }, routerTab { 400, 14 };
+    const juce::Point<int> manualUpdate { 347, 78 }, loadFirmware { 305, 131 }, startUpgrade { 495, 131 };
+    const juce::Point<int> dialogPathBox { 300, 110 }, dialogFirstEntry { 160, 137 }, dialogOpen { 645, 526 };
+    const juce::Rectangle<int> dialogTitle { 100, 48, 600, 30 };
+    const juce::Point<int> firstVirtualInput { 142, 94 }, secondVirtualOutput { 574, 126 };
+
+    /** An image for the Jorvek's host core (product id 38, flash from 0x3000) as Intel HEX text. */
+    juce::String jorvekFirmwareHex()
+    {
+        std::vector<juce::uint8> bytes { 0xC0, 0xDE, 0xFA, 0xCE, 38, 0x01, 0x02, 0x03, 0xC0, 0xDE, 0xFA, 0xCE };
+
+        while (bytes.size() < 600)
+            bytes.push_back ((juce::uint8) (bytes.size() * 37 + 11));
+
+        auto record = [] (int type, int address, const juce::uint8* data, int size)
+        {
+            auto line = juce::String::formatted (":%02X%04X%02X", size, address & 0xFFFF, type);
+            int sum = size + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
+
+            for (int i = 0; i < size; ++i)
+            {
+                line << juce::String::formatted ("%02X", data[i]);
+                sum += data[i];
+            }
+
+            return line + juce::String::formatted ("%02X\n", (-sum) & 0xFF);
+        };
+
+        const juce::uint8 upperAddress[] = { 0, 0 };
+        auto text = record (0x04, 0, upperAddress, 2);
+
+        for (int offset = 0; offset < (int) bytes.size(); offset += 32)
+            text << record (0x00, 0x3000 + offset, bytes.data() + offset, juce::jmin (32, (int) bytes.size() - offset));
+
+        return text + ":00000001FF\n";
+    }
+}
+
+TEST (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEditorsWork)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    const auto folder = demo.home.getChildFile ("firmware");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("jorvek.hex").replaceWithText (jorvekFirmwareHex()));
+
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+    // The image, loaded by hand: the file dialog's name box takes no typing, so its folder is typed
+    // into the path box and the one file in it is chosen.
+    demo.click (firmwareTab);
+    juce::Thread::sleep (300);
+    demo.click (manualUpdate);
+    juce::Thread::sleep (300);
+    demo.click (loadFirmware);
+    ASSERT_TRUE (demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 5000)) << (demo.keepFiles = true, "no file dialog");
+    demo.click (dialogPathBox);
+    demo.key ("ctrl+a");
+    demo.type (folder.getFullPathName());
+    demo.key ("Return");
+    juce::Thread::sleep (500);
+    demo.click (dialogFirstEntry);
+    demo.click (dialogOpen);
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 5000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    // The upgrade: restart into the bootloader, programming, the request to disconnect.
+    demo.click (startUpgrade);
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    // The product goes as if unplugged, comes back, is read again, and a route click reaches it.
+    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "No device connected", false, 15000))
+        << (demo.keepFiles = true, "the product did not go: ") << demo.readText (DemoSession::infoLine(), false);
+    ASSERT_TRUE (demo.waitUntilConnected (30000)) << (demo.keepFiles = true, "the product did not come back");
+    const auto writesBefore = demo.productWrites().size();
+    demo.click (routerTab);
+    juce::Thread::sleep (300);
+    demo.click (firstVirtualInput);
+    juce::Thread::sleep (300);
+    demo.click (secondVirtualOutput);
+
+    const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000);
+    demo.keepFiles = ! written;
+    ASSERT_TRUE (written) << "product writes: " << demo.productWrites().joinIntoString (" | ");
+    EXPECT_EQ (demo.productWrites().size(), writesBefore + 1);
+}
