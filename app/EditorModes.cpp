@@ -59,3 +59,9 @@ bool EnablementKey::changes (EditorMode mode, juce::uint32 knowledgeChanges) noe
     ++applied;
     return true;
 }
+
+juce::uint32 knowledgeChangeCount()
+{
+    auto* device = MidiController::getInstance();
+    return device != nullptr ? device->knowledge.getChangeCount() : 0u;
+}

@@ -48,3 +48,7 @@ private:
     EditorMode lastMode = editorLocked;
     juce::uint32 lastKnowledge = 0;
 };
+
+/** What the device knows has changed this many times (0 with no device object): an editor's
+    EnablementKey compares it. */
+juce::uint32 knowledgeChangeCount();

@@ -7,6 +7,7 @@
 #include "app/FirmwareVersionInfo.h"
 #include "app/AppVersionInfo.h"
 #include "app/DeviceEventHub.h"
+#include "app/EditorModes.h"
 #include "app/BoxPresenter.h"
 #include "app/ConnectionMonitor.h"
 #include "app/FirmwareUpgradeController.h"
@@ -52,6 +53,9 @@ public:
     /** Nothing can be edited while only a bootloader answers or an upgrade runs; the Settings page
         keeps its connection controls. */
     void lockAllEditors (bool upgraderToo);
+    /** Each editor, the preset bar and the main buttons take the mode the device's state gives them
+        (see EditorModes); an editor whose mode and knowledge did not change is left as it is. */
+    void updateEditorEnablement();
     /** Every editor marks the edits its debounce still holds (see EditorPanel::flushEdits). */
     void flushEditorEdits();
     /** The editors that show one of these setting kinds (one bit per SettingKind) show the device
@@ -79,6 +83,8 @@ public:
     void setStatusText (const juce::String& text) override;
     void setInfoText (const juce::String& text) override;
     void reportSettingsError (int code) override;
+    /** With true, the views take the mode the device's state gives them (updateEditorEnablement);
+        with false, the factory reset, the full-settings view and the preset bar are disabled. */
     void setEditorsEnabled (bool enabled) override;
     void setFactoryResetEnabled (bool enabled) override;
     void buttonClicked (juce::Button*) override;
@@ -151,6 +157,7 @@ public:
 
 private:
     void layoutTabButtons();
+    void setMainButtonsEnabled (bool factoryReset, bool presetControls);
     /** The tab content of this class whose component has this name, from index 3 on. */
     template <typename Page>
     Page* findPage (const juce::String& name);

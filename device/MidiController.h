@@ -128,8 +128,16 @@ public:
     /** Marks an item to be read; a waiting write of the same item stays a write. */
     void markForRead (int kind, int item)   { pendingRequests.markForRead (kind, item); }
     /** Marks an item to be written with the value it holds now; per-preset kinds write the
-        current preset's value, and only while the product is on that preset. */
+        current preset's value, and only while the product is on that preset. The write goes out
+        only once the item is known: an edit of a value never read is read instead. */
     void markForWrite (int kind, int item)  { pendingRequests.markForWrite (kind, item, currentPreset); }
+    /** Marks an item for writing whose whole value the tool has just set (a reset to its default):
+        it no longer depends on what the product held, so it goes out whether that was read or not. */
+    void markWholeValueForWrite (int kind, int item)
+    {
+        knowledge.setKnown (kind, presetRowOf (kind), item, true);
+        markForWrite (kind, item);
+    }
 
     //==============================================================================
     // Known values
@@ -145,6 +153,8 @@ public:
     /** How many items of a kind the product has and the tables hold, for this firmware: what a full
         read fetches (0 for a kind it doesn't fetch). */
     int getReadItemCount (int kind) const;
+    /** Every item of the kind that a full read fetches is known (for the current preset). */
+    bool isKindKnown (int kind) const  { return areKnown (kind, 0, getReadItemCount (kind)); }
     /** Everything a full read fetches is known for the current preset. */
     bool isEverythingKnown() const;
     /** The chain holds work of this kind: a mark, or the request that is out. */
@@ -161,6 +171,15 @@ public:
     /** The user curves as the product holds them: read from it, or written to it and acknowledged.
         A curve is written only when the model's differs from this. */
     juce::uint32 productCurves[numCurves][numCurveWords] = {};
+    /** The curve that the last curve write carried, and its index. */
+    juce::uint32 curveOut[numCurveWords] = {};
+    int curveOutItem = -1;
+    /** True while the write of this curve is out (curveOut holds what it carries). */
+    bool isCurveWriteOut (int curve) const
+    {
+        return isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE && awaitedReply.kind == kindVelocityCurve
+            && awaitedReply.item == curve && curveOutItem == curve;
+    }
     /** Unanswered requests since the last accepted answer. */
     int timeoutsInARow = 0;
     /** The status line shows a notice (an edit not written, a request unanswered) that stays until the
@@ -422,9 +441,7 @@ private:
     void showStatusNotice (const juce::String& text);
     /** The item of the request that is out is no longer known: it went unanswered or was refused. */
     void forgetItemOut();
-    /** The curve that the curve write out carries. */
-    juce::uint32 curveOut[numCurveWords] = {};
-    int curveOutItem = -1;
+
     /** Clears the mark an accepted reply answered (a write only in the generation that went out). */
     void clearAnsweredMark (int type, int kind, int item);
     int findSendableKind (int firstKind) const;

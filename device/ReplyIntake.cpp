@@ -229,7 +229,14 @@ void MidiController::handleReplyMessage (int slot)
         const bool nextNamed = result == SYSX_OK && nextType != 0xFF && nextKind != 0xFF;
 
         if ((answer || nextNamed) && ! isAwaitingReply())
-            sendPending (nextNamed ? nextKind : -1);
+        {
+            const bool sent = sendPending (nextNamed ? nextKind : -1);
+
+            // A command's acknowledgement that leaves nothing to do ends the chain too (a read's or a
+            // write's last answer ends it on its own).
+            if (! sent && answer && (reply[6] & 0x0F) == SYSX_TYPE_COMMAND && ! hasAnyWork() && events != nullptr)
+                events->chainEnded (false);
+        }
 
         return;
     }

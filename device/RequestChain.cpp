@@ -61,7 +61,7 @@ void MidiController::markAllSettingsForRead()
 bool MidiController::isEverythingKnown() const
 {
     for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
-        if (! areKnown (kind, 0, getReadItemCount (kind)))
+        if (! isKindKnown (kind))
             return false;
 
     return true;

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/EditorPanel.h"
+#include "app/EditorModes.h"
 
 class MainComponent;
 
@@ -46,7 +47,7 @@ public:
 
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, knowledgeChangeCount())) updateEnablement (mode); }
     void refreshFromModel() override;
     void flushEdits() override;
 
@@ -57,6 +58,8 @@ public:
 
     /** The EditorMode last given to updateEnablement. */
     int lastEnablementMode = 1;
+    /** When the hub's modes change this tab's controls. */
+    EnablementKey enablementKey;
 
 private:
     void toggleChannel (int channel);

@@ -197,14 +197,14 @@ void Mapper::resetMappers (bool write, bool allPresets, bool selectedOnly)
         {
             if (juce::isPositiveAndBelow (shown, count))
             {
-                d->markForWrite (kindMapper, shown);
+                d->markWholeValueForWrite (kindMapper, shown);
                 d->sendPending (kindMapper);
             }
         }
         else
         {
             for (int slot = 0; slot < count; ++slot)
-                d->markForWrite (kindMapper, slot);
+                d->markWholeValueForWrite (kindMapper, slot);
 
             d->sendPending (kindMapper);
         }
@@ -293,18 +293,22 @@ void Mapper::updateEnablement (int mode)
     const bool connected = d != nullptr && d->deviceMode == 1;
     const bool idle = connected && mode == editorIdle;
     const bool usable = connected && mode != editorLocked;
+    // A page is edited only once its mapper is read, the resets once every mapper is (a reset of
+    // all mappers puts the curves back too, whole), and the curves once the curves are.
+    const bool allKnown = idle && d->isKindKnown (kindMapper);
+    const bool curvesKnown = connected && d->areKnown (kindVelocityCurve, 0, d->getNumVelocityCurves());
 
-    buttonResetAll->setEnabled (idle);
-    buttonResetCurrent->setEnabled (idle);
+    buttonResetAll->setEnabled (allKnown);
+    buttonResetCurrent->setEnabled (allKnown);
     mapperTabs->setEnabled (usable);
-    curveEditor->updateEnablement (usable);
+    curveEditor->updateEnablement (usable && curvesKnown);
     buttonEditCurves->setEnabled (usable && ! firmwareHasNoCurves());
 
     const int count = getNumMappers();
 
     for (int slot = 0; slot < count; ++slot)
         if (auto* page = mapperPages[(size_t) slot])
-            page->updateEnablement (idle);
+            page->updateEnablement (idle && d->isKnown (kindMapper, slot));
 
     repaint();
 }
@@ -326,6 +330,7 @@ void Mapper::updatePortName (int port)
 //==============================================================================
 void Mapper::productLost()
 {
+    enablementKey.forget();
     stopTimer();
     resetMappers (false, true, false);
     closeCurveEditor();

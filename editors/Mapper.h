@@ -4,6 +4,7 @@
 #include "editors/MapperObject.h"
 #include "editors/VelocityCurvesClass.h"
 #include "app/EditorPanel.h"
+#include "app/EditorModes.h"
 
 #include <array>
 
@@ -52,7 +53,7 @@ public:
 
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, knowledgeChangeCount())) updateEnablement (mode); }
     void refreshFromModel() override;
     void flushEdits() override;
 
@@ -65,6 +66,8 @@ public:
 
     /** The EditorMode last given to updateEnablement. */
     int lastEnablementMode = 1;
+    /** When the hub's modes change this page's controls. */
+    EnablementKey enablementKey;
 
 private:
     int getNumMappers() const;

@@ -3,6 +3,7 @@
 #include "routing/RouterCommon.h"
 #include "routing/UsbPortsReservation.h"
 #include "app/EditorPanel.h"
+#include "app/EditorModes.h"
 
 class MainComponent;
 
@@ -19,7 +20,10 @@ public:
 
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, knowledgeChangeCount())) updateEnablement (mode); }
     void refreshFromModel() override               { refreshRouter(); }
     void flushEdits() override;
+
+private:
+    EnablementKey enablementKey;
 };

@@ -502,6 +502,7 @@ void Presets::buttonClicked (juce::Button* button)
 //==============================================================================
 void Presets::productLost()
 {
+    enablementKey.forget();
     fileRecords.forgetFiles();
     presetSelector.comboBox.setSelectedItemIndex (-1, juce::dontSendNotification);
     resetPresetList();

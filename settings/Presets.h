@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/EditorPanel.h"
+#include "app/EditorModes.h"
 #include "settings/ComboBoxWithListener.h"
 #include "settings/PresetFileRecords.h"
 
@@ -81,7 +82,12 @@ public:
     //==============================================================================
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { setControlsEnabled (mode == editorIdle); }
+    void setEditorMode (EditorMode mode) override
+    {
+        // Whether Save is active also depends on the preset's values, which edits change at any time.
+        if (enablementKey.changes (mode, knowledgeChangeCount()) || mode == editorIdle)
+            setControlsEnabled (mode == editorIdle);
+    }
     void refreshFromModel() override;
 
     // juce::Component, juce::Button::Listener
@@ -113,6 +119,8 @@ private:
     void showErrorBox (const juce::String& text);
 
     bool controlsEnabled = false;
+    /** When the hub's modes change the bar's controls. */
+    EnablementKey enablementKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Presets)
 };

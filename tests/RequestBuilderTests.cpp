@@ -129,7 +129,7 @@ TEST_F (RequestBuilder, VersionAndProductDependentForms)
     EXPECT_EQ (hexBytes (device().preparedRequest), "F0 00 4B 1D 0F 26 03 09 02 07 0D 3C 35 26 02 02 3D F7");
 
     // The USB product name goes to the device core, whatever core the product code names.
-    connectProduct (productDorvin, version (4, 5), version (7, 1));
+    connectReadProduct (productDorvin, version (4, 5), version (7, 1));
     device().markForWrite (kindUsbProductName, 0);
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_WRITE, kindUsbProductName), SYSX_OK);
     EXPECT_EQ (hexBytes (device().preparedRequest),

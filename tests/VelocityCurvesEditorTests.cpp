@@ -237,14 +237,20 @@ TEST_F (CurveEditor, CurveFilesLoadIntoTheSelectedCurveAndARefusedFileChangesNot
 
     EXPECT_EQ (editor().loadCurveFile (juce::URL (file.getSiblingFile ("missing.txt"))), "Error: Cannot find input file");
 
-    // A curve loaded in exactly its factory shape is not written.
-    ASSERT_EQ (editor().loadCurveFile (juce::URL (writeCurveText ("factory.txt", curveText (factoryCurve (3))))), "");
-    EXPECT_EQ (modelCurve (3), factoryCurve (3));
+    // A curve loaded as the product holds it is not written again.
+    ASSERT_EQ (editor().loadCurveFile (juce::URL (writeCurveText ("same.txt", curveText (storedCurve (3))))), "");
+    EXPECT_EQ (modelCurve (3), storedCurve (3));
     EXPECT_FALSE (editor().isTimerRunning());
-
     pump (VelocityCurvesClass::writeDelayMs + 300);
     EXPECT_EQ (curveRequests (SYSX_TYPE_WRITE).size(), writesBefore);
-    EXPECT_EQ (productCurve (*product, 3), storedCurve (3));
+
+    // One in its factory shape, over the product's custom curve, is written like any other.
+    ASSERT_EQ (editor().loadCurveFile (juce::URL (writeCurveText ("factory.txt", curveText (factoryCurve (3))))), "");
+    EXPECT_EQ (modelCurve (3), factoryCurve (3));
+    ASSERT_TRUE (pumpUntil ([&] { return curveRequests (SYSX_TYPE_WRITE).size() == writesBefore + 1; },
+                            VelocityCurvesClass::writeDelayMs + 3000));
+    ASSERT_TRUE (waitUntilCurvesAreDone (3000));
+    EXPECT_EQ (productCurve (*product, 3), factoryCurve (3));
 }
 
 TEST_F (CurveEditor, TheGridSizeSurvivesARestartAndNoSizeBelow1IsUsed)

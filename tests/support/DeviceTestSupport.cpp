@@ -79,6 +79,7 @@ void DeviceFixture::connectProduct (int code, float hostFirmware, float deviceFi
     device().deviceFirmwareVersion = deviceFirmware;
     device().deviceFirmwareText = juce::String (deviceFirmware, 1);
     device().serialText = "000000010000000200000003";
+    device().knowledge.forgetAll();   // an identification knows none of the product's settings
 }
 
 bool DeviceFixture::pumpUntil (std::function<bool()> predicate, int timeoutMs)

@@ -155,7 +155,6 @@ void FaultRunFixture::SetUp()
     MidiPortSystem::install (ports);
 
     main = std::make_unique<RecordingMainComponent>();
-    main->stopTimer();   // the test ticks the connection monitor itself
     main->showAsyncBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answer)
     {
         main->readBox (options.getTitle() + ": " + options.getMessage(), options, std::move (answer));
@@ -227,10 +226,11 @@ bool FaultRunFixture::tickUntil (std::function<bool()> predicate, int timeoutMs)
         if (juce::Time::getMillisecondCounter() >= end)
             return predicate();
 
-        // Only these ticks run: the monitor's own timer would read again, at a moment of its own,
-        // what a fault left unknown.
-        main->connectionMonitor.tick();
-        main->stopTimer();
+        // Only while the monitor runs, as its timer would: it rests while a product restarts into
+        // its bootloader.
+        if (main->connectionMonitor.isRunning())
+            main->connectionMonitor.tick();
+
         pumpUntil (predicate, tickSpacingMs);
     }
 
@@ -481,7 +481,11 @@ juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
         return { "the read never reached the request: " + joined (main->statusLines, 5) };
 
     // The chain stops by itself: with the reply timeout, after an error report, or at its own end.
+    // Meanwhile the monitor rests: its next tick would read again what the fault left unknown, and
+    // that read could take the late answer for its own.
     auto chainStopped = [&d] { return d.waitingForReply == 0 && ! d.fullReadRunning && d.getFirstPendingKind() == 0xFF; };
+    const bool monitorRan = main->connectionMonitor.isRunning();
+    main->connectionMonitor.stop();
 
     if (! pumpUntil (chainStopped, waitLimitMs))
         return { "the read never stopped: " + joined (main->statusLines, 5) };
@@ -502,6 +506,9 @@ juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
         if (! chainStopped())
             problems.add ("the late answer started the chain again");
     }
+
+    if (monitorRan)
+        main->connectionMonitor.start();
 
     // The user replugs the product; the tool reads it in full.
     if (! unplugAndWaitForDisconnect())
