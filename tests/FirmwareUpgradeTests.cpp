@@ -7,6 +7,7 @@
 #include "support/LocalHttpServer.h"
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -125,6 +126,39 @@ namespace
 
         return {};
     }
+
+    /** The message thread's heartbeat: beats from the loop that runs it, and keeps the longest
+        time between two beats during which the thread was not kept off a processor by others
+        (the system's count of the thread's time waiting to run is taken off), so that a busy
+        machine does not count as a message loop standing still. */
+    class Heartbeat
+    {
+    public:
+        void beat()
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            const auto waited = timeWaitingToRunMs();
+
+            if (lastBeat > 0.0)
+                longest = juce::jmax (longest, (now - lastBeat) - (waited - lastWaited));
+
+            lastBeat = now;
+            lastWaited = waited;
+        }
+
+        double longestGapMs() const noexcept  { return longest; }
+
+    private:
+        static double timeWaitingToRunMs()
+        {
+            // Time on the processor, then time waiting in the run queue, both in nanoseconds.
+            std::ifstream stats ("/proc/thread-self/schedstat");
+            unsigned long long running = 0, waiting = 0;
+            return stats >> running >> waiting ? (double) waiting / 1.0e6 : 0.0;
+        }
+
+        double lastBeat = 0.0, lastWaited = 0.0, longest = 0.0;
+    };
 
     juce::AlertWindow* findAlertWindow()
     {
@@ -509,16 +543,30 @@ TEST_F (FirmwareUpgrade, RunningProductIsRestartedIntoItsBootloaderProgrammedAnd
     ASSERT_TRUE (firmwareTab().startUpgradeButton->isEnabled());
     product->clearLogs();
 
-    const auto pressed = juce::Time::getMillisecondCounter();
+    // The message loop runs all the way through: the restart wait is a timer step like the
+    // programming pauses, so the window is painted and answers meanwhile. The properties file's
+    // delayed save (which waits for the disk) is done first: it is not the upgrade's.
+    main->propertiesFile->saveIfNeeded();
+    Heartbeat heartbeat;
+    heartbeat.beat();
     pressStartUpgrade();
+    heartbeat.beat();
 
-    EXPECT_GE (juce::Time::getMillisecondCounter() - pressed, 2000u) << "the message thread waits for the restart";
-    EXPECT_EQ (commandsAndProgramming (*product), juce::StringArray ("restart"));
     EXPECT_EQ (device().waitingForReply, 0);
     EXPECT_FALSE (device().isTimerRunning()) << "the restart command awaits no answer";
     EXPECT_EQ (device().upgradeInProgress, 1);
 
-    ASSERT_TRUE (waitForStatus (successStatus, 10000)) << statuses().joinIntoString ("\n");
+    ASSERT_TRUE (pumpUntil ([&] { heartbeat.beat(); return main->statusWasShown (successStatus); }, 10000))
+        << statuses().joinIntoString ("\n");
+    EXPECT_LT (heartbeat.longestGapMs(), 50.0) << "the message loop stood still";
+
+    // The search for the bootloader starts again only once the product had its two seconds.
+    const auto restarts = ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER);
+    ASSERT_EQ (restarts.size(), 1u);
+    const auto scans = ports->getScanTimes();
+    const auto firstScanAfter = std::find_if (scans.begin(), scans.end(), [&] (auto t) { return t >= restarts[0].time; });
+    ASSERT_NE (firstScanAfter, scans.end());
+    EXPECT_GE (*firstScanAfter - restarts[0].time, (juce::uint32) FirmwareUpgradeController::restartWaitMs);
 
     const juce::StringArray road { "Firmware file successfully loaded",
                                    "Restarting in Bootloader mode...",
