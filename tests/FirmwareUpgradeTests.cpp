@@ -1,6 +1,8 @@
 #include "support/SimTestSupport.h"
 #include "app/MainComponent.h"
 #include "app/Upgrader.h"
+#include "app/brisaHostAppApplication.h"
+#include "app/QuitSequence.h"
 #include "app/WebEndpoints.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "app/FileDownloadThread.h"
@@ -797,6 +799,87 @@ TEST_F (FirmwareUpgrade, PausesBeforeStartAndEraseLeaveTheWindowRunningAndTheirT
     EXPECT_NE (otherWorkRanAt, 0u);
     EXPECT_LT (otherWorkRanAt, sentAt (SYSX_CMD_ICSP_START)) << "the message thread ran during the pause";
 }
+
+//==============================================================================
+// Closing the window, or the system's request to quit, while the write blocks run.
+struct CloseDuringUpgradeCase
+{
+    const char* name;
+    bool systemRequest;   ///< the system asks to quit, instead of the close button
+    bool quitAnyway;      ///< the answer in the box; otherwise the upgrade is let finish
+};
+
+void PrintTo (const CloseDuringUpgradeCase& c, std::ostream* os)  { *os << c.name; }
+
+class FirmwareUpgradeClose : public FirmwareUpgrade,
+                             public ::testing::WithParamInterface<CloseDuringUpgradeCase> {};
+
+TEST_P (FirmwareUpgradeClose, NothingReachesTheBootloaderAndTheUpgradeMayFinish)
+{
+    const auto& c = GetParam();
+    auto quitRequested = [] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); };
+    auto product = plugJorvek (true);
+    ASSERT_TRUE (waitForBootloader());
+
+    // Eight blocks, each acknowledged a while later: the close comes between two of them.
+    const auto image = makeFirmware (38, 2048);
+    loadFirmware (image);
+    product->setReplyDelay (40);
+    product->clearLogs();
+    pressStartUpgrade();
+    ASSERT_TRUE (pumpUntil ([&] { return commandsAndProgramming (*product).contains ("write"); }, 8000));
+
+    if (c.systemRequest)
+    {
+        // The application object as the framework's start-up makes it.
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        brisaHostAppApplication application;
+        application.systemRequestedQuit();
+        juce::JUCEApplicationBase::createInstance = nullptr;
+    }
+    else
+    {
+        main->quitSequence.begin();   // what the window's close button does
+    }
+
+    ASSERT_EQ (main->openBoxes.size(), 1u) << main->boxes.joinIntoString ("\n");
+    EXPECT_EQ (main->openBoxes.front().options.getTitle(), QuitSequence::upgradeBoxTitle);
+    EXPECT_TRUE (main->boxes.contains (QuitSequence::upgradeBoxTitle + juce::String (": ") + QuitSequence::upgradeBoxText));
+    EXPECT_FALSE (quitRequested());
+
+    if (c.quitAnyway)
+    {
+        ASSERT_TRUE (main->answerBox (QuitSequence::quitAnywayButton));
+        EXPECT_TRUE (quitRequested()) << "nothing to wait for: nothing is sent";
+        pump (300);
+        EXPECT_FALSE (commandsAndProgramming (*product).contains ("close connection"));
+        return;
+    }
+
+    pump (200);
+    ASSERT_TRUE (main->answerBox (QuitSequence::letUpgradeFinishButton));
+    ASSERT_TRUE (waitForStatus (successStatus, 15000)) << statuses().joinIntoString ("\n");
+    EXPECT_FALSE (quitRequested());
+
+    juce::StringArray expected { "start", "erase" };
+    for (int block = 0; block < 8; ++block)
+        expected.addArray ({ "address " + juce::String::toHexString ((int) hostFlashStart + 0x100 * block), "write" });
+    expected.add ("finish");
+    EXPECT_EQ (commandsAndProgramming (*product), expected);
+    expectFlashHolds (*product, image);
+
+    // Closing now, with the bootloader answering, quits at once and sends nothing.
+    main->quitSequence.begin();
+    EXPECT_TRUE (quitRequested());
+    pump (300);
+    EXPECT_EQ (commandsAndProgramming (*product), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeClose, ::testing::Values (
+    CloseDuringUpgradeCase { "closeButtonLetFinish",   false, false },
+    CloseDuringUpgradeCase { "systemRequestLetFinish", true,  false },
+    CloseDuringUpgradeCase { "closeButtonQuitAnyway",  false, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // While the write blocks run, nothing may replace the image or start programming again.
