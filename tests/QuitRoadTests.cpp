@@ -494,3 +494,20 @@ TEST_F (QuitRoad, StayingOpenAfterAFailedSaveSendsNothingAndTheNextCloseAsksAgai
     ASSERT_TRUE (pumpUntil (quitRequested, 3000));
     EXPECT_EQ (watched->closes.size(), 1u);
 }
+
+TEST_F (QuitRoad, AProductLostWhileAWriteIsAwaitedEndsTheWaitAtOnce)
+{
+    auto product = connect();
+
+    // The product takes its time to answer: the route's write is still out when it goes.
+    product->setReplyDelay (3000);
+    clickRoute (16, 25);
+    pressCloseButton();
+    ASSERT_TRUE (pumpUntil ([this] { return device().isAwaitingReply(); }, 3000));
+    product->unplug();
+
+    ASSERT_TRUE (pumpUntil (quitRequested, 10000));
+    EXPECT_FALSE (main->deviceAlerts.contains (timeoutAlert)) << "the reply's timeout was not waited for";
+    EXPECT_EQ (device().productCode, productNone) << "the product was let go";
+    EXPECT_TRUE (watched->closes.empty()) << "nothing is sent to a product that is gone";
+}
