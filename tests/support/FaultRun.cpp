@@ -226,7 +226,11 @@ bool FaultRunFixture::tickUntil (std::function<bool()> predicate, int timeoutMs)
         if (juce::Time::getMillisecondCounter() >= end)
             return predicate();
 
-        main->connectionMonitor.tick();
+        // Only while the monitor runs, as its timer would: it rests while a product restarts into
+        // its bootloader.
+        if (main->connectionMonitor.isRunning())
+            main->connectionMonitor.tick();
+
         pumpUntil (predicate, tickSpacingMs);
     }
 
