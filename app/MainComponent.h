@@ -11,6 +11,7 @@
 #include "app/BoxPresenter.h"
 #include "app/ConnectionMonitor.h"
 #include "app/FirmwareUpgradeController.h"
+#include "app/QuitSequence.h"
 #include "app/WebUpdates.h"
 #include "app/EditorPanel.h"
 #include "editors/Filter.h"
@@ -123,6 +124,8 @@ public:
     FirmwareUpgradeController firmwareUpgrade { *this };
     WebUpdates webUpdates { *this };
     DeviceEventHub deviceEvents { *this };
+    /** The road from the close button or the system's quit request to the quit. */
+    QuitSequence quitSequence { *this };
 
     /** Shows every box of the application (see BoxPresenter::showBox); tests replace it. */
     BoxPresenter::Shower& showAsyncBox = boxPresenter.showBox;
