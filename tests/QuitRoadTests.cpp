@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P (Editors, QuitRoadHeldEdit, ::testing::Values (
         // The editor reads the curves when it first opens; the stroke follows once they are in.
         buttonWithText<juce::TextButton> (*main.getMapper(), "Edit curves").triggerClick();
         auto& d = *MidiController::getInstance();
-        ASSERT_TRUE (MessagePump::runUntil ([&d] { return d.waitingForReply == 0 && ! d.pendingRequests.hasAny (kindVelocityCurve); }, 5000));
+        ASSERT_TRUE (MessagePump::runUntil ([&d] { return d.waitingForReply == 0 && d.areKnown (kindVelocityCurve, 0, d.getNumVelocityCurves()); }, 5000));
 
         auto& editor = *main.getMapper()->getCurveEditor();
         editor.curveSelector.setSelectedId (2, juce::sendNotificationSync);
