@@ -355,9 +355,8 @@ void MidiController::finishChain()
     if (fullReadEnded)
         fullReadRunning = false;
 
-    if (events != nullptr)
-        events->chainEnded (fullReadEnded);
-
+    // The command goes out before the views hear of the end: whatever they mark meanwhile waits for
+    // its answer, and never goes out beside it.
     if (fullReadEnded && readCompleteSent == 0 && isProductKnown() && hasSettingsFirmware())
     {
         if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ) == SYSX_OK)
@@ -366,6 +365,9 @@ void MidiController::finishChain()
             sendCommand (4.0f);
         }
     }
+
+    if (events != nullptr)
+        events->chainEnded (fullReadEnded);
 }
 
 void MidiController::forgetItemOut()

@@ -337,7 +337,8 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
 
     int timeoutsSeen = (int) ui.alerts.size();
     int productPresetChanges = 0, toolPresetChanges = 0, edits = 0, editsOfUnreadValues = 0, checkpoints = 0;
-    bool editsIgnoreReads = false, presetChangesGetLost = false;
+    bool editsIgnoreReads = false, presetChangesGetLost = false, marksHeld = false;
+    int commands = 0;
     std::set<int> presetsVisited;
 
     for (int step = 0; step < steps; ++step)
@@ -372,15 +373,20 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
                 editsOfUnreadValues += device().isKnown (e.kind, item) ? 0 : 1;
                 edit (e.kind, item, random);
                 device().markForWrite (e.kind, item);
+                marksHeld = marksHeld || device().waitingForReply == 0;
                 ++edits;
             }
 
             if (random.nextBool())
+            {
                 device().sendPending();
+                marksHeld = false;
+            }
         }
         else if (action < 55)
         {
             device().sendPending();
+            marksHeld = false;
         }
         else if (action < 62)
         {
@@ -392,6 +398,8 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
                 preset = *std::next (presetsVisited.begin(), random.nextInt ((int) presetsVisited.size()));
 
             device().switchPreset (preset);
+            device().sendPending();   // the preset bar flushes the editors' held edits first
+            marksHeld = false;
             ++toolPresetChanges;
 
             // The edits that follow come once the change is answered, or has timed out.
@@ -405,6 +413,7 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
         {
             // The product's own controls change its preset once the chain is idle; the tool asks at once.
             device().sendPending();
+            marksHeld = false;
 
             if (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 2000))
             {
@@ -414,12 +423,29 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
                 ++productPresetChanges;
             }
         }
+        else if (action < 70)
+        {
+            // A command of the tool's own goes out when nothing is awaited (the end of a read, the
+            // descriptor dump); marks made during its round trip must go out after its answer.
+            if (! device().isAwaitingReply()
+                 && device().buildCommand (SYSX_TYPE_COMMAND, random.nextBool() ? SYSX_CMD_END_OF_READ : SYSX_CMD_DESCRIPTOR_DUMP) == SYSX_OK)
+            {
+                device().sendCommand (4.0f);
+                ++commands;
+            }
+        }
         else
         {
             pump (random.nextInt (6));
         }
 
         recordModel();
+
+        // Marks never wait with nothing out, unless this test holds them back as an editor's debounce
+        // does (a mark made with nothing out and not sent yet).
+        if (! marksHeld)
+            ASSERT_TRUE (device().waitingForReply != 0 || device().getFirstPendingKind() == 0xFF)
+                << "step " << step << ": a mark waits with no request out" << describeState();
 
         if (device().isEverythingKnown())
             presetsVisited.insert (device().currentPreset);
@@ -430,6 +456,7 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
             product->getProduct().setFaults ({});
             product->setReplyDelay (0);
             device().sendPending();
+            marksHeld = false;
             ASSERT_TRUE (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 5000)) << "step " << step << describeState();
             ASSERT_TRUE (product->waitUntilIdle (2000));
             pump (5);
@@ -456,10 +483,11 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
     // The run did meet what it is about.
     std::cout << "[ seed " << seed << " ] " << edits << " edits (" << editsOfUnreadValues << " of values not read), "
               << toolPresetChanges << " preset changes in the tool, "
-              << productPresetChanges << " on the product, " << ui.alerts.size() << " timeouts, "
+              << productPresetChanges << " on the product, " << commands << " commands, " << ui.alerts.size() << " timeouts, "
               << product->getProduct().getAppliedWrites().size() << " writes carried out, " << checkpoints << " checkpoints\n";
     EXPECT_GT (edits, 150);
     EXPECT_GT (editsOfUnreadValues, 0);
+    EXPECT_GT (commands, 2);
     EXPECT_GT (toolPresetChanges, 20);
     EXPECT_GT (productPresetChanges, 10);
     EXPECT_GT (product->getProduct().getAppliedWrites().size(), 100);
