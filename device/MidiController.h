@@ -164,7 +164,7 @@ public:
     /** After a request went unanswered: reads again what a full read fetches and the model does not
         know (the preset setting first), and the curves when the curve editor asked for them. Nothing
         is sent while a request is out, while programming, or after two unanswered requests in a row
-        with no answer between them. True when a request went out. */
+        with no sound reply between them. True when a request went out. */
     bool readUnknownSettings();
 
     ItemKnowledge knowledge;
@@ -180,7 +180,7 @@ public:
         return isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE && awaitedReply.kind == kindVelocityCurve
             && awaitedReply.item == curve && curveOutItem == curve;
     }
-    /** Unanswered requests since the last accepted answer. */
+    /** Unanswered requests since the product last sent a sound reply. */
     int timeoutsInARow = 0;
     /** The status line shows a notice (an edit not written, a request unanswered) that stays until the
         user's next edit goes out: the chain's end does not replace it with "-". */

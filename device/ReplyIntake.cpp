@@ -1,5 +1,6 @@
 #include "device/MidiController.h"
 #include "device/CallAfterAtLeast.h"
+#include "device/SysexFormat.h"
 
 namespace
 {
@@ -198,6 +199,11 @@ void MidiController::handleReplyMessage (int slot)
     if (! hasReplyHeader (reply, length))
         return;
 
+    // Any sound reply, a late one too, shows that the product still answers: what a timeout lost
+    // may be read again.
+    if (SysexFormat::checksumMatches (reply, length))
+        timeoutsInARow = 0;
+
     const bool answer = answersAwaitedRequest (reply, length);
 
     // A late, repeated or misdirected answer belongs to no request that is out: it changes nothing.
@@ -214,8 +220,6 @@ void MidiController::handleReplyMessage (int slot)
     {
         if (answer)
         {
-            timeoutsInARow = 0;
-
             // The awaited reply is here. A request that the parse itself sent keeps its own timeout.
             if (! isAwaitingReply())
             {

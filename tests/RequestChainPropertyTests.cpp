@@ -427,6 +427,8 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
         {
             // A command of the tool's own goes out when nothing is awaited (the end of a read, the
             // descriptor dump); marks made during its round trip must go out after its answer.
+            pumpUntil ([this] { recordModel(); return ! device().isAwaitingReply(); }, 500);
+
             if (! device().isAwaitingReply()
                  && device().buildCommand (SYSX_TYPE_COMMAND, random.nextBool() ? SYSX_CMD_END_OF_READ : SYSX_CMD_DESCRIPTOR_DUMP) == SYSX_OK)
             {
@@ -487,7 +489,7 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
               << product->getProduct().getAppliedWrites().size() << " writes carried out, " << checkpoints << " checkpoints\n";
     EXPECT_GT (edits, 150);
     EXPECT_GT (editsOfUnreadValues, 0);
-    EXPECT_GT (commands, 2);
+    EXPECT_GT (commands, 10);
     EXPECT_GT (toolPresetChanges, 20);
     EXPECT_GT (productPresetChanges, 10);
     EXPECT_GT (product->getProduct().getAppliedWrites().size(), 100);
