@@ -158,10 +158,7 @@ void DeviceEventHub::itemRead (int kind, int item)
             if (mapper != nullptr)
             {
                 mapper->updateEnablement (editorIdle);
-
-                for (auto* page : mapper->getMapperPages())
-                    if (page->mapperIndex == item)
-                        page->loadFromRecord();
+                mapper->recordArrived (item);
             }
             settingsIdle();
             break;
@@ -237,10 +234,7 @@ void DeviceEventHub::presetSettingRead()
     if (auto* mapper = main.getMapper())
     {
         mapper->updateEnablement (editorIdle);
-        const int selected = mapper->getSelectedPageIndex();
-
-        if (juce::isPositiveAndBelow (selected, mapper->getMapperPages().size()))
-            mapper->getMapperPages()[selected]->loadFromRecord();
+        mapper->recordArrived (mapper->getSelectedPageIndex());
     }
 
     if (auto* router = main.getRouter())
@@ -400,12 +394,7 @@ void DeviceEventHub::hostRecordChanged (int index)
     if (auto* mapper = main.getMapper())
     {
         if (index < hostPorts)
-        {
-            for (auto* page : mapper->getMapperPages())
-                page->updateHostPortName (index);
-
-            mapper->repaint();
-        }
+            mapper->updateHostPortName (index);
     }
 
     if (auto* filter = main.getFilter())

@@ -34,7 +34,7 @@ protected:
 
     Mapper& mapper()                         { return *main->getMapper(); }
     juce::TabbedComponent& pages()           { return *childrenOfType<juce::TabbedComponent> (mapper())[0]; }
-    MapperObject& page (int slot)            { return *mapper().getMapperPages()[slot]; }
+    MapperObject& page (int slot)            { return *mapper().getPage (slot); }
 
     /** Shows a page and makes its mapper valid: "Note On" to "Note Off" on USB-host input 1. */
     void editValidly (int slot)
@@ -207,6 +207,7 @@ TEST_F (MapperTabAgainstProduct, CalderTabAndItsFirstPageShowTheirTextsOnScreen)
     EXPECT_EQ (pages().getNumTabs(), 16);
     auto& tab = mapper();
     ASSERT_TRUE (tab.isVisible());
+    auto& p = page (0);   // without a window nothing is on screen: the page is built when asked for
     const auto image = tab.createComponentSnapshot (tab.getLocalBounds());
 
     if (! PanelText::isAvailable())
@@ -223,8 +224,7 @@ TEST_F (MapperTabAgainstProduct, CalderTabAndItsFirstPageShowTheirTextsOnScreen)
     // The light tab bar and buttons confuse the reading of the whole panel: the title strip, the
     // page's inputs and its configuration are read apart, by brightness (the titles are coral, the
     // disabled inputs red).
-    auto& p = page (0);
-    const auto pageArea = p.getBounds() + pages().getPosition();
+    const auto pageArea = tab.getLocalArea (&p, p.getLocalBounds());
     const auto configTop = pageArea.getY() + juce::roundToInt (p.getHeight() * 0.25) - 14;
     const auto titleStrip = image.getBounds().withTop (buttonWithText<juce::TextButton> (tab, "Edit curves").getBottom() + 2)
                                              .withBottom (pages().getY() - 1);
@@ -242,8 +242,8 @@ TEST_F (MapperTabAgainstProduct, CalderTabAndItsFirstPageShowTheirTextsOnScreen)
         EXPECT_TRUE (readPanelText (image, button.getBounds().reduced (2), false, true, folder).contains (name)) << name;
     }
 
-    const auto list = p.inputPortCombo->getBounds().reduced (2).withTrimmedRight (p.inputPortCombo->getHeight())
-                        + p.getPosition() + pages().getPosition();
+    const auto list = tab.getLocalArea (p.inputPortCombo.get(), p.inputPortCombo->getLocalBounds())
+                          .reduced (2).withTrimmedRight (p.inputPortCombo->getHeight());
     EXPECT_TRUE (readPanelText (image, list, false, true, folder).contains ("Select USB / MIDI input to map"));
 
     if (! HasFailure())
