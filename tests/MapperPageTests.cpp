@@ -78,6 +78,7 @@ TEST_F (MapperTab, Has24PagesBeforeIdentification16ForACalderAndGoesBackFrom24To
 {
     build();
     EXPECT_EQ (tabs().getNumTabs(), 24);
+    EXPECT_TRUE (mapper->getMapperPages().isEmpty()) << "a page is built when it is first shown";
     EXPECT_EQ (tabs().getTabNames()[23], "24");
     EXPECT_FALSE (buttonWithText<juce::TextButton> (*mapper, "Reset all mappers").isEnabled());
     EXPECT_FALSE (buttonWithText<juce::TextButton> (*mapper, "Reset selected mapper").isEnabled());
