@@ -34,6 +34,14 @@ namespace
         return {};
     }
 
+    /** The processor time of every thread of the process so far. */
+    juce::int64 processCpuNs()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec;
+    }
+
     /** The process's peak resident memory so far, in KiB. */
     juce::int64 peakMemoryKib()
     {
@@ -64,12 +72,14 @@ namespace
                 return;
 
             paintedAtNs = realTimeNs();
+            cpuAtPaintNs = processCpuNs();
+            peakAtPaintKib = peakMemoryKib();
 
             if (onFirstPaint != nullptr)
                 onFirstPaint();
         }
 
-        juce::int64 paintedAtNs = 0;
+        juce::int64 paintedAtNs = 0, cpuAtPaintNs = 0, peakAtPaintKib = 0;
         std::function<void()> onFirstPaint;
     };
 
@@ -151,8 +161,9 @@ namespace
         static void report (bool painted)
         {
             if (painted)
-                std::printf ("startup-probe mode=%s first_frame_ms=%.1f peak_kib=%lld\n", mode.toRawUTF8(),
-                             (double) (probe->paintedAtNs - launchedNs) * 1.0e-6, (long long) peakMemoryKib());
+                std::printf ("startup-probe mode=%s first_frame_ms=%.1f first_frame_cpu_ms=%.1f first_frame_peak_kib=%lld peak_kib=%lld\n",
+                             mode.toRawUTF8(), (double) (probe->paintedAtNs - launchedNs) * 1.0e-6, (double) probe->cpuAtPaintNs * 1.0e-6,
+                             (long long) probe->peakAtPaintKib, (long long) peakMemoryKib());
             else
                 std::fprintf (stderr, "startup-probe mode=%s: the window was never painted\n", mode.toRawUTF8());
 

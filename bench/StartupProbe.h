@@ -2,8 +2,9 @@
 
 /** One start of a window, for scripts/bench-startup: either the application's main window or a
     bare framework window (a DocumentWindow with an empty component) of the same size. It reports
-    the time from launch to the first paint of the window's content and the process's peak memory
-    a little later, then ends the process.
+    the time from launch to the first paint of the window's content, the processor time the process
+    had used by then (all its threads: less sensitive to a busy machine than the time), the peak
+    memory by then and the peak memory a little later, then ends the process.
 
         pellion_bench --startup-probe=app|bare [--launched-ns=N] [--settle-ms=N]
 
@@ -12,7 +13,7 @@
     is how long after the first frame the peak memory is read (1500 by default). The report is one
     line on the standard output:
 
-        startup-probe mode=app first_frame_ms=123.4 peak_kib=30512
+        startup-probe mode=app first_frame_ms=123.4 first_frame_cpu_ms=98.7 first_frame_peak_kib=24100 peak_kib=30512
 */
 namespace StartupProbe
 {
