@@ -15,6 +15,9 @@
    Run by hand, under a display of the main window's largest size:
        xvfb-run -a -s "-screen 0 1680x1260x24" build/release/pellion_bench --benchmark_filter='FullRead|WholeWindow'
 
+   The same cases counted in instructions (per reply, and the identity's editor reset once per
+   connection), by callgrind: scripts/bench-reply-instructions.
+
    Start-up against a bare framework window (first frame and peak memory): scripts/bench-startup,
    which runs this program with --startup-probe (see StartupProbe.cpp).
 */

@@ -134,7 +134,7 @@ MapperObject* Mapper::getPage (int slot)
 bool Mapper::isPageShowing (int slot) const
 {
     auto* holder = pageHolders[(size_t) slot];
-    return holder != nullptr && holder->getPage() != nullptr && holder->isShowing();
+    return holder != nullptr && holder->getPage() != nullptr && holder->isInView();
 }
 
 void Mapper::refreshFullSettings()

@@ -94,7 +94,7 @@ private:
     void bringUpToDate (MapperPageHolder& holder);
     /** Gives a page built or rebuilt out of view the enablement the tab's pages have. */
     void applyTabEnablement (MapperObject& page);
-    /** The page of a slot is on screen. */
+    /** The page of a slot is built and in view (see MapperPageHolder::isInView). */
     bool isPageShowing (int slot) const;
 
     MainComponent* owner;

@@ -19,10 +19,19 @@ void MapperPageHolder::setPage (std::unique_ptr<MapperObject> newPage)
     }
 }
 
+bool MapperPageHolder::isInView() const
+{
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return getPeer() != nullptr;
+}
+
 void MapperPageHolder::visibilityChanged()
 {
-    // Its tab was chosen: with the Mapper tab on screen the page is about to be seen.
-    if (isShowing())
+    // Its tab was chosen: with the Mapper tab in front the page is about to be seen.
+    if (isInView())
         owner.showPage (slot);
 }
 

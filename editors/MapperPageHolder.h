@@ -22,6 +22,10 @@ public:
     void visibilityChanged() override;
     void resized() override;
 
+    /** Its tab is in front, in a window on the desktop: the page, if built, is what the user sees
+        (a minimised window counts, since it shows the page again without telling anyone). */
+    bool isInView() const;
+
     /** The page, or null while it has not been built. */
     MapperObject* getPage() const noexcept   { return page.get(); }
     /** Takes the built page and shows it. */
