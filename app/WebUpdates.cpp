@@ -60,12 +60,7 @@ void WebUpdates::startVersionCheckAfterFirstFrame (const juce::String& url)
 {
     waitingVersionCheckUrl = url;
     versionCheckWaits = true;
-
-    juce::Timer::callAfterDelay (versionCheckLatestStartMs, [safeMain = juce::Component::SafePointer<MainComponent> (&main)]
-    {
-        if (safeMain != nullptr)
-            safeMain->webUpdates.startWaitingVersionCheck();
-    });
+    latestVersionCheckStart.startTimer (versionCheckLatestStartMs);
 }
 
 void WebUpdates::frameDrawn()
@@ -87,6 +82,7 @@ void WebUpdates::startWaitingVersionCheck()
         return;
 
     versionCheckWaits = false;
+    latestVersionCheckStart.stopTimer();
     startVersionCheck (waitingVersionCheckUrl);
 }
 

@@ -55,9 +55,18 @@ private:
     void startWaitingVersionCheck();
     void showInstallerError();
 
+    /** Starts a version check still waiting for the first frame, a while after start. */
+    struct LatestVersionCheckStart : public juce::Timer
+    {
+        explicit LatestVersionCheckStart (WebUpdates& updates) : owner (updates) {}
+        void timerCallback() override   { stopTimer(); owner.startWaitingVersionCheck(); }
+        WebUpdates& owner;
+    };
+
     MainComponent& main;
     juce::String waitingVersionCheckUrl;
     bool versionCheckWaits = false;
+    LatestVersionCheckStart latestVersionCheckStart { *this };
 
     JUCE_DECLARE_NON_COPYABLE (WebUpdates)
 };

@@ -223,10 +223,10 @@ void Mapper::showPage (int slot)
 
 void Mapper::recordArrived (int slot)
 {
+    // A page not built yet shows the device model's record when it is.
     if (! juce::isPositiveAndBelow (slot, maxMappers) || mapperPages[(size_t) slot] == nullptr)
         return;
 
-    // A page not built yet shows the device model's record when it is.
     auto& holder = *pageHolders[(size_t) slot];
     holder.recordOutOfDate = true;
 

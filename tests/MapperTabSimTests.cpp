@@ -381,6 +381,7 @@ TEST_F (MapperTabAgainstProduct, APageIsBuiltWhenFirstShownAndShowsWhatTheProduc
     // when it is shown.
     SimulatedProduct::UsbDeviceSpec pads;
     pads.name = "Pads";
+    device().delayedCallSink = [] (int, std::function<void()>) {};   // no device report is due after the test
     product->attachUsbDevice (pads);
     ASSERT_TRUE (pumpUntil ([this] { return builtPage (9)->inputPortCombo->getItemText (0).startsWith ("Pads"); }, 5000))
         << builtPage (9)->inputPortCombo->getItemText (0);
