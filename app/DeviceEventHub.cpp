@@ -83,9 +83,7 @@ void DeviceEventHub::itemRead (int kind, int item)
 
         case kindMapper:
             if (mapper != nullptr)
-                for (auto* page : mapper->getMapperPages())
-                    if (page->mapperIndex == item)
-                        page->loadFromRecord();
+                mapper->recordArrived (item);
             break;
 
         case kindPresetSetting:
@@ -146,12 +144,7 @@ void DeviceEventHub::presetSettingRead()
         filter->showPortFilters (filter->getSelectedEntry());
 
     if (auto* mapper = main.getMapper())
-    {
-        const int selected = mapper->getSelectedPageIndex();
-
-        if (juce::isPositiveAndBelow (selected, mapper->getMapperPages().size()))
-            mapper->getMapperPages()[selected]->loadFromRecord();
-    }
+        mapper->recordArrived (mapper->getSelectedPageIndex());
 
     if (auto* router = main.getRouter())
         router->refreshRouter();
@@ -255,12 +248,7 @@ void DeviceEventHub::hostRecordChanged (int index)
     if (auto* mapper = main.getMapper())
     {
         if (index < hostPorts)
-        {
-            for (auto* page : mapper->getMapperPages())
-                page->updateHostPortName (index);
-
-            mapper->repaint();
-        }
+            mapper->updateHostPortName (index);
     }
 
     if (auto* filter = main.getFilter())

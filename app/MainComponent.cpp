@@ -124,7 +124,7 @@ MainComponent::MainComponent()
     showVersion();
 
     restartDeviceSearch();
-    startVersionCheck (getVersionListAddress());
+    webUpdates.startVersionCheckAfterFirstFrame (getVersionListAddress());
 }
 
 MainComponent::~MainComponent()
@@ -193,6 +193,7 @@ void MainComponent::paint (juce::Graphics& g)
                            juce::RectanglePlacement::centred, false);
 
     layoutTabButtons();
+    webUpdates.frameDrawn();
 }
 
 void MainComponent::resized()

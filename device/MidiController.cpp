@@ -48,7 +48,6 @@ namespace
 MidiController::MidiController()
     : preparedRequest (emptySysex, (int) sizeof (emptySysex), 0.0)
 {
-    std::fill (std::begin (firmwareImage), std::end (firmwareImage), (juce::uint8) 0xFF);
     preparedRequest.setTimeStamp (0);
     manualConnect = 0;
     replyRingWriteIndex = 0;

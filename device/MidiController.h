@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "device/DeviceTypes.h"
 #include "device/DeviceUserInterface.h"
@@ -251,6 +252,8 @@ public:
     bool isProgrammingFirmware() const;
     /** A loaded image that fits the connected core's programmable range. */
     bool hasProgrammableImage() const;
+    /** Gives firmwareImage its bytes (all 0xFF) if it has none yet: an image is being loaded. */
+    void allocateFirmwareImage();
 
     /** The user's "upgrade anyway" answer for an image that carries another core's id. It is
         given for one core (its request id byte) of one product (its serial) and honoured only
@@ -339,7 +342,10 @@ public:
     float baseContentWidth = 800.0f;
     juce::uint32 serialWords[3] = {};
     juce::String serialText;
-    juce::uint8 firmwareImage[firmwareImageCapacity];
+    /** The firmware image to program: no bytes until an image is loaded (allocateFirmwareImage),
+        then firmwareImageCapacity bytes, 0xFF where the image has no data. Whoever reads it keeps
+        within firmwareImageSize and the bytes there are. */
+    std::vector<juce::uint8> firmwareImage;
     juce::uint32 firmwareImageSize = 0;
     /** The product id the loaded image carries (255: none). */
     juce::uint8 firmwareImageProductId = 255;

@@ -76,6 +76,7 @@ using ApplicationStartUp = ApplicationWindowTest;
 TEST_F (ApplicationStartUp, WindowShowsTheRouterTabEmptyLinesAndDisabledButtons)
 {
     openWindow();
+    EXPECT_EQ (main().appVersionCheckThread, nullptr) << "the version check waits for the window's first frame";
 
     EXPECT_TRUE (window->isOnDesktop());
     EXPECT_TRUE (window->isVisible());
@@ -110,7 +111,7 @@ TEST_F (ApplicationStartUp, WindowShowsTheRouterTabEmptyLinesAndDisabledButtons)
     EXPECT_EQ (device().midiOutput, nullptr);
 
     // The version check finds no server; that must not open any box.
-    ASSERT_TRUE (pumpUntil ([this] { return ! main().appVersionCheckThread->isThreadRunning(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return main().appVersionCheckThread != nullptr && ! main().appVersionCheckThread->isThreadRunning(); }, 5000));
     pump (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

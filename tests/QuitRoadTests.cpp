@@ -265,8 +265,9 @@ INSTANTIATE_TEST_SUITE_P (Editors, QuitRoadHeldEdit, ::testing::Values (
     HeldEditCase { "mapper", kindMapper, [] (QuitRoadHeldEdit& t)
     {
         auto& tab = *t.mainComponent().getMapper();
-        auto& page = *tab.getMapperPages()[0];
+        t.mainComponent().tabs->setCurrentTabIndex (1);
         childrenOfType<juce::TabbedComponent> (tab)[0]->setCurrentTabIndex (0);
+        auto& page = *tab.getPage (0);
         page.inStatusCombo->setSelectedId (1, juce::sendNotificationSync);
         page.inputPortCombo->setSelectedId (1, juce::sendNotificationSync);
         page.outStatusCombo->setSelectedId (2, juce::sendNotificationSync);

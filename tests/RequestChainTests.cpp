@@ -278,6 +278,8 @@ protected:
 
     void loadImage (juce::uint32 size)
     {
+        device().allocateFirmwareImage();
+
         for (juce::uint32 i = 0; i < size; ++i)
             device().firmwareImage[i] = (juce::uint8) (i * 7 + 3);
 
@@ -341,7 +343,22 @@ TEST_P (ProgrammingBlocks, ImageIsWrittenBlockByBlock)
     const int covered = (int) ((c.imageSize + 255) / 256 * 256);
     const auto flash = product->getProduct().readFlash (0x3000, covered);
     EXPECT_EQ (hexBytes (static_cast<const juce::uint8*> (flash.getData()), covered),
-               hexBytes (device().firmwareImage, covered));
+               hexBytes (device().firmwareImage.data(), covered));
+}
+
+TEST_F (Programming, AnImageSizeWithoutTheImagesBytesProgramsErasedFlashOnly)
+{
+    // The image's bytes exist only once an image was loaded: a size set without them reads nothing.
+    auto product = connectBootloader (productJorvek);
+    device().firmwareImage.clear();
+    device().firmwareImageSize = 256;
+
+    startUpgrade();
+    ASSERT_TRUE (waitForResult (5000));
+
+    EXPECT_EQ (ui.upgradeResults, juce::Array<int> (SYSX_OK));
+    const auto flash = product->getProduct().readFlash (0x3000, 256);
+    EXPECT_EQ (hexBytes (static_cast<const juce::uint8*> (flash.getData()), 256), hexBytes (std::vector<juce::uint8> (256, 0xFF).data(), 256));
 }
 
 INSTANTIATE_TEST_SUITE_P (Programming, ProgrammingBlocks, ::testing::Values (
