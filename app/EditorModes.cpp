@@ -46,9 +46,66 @@ bool EditorModes::operator== (const EditorModes& other) const noexcept
 }
 
 //==============================================================================
-bool EnablementKey::changes (EditorMode mode, juce::uint32 knowledgeChanges) noexcept
+juce::uint32 EditorModes::routerKnowledge (const MidiController* device)
 {
-    const auto knowledge = mode == editorIdle ? knowledgeChanges : 0u;
+    if (device == nullptr)
+        return 0;
+
+    return (device->isKindKnown (kindRouter) ? 1u : 0u) | (device->isKindKnown (kindUsbDevicePorts) ? 2u : 0u)
+         | (device->isKindKnown (kindPortReservation) ? 4u : 0u);
+}
+
+juce::uint32 EditorModes::filterKnowledge (const MidiController* device, int entry)
+{
+    if (device == nullptr)
+        return 0;
+
+    const bool entryKnown = device->isKnown (kindChannelFilter, entry) && device->isKnown (kindMessageFilter, entry);
+    const bool allKnown = device->isKindKnown (kindChannelFilter) && device->isKindKnown (kindMessageFilter);
+    return (entryKnown ? 1u : 0u) | (allKnown ? 2u : 0u);
+}
+
+juce::uint32 EditorModes::mapperKnowledge (const MidiController* device)
+{
+    if (device == nullptr)
+        return 0;
+
+    // One bit per mapper, and the curves above them.
+    juce::uint32 bits = 0;
+
+    for (int slot = 0; slot < MidiController::numMapperSlots; ++slot)
+        if (device->isKnown (kindMapper, slot))
+            bits |= 1u << slot;
+
+    if (device->areKnown (kindVelocityCurve, 0, device->getNumVelocityCurves()))
+        bits |= 1u << MidiController::numMapperSlots;
+
+    return bits;
+}
+
+juce::uint32 EditorModes::settingsKnowledge (const MidiController* device)
+{
+    if (device == nullptr)
+        return 0;
+
+    juce::uint32 bits = 0;
+
+    for (int kind : { (int) kindPresetSetting, (int) kindTrsType, (int) kindSync24, (int) kindPowerDown, (int) kindUsbProductName })
+        if (device->isKnown (kind, 0))
+            bits |= 1u << kind;
+
+    return bits;
+}
+
+juce::uint32 EditorModes::presetBarKnowledge (const MidiController* device)
+{
+    return device != nullptr && device->isEverythingKnown() ? 1u : 0u;
+}
+
+//==============================================================================
+bool EnablementKey::changes (EditorMode mode, juce::uint32 knowledgeOfItems) noexcept
+{
+    const auto knowledge = mode == editorIdle ? knowledgeOfItems : 0u;
 
     if (valid && mode == lastMode && knowledge == lastKnowledge)
         return false;
@@ -60,8 +117,3 @@ bool EnablementKey::changes (EditorMode mode, juce::uint32 knowledgeChanges) noe
     return true;
 }
 
-juce::uint32 knowledgeChangeCount()
-{
-    auto* device = MidiController::getInstance();
-    return device != nullptr ? device->knowledge.getChangeCount() : 0u;
-}

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "device/DeviceTypes.h"
-
-class MidiController;
+#include "device/MidiController.h"
 
 /** The mode each editor is in, worked out from the device object alone.
 
@@ -25,18 +23,26 @@ struct EditorModes
 
     static EditorModes of (const MidiController* device);
 
+    /** What of the device's knowledge an editor's enablement depends on, as a few bits: an editor
+        applies its enablement again only when its mode or these bits change, not at every item read. */
+    static juce::uint32 routerKnowledge (const MidiController* device);
+    static juce::uint32 filterKnowledge (const MidiController* device, int entry);
+    static juce::uint32 mapperKnowledge (const MidiController* device);
+    static juce::uint32 settingsKnowledge (const MidiController* device);
+    static juce::uint32 presetBarKnowledge (const MidiController* device);
+
     bool operator== (const EditorModes& other) const noexcept;
     bool operator!= (const EditorModes& other) const noexcept  { return ! operator== (other); }
 };
 
 /** Tells an editor when its enablement must be worked out again: when its mode changed, or when
-    it is idle and what the device knows changed. A busy or locked editor enables nothing that
-    depends on the product's values, so the replies of a read change nothing in it. */
+    it is idle and what the device knows of its items changed. A busy or locked editor enables
+    nothing that depends on the product's values, so the replies of a read change nothing in it. */
 class EnablementKey
 {
 public:
     /** True (and remembers the new state) when the editor must apply its enablement again. */
-    bool changes (EditorMode mode, juce::uint32 knowledgeChanges) noexcept;
+    bool changes (EditorMode mode, juce::uint32 knowledge) noexcept;
     /** The next call to changes returns true. */
     void forget() noexcept  { valid = false; }
 
@@ -48,7 +54,3 @@ private:
     EditorMode lastMode = editorLocked;
     juce::uint32 lastKnowledge = 0;
 };
-
-/** What the device knows has changed this many times (0 with no device object): an editor's
-    EnablementKey compares it. */
-juce::uint32 knowledgeChangeCount();

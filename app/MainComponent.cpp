@@ -420,6 +420,10 @@ void MainComponent::setEditorsEnabled (bool enabled)
 
 void MainComponent::setMainButtonsEnabled (bool factoryReset, bool presetControls)
 {
+    if (buttonReset->isEnabled() == factoryReset && buttonViewFullSettings->isEnabled() == presetControls)
+        return;
+
+    ++mainButtonChanges;
     buttonReset->setEnabled (factoryReset);
     buttonViewFullSettings->setEnabled (presetControls);
 }

@@ -157,6 +157,8 @@ public:
     /** The editors, in the order they hear of a lost product: filter, router, settings, firmware,
         mapper, preset bar. */
     juce::Array<EditorPanel*> editorPanels;
+    /** How often the factory reset and the full-settings view changed enablement. */
+    int mainButtonChanges = 0;
 
 private:
     void layoutTabButtons();

@@ -193,9 +193,9 @@ void Filter::updateEnablement (int mode)
 
     auto* d = device();
     const int entry = getSelectedEntry();
-    const bool portKnown = d != nullptr && d->isKnown (kindChannelFilter, entry) && d->isKnown (kindMessageFilter, entry);
-    const bool allKnown = d != nullptr && d->isKindKnown (kindChannelFilter) && d->isKindKnown (kindMessageFilter);
-    const auto enablement = FilterEnablement::forMode (d != nullptr ? d->deviceMode : 255, mode, entry >= 0, portKnown, allKnown);
+    const auto known = EditorModes::filterKnowledge (d, entry);
+    const auto enablement = FilterEnablement::forMode (d != nullptr ? d->deviceMode : 255, mode, entry >= 0,
+                                                       (known & 1u) != 0, (known & 2u) != 0);
 
     portCombo->setEnabled (enablement.portList);
     buttonReset->setEnabled (enablement.resetButton);

@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/EditorPanel.h"
-#include "app/EditorModes.h"
 
 class MainComponent;
 
@@ -47,7 +46,7 @@ public:
 
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, knowledgeChangeCount())) updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::filterKnowledge (MidiController::getInstance(), getSelectedEntry()))) updateEnablement (mode); }
     void refreshFromModel() override;
     void flushEdits() override;
 
@@ -58,8 +57,6 @@ public:
 
     /** The EditorMode last given to updateEnablement. */
     int lastEnablementMode = 1;
-    /** When the hub's modes change this tab's controls. */
-    EnablementKey enablementKey;
 
 private:
     void toggleChannel (int channel);

@@ -5,7 +5,6 @@
 #include "editors/MapperPageHolder.h"
 #include "editors/VelocityCurvesClass.h"
 #include "app/EditorPanel.h"
-#include "app/EditorModes.h"
 
 #include <array>
 
@@ -68,7 +67,7 @@ public:
 
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, knowledgeChangeCount())) updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::mapperKnowledge (MidiController::getInstance()))) updateEnablement (mode); }
     void refreshFromModel() override;
     void flushEdits() override;
 
@@ -84,8 +83,6 @@ public:
 
     /** The EditorMode last given to updateEnablement. */
     int lastEnablementMode = 1;
-    /** When the hub's modes change this page's controls. */
-    EnablementKey enablementKey;
 
 private:
     int getNumMappers() const;

@@ -1,4 +1,5 @@
 #include "routing/RouterCommon.h"
+#include "app/EditorModes.h"
 #include "app/LayoutRules.h"
 #include "app/MainComponent.h"
 
@@ -136,8 +137,7 @@ void RouterCommon::updateEnablement (int mode)
     auto* device = MidiController::getInstance();
     const bool connected = device != nullptr && device->deviceMode == 1;
     // The routing, the cable masks and the reservations are edited only once they are read.
-    const bool known = connected && device->isKindKnown (kindRouter) && device->isKindKnown (kindUsbDevicePorts)
-                        && device->isKindKnown (kindPortReservation);
+    const bool known = connected && EditorModes::routerKnowledge (device) == 7u;
     const bool idle = known && mode == editorIdle;
     const bool unlocked = connected && mode != editorLocked;
 

@@ -3,7 +3,6 @@
 #include "routing/RouterCommon.h"
 #include "routing/UsbPortsReservation.h"
 #include "app/EditorPanel.h"
-#include "app/EditorModes.h"
 
 class MainComponent;
 
@@ -20,10 +19,7 @@ public:
 
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, knowledgeChangeCount())) updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::routerKnowledge (MidiController::getInstance()))) updateEnablement (mode); }
     void refreshFromModel() override               { refreshRouter(); }
     void flushEdits() override;
-
-private:
-    EnablementKey enablementKey;
 };

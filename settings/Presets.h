@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/EditorPanel.h"
-#include "app/EditorModes.h"
 #include "settings/ComboBoxWithListener.h"
 #include "settings/PresetFileRecords.h"
 
@@ -91,7 +90,7 @@ public:
     void setEditorMode (EditorMode mode) override
     {
         // Whether Save is active also depends on the preset's values, which edits change at any time.
-        if (enablementKey.changes (mode, knowledgeChangeCount()) || mode == editorIdle)
+        if (enablementKey.changes (mode, EditorModes::presetBarKnowledge (MidiController::getInstance())) || mode == editorIdle)
             setControlsEnabled (mode == editorIdle);
     }
     void refreshFromModel() override;
@@ -125,8 +124,6 @@ private:
     void showErrorBox (const juce::String& text);
 
     bool controlsEnabled = false;
-    /** When the hub's modes change the bar's controls. */
-    EnablementKey enablementKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Presets)
 };

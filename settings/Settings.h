@@ -10,7 +10,6 @@
 #include "settings/SettingsDumpDevDesc.h"
 #include "settings/TextBoxUsbCustomNameListener.h"
 #include "app/EditorPanel.h"
-#include "app/EditorModes.h"
 
 class MainComponent;
 
@@ -89,7 +88,7 @@ public:
     //==============================================================================
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, knowledgeChangeCount())) updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::settingsKnowledge (MidiController::getInstance()))) updateEnablement (mode); }
     void refreshFromModel() override;
 
     SettingsPresets* getPresetsPanel()       { return presetsPanel.get(); }
@@ -137,8 +136,6 @@ public:
 
     /** The EditorMode last given to updateEnablement. */
     int lastEnablementMode = editorLocked;
-    /** When the hub's modes change this page's controls. */
-    EnablementKey enablementKey;
 
 private:
     void resetSlots();
