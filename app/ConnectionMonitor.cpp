@@ -128,7 +128,13 @@ void ConnectionMonitor::tick()
     startTimer (intervalMs);
 
     if (! lost)
+    {
         sendKeepAlive();
+
+        // The product is still there: what a lost or refused request left unknown is read again.
+        if (connectionState > 0 && connectionState != productUpgradeMode)
+            device->readUnknownSettings();
+    }
 }
 
 void ConnectionMonitor::scheduleDisconnect()

@@ -23,92 +23,29 @@ MidiController* DeviceEventHub::device() const
 void DeviceEventHub::requestGoingOut (int type, int kind)
 {
     auto* router = main.getRouter();
-    auto* filter = main.getFilter();
-    auto* mapper = main.getMapper();
-    auto* settings = main.getSettings();
 
-    auto buttonsOff = [this] { main.setEditorsEnabled (false); };
-    auto routerBusy = [router, type]
+    // A read of the routing or of the preset brings new routing: the grid is out of date.
+    if (router != nullptr && type == SYSX_TYPE_READ && (kind == kindRouter || kind == kindPresetSetting))
+        router->refreshRouter();
+
+    // The product reports its devices again once new masks or reservations apply.
+    if (type == SYSX_TYPE_WRITE && (kind == kindUsbDevicePorts || kind == kindPortReservation))
     {
-        if (router != nullptr)
+        if (auto* list = router != nullptr ? router->getRouterList() : nullptr)
         {
-            if (type == SYSX_TYPE_READ)
-                router->refreshRouter();
-
-            router->updateEnablement (editorBusy);
-        }
-    };
-    auto filterBusy   = [filter]   { if (filter != nullptr)   filter->updateEnablement (editorBusy); };
-    auto mapperBusy   = [mapper]   { if (mapper != nullptr)   mapper->updateEnablement (editorBusy); };
-    auto settingsBusy = [settings] { if (settings != nullptr) settings->updateEnablement (editorBusy); };
-
-    switch (kind)
-    {
-        case kindRouter:
-            routerBusy();
-            buttonsOff();
-            break;
-
-        case kindChannelFilter:
-        case kindMessageFilter:
-            filterBusy();
-            buttonsOff();
-            break;
-
-        case kindMapper:
-            mapperBusy();
-            buttonsOff();
-            break;
-
-        case kindPresetSetting:
-            filterBusy();
-            mapperBusy();
-            routerBusy();
-            settingsBusy();
-            buttonsOff();
-            break;
-
-        case kindTrsType:
-        case kindSync24:
-        case kindPowerDown:
-            settingsBusy();
-            buttonsOff();
-            break;
-
-        case kindPresetName:
-        case kindVelocityCurve:
-        case kindUsbProductName:
-            buttonsOff();
-            break;
-
-        case kindUsbDevicePorts:
-        case kindPortReservation:
-            if (type == SYSX_TYPE_WRITE)
+            if (list->hostListRefreshPending)
             {
-                if (router != nullptr)
-                    router->updateEnablement (editorIdle);
+                if (auto* d = device())
+                    for (int i = 0; i < MidiController::numUsedHostRecords; ++i)
+                        d->clearHostDevice (i);
 
-                buttonsOff();
-
-                // The product reports its devices again once the new masks or reservations apply.
-                if (auto* list = router != nullptr ? router->getRouterList() : nullptr)
-                {
-                    if (list->hostListRefreshPending)
-                    {
-                        if (auto* d = device())
-                            for (int i = 0; i < MidiController::numUsedHostRecords; ++i)
-                                d->clearHostDevice (i);
-
-                        list->rebuildGrid();
-                        list->hostListRefreshPending = false;
-                    }
-                }
+                list->rebuildGrid();
+                list->hostListRefreshPending = false;
             }
-            break;
-
-        default:
-            break;
+        }
     }
+
+    main.updateEditorEnablement();
 }
 
 //==============================================================================
@@ -116,8 +53,11 @@ void DeviceEventHub::itemAnswered (int type, int kind, int item)
 {
     if (type == SYSX_TYPE_READ)
         itemRead (kind, item);
-    else if (type == SYSX_TYPE_WRITE)
-        itemAcknowledged (kind);
+    else if (type == SYSX_TYPE_WRITE && kind == kindPortReservation)
+        if (auto* router = main.getRouter())
+            router->setPortReservationButtonText ({});
+
+    main.updateEditorEnablement();
 }
 
 void DeviceEventHub::itemRead (int kind, int item)
@@ -127,61 +67,38 @@ void DeviceEventHub::itemRead (int kind, int item)
     auto* mapper = main.getMapper();
     auto* settings = main.getSettings();
 
-    auto settingsIdle = [settings] { if (settings != nullptr) settings->updateEnablement (editorIdle); };
-    auto routerRefreshed = [router]
-    {
-        if (router != nullptr)
-        {
-            router->refreshRouter();
-            router->updateEnablement (editorIdle);
-        }
-    };
-
     switch (kind)
     {
         case kindRouter:
-            routerRefreshed();
-            settingsIdle();
+        case kindUsbDevicePorts:
+            if (router != nullptr)
+                router->refreshRouter();
             break;
 
         case kindChannelFilter:
         case kindMessageFilter:
             if (filter != nullptr)
-            {
-                filter->updateEnablement (editorIdle);
                 filter->showPortFilters (item);
-            }
-            settingsIdle();
             break;
 
         case kindMapper:
             if (mapper != nullptr)
-            {
-                mapper->updateEnablement (editorIdle);
-
-                for (auto* page : mapper->getMapperPages())
-                    if (page->mapperIndex == item)
-                        page->loadFromRecord();
-            }
-            settingsIdle();
+                mapper->recordArrived (item);
             break;
 
         case kindPresetSetting:
             presetSettingRead();
-            return;
+            break;
 
         case kindTrsType:
-            settingsIdle();
             refreshPanel (settings != nullptr ? settings->getTrsPanel() : nullptr);
             break;
 
         case kindSync24:
-            settingsIdle();
             refreshPanel (settings != nullptr ? settings->getSync24Panel() : nullptr);
             break;
 
         case kindPowerDown:
-            settingsIdle();
             refreshPanel (settings != nullptr ? settings->getPowerDownPanel() : nullptr);
             break;
 
@@ -193,18 +110,16 @@ void DeviceEventHub::itemRead (int kind, int item)
             break;
         }
 
-        case kindUsbDevicePorts:
-            main.setEditorsEnabled (true);
-            routerRefreshed();
-            return;
-
         case kindPortReservation:
-            main.setEditorsEnabled (true);
-            routerRefreshed();
-            if (auto* list = router != nullptr ? router->getRouterList() : nullptr)
-                if (auto* reservation = list->getUsbPortsReservation())
-                    reservation->showReservation (item);
-            return;
+            if (router != nullptr)
+            {
+                router->refreshRouter();
+
+                if (auto* list = router->getRouterList())
+                    if (auto* reservation = list->getUsbPortsReservation())
+                        reservation->showReservation (item);
+            }
+            break;
 
         case kindVelocityCurve:
             if (mapper != nullptr)
@@ -214,7 +129,6 @@ void DeviceEventHub::itemRead (int kind, int item)
             break;
 
         case kindUsbProductName:
-            settingsIdle();
             if (settings != nullptr)
                 settings->loadUsbProductName();
             break;
@@ -222,91 +136,22 @@ void DeviceEventHub::itemRead (int kind, int item)
         default:
             break;
     }
-
-    main.setEditorsEnabled (true);
 }
 
 void DeviceEventHub::presetSettingRead()
 {
     if (auto* filter = main.getFilter())
-    {
-        filter->updateEnablement (editorIdle);
         filter->showPortFilters (filter->getSelectedEntry());
-    }
 
     if (auto* mapper = main.getMapper())
-    {
-        mapper->updateEnablement (editorIdle);
-        const int selected = mapper->getSelectedPageIndex();
-
-        if (juce::isPositiveAndBelow (selected, mapper->getMapperPages().size()))
-            mapper->getMapperPages()[selected]->loadFromRecord();
-    }
+        mapper->recordArrived (mapper->getSelectedPageIndex());
 
     if (auto* router = main.getRouter())
-    {
         router->refreshRouter();
-        router->updateEnablement (editorIdle);
-    }
-
-    if (auto* settings = main.getSettings())
-        settings->updateEnablement (editorIdle);
 
     if (auto* presets = main.getPresets())
         if (auto* d = device())
             presets->selectPreset (d->currentPreset);
-
-    main.setEditorsEnabled (true);
-}
-
-void DeviceEventHub::itemAcknowledged (int kind)
-{
-    auto* router = main.getRouter();
-    auto* filter = main.getFilter();
-    auto* mapper = main.getMapper();
-    auto* settings = main.getSettings();
-
-    switch (kind)
-    {
-        case kindRouter:
-            if (router != nullptr)   router->updateEnablement (editorIdle);
-            if (settings != nullptr) settings->updateEnablement (editorIdle);
-            break;
-        case kindChannelFilter:
-        case kindMessageFilter:
-            if (filter != nullptr)   filter->updateEnablement (editorIdle);
-            if (settings != nullptr) settings->updateEnablement (editorIdle);
-            break;
-        case kindMapper:
-            if (mapper != nullptr)   mapper->updateEnablement (editorIdle);
-            if (settings != nullptr) settings->updateEnablement (editorIdle);
-            break;
-        case kindPresetSetting:
-            if (mapper != nullptr)   mapper->updateEnablement (editorIdle);
-            if (filter != nullptr)   filter->updateEnablement (editorIdle);
-            if (router != nullptr)   router->updateEnablement (editorIdle);
-            if (settings != nullptr) settings->updateEnablement (editorIdle);
-            break;
-        case kindTrsType:
-        case kindSync24:
-        case kindPowerDown:
-            if (settings != nullptr) settings->updateEnablement (editorIdle);
-            break;
-        case kindUsbDevicePorts:
-            if (router != nullptr)   router->updateEnablement (editorIdle);
-            break;
-        case kindPortReservation:
-            if (router != nullptr)
-            {
-                router->updateEnablement (editorIdle);
-                router->setPortReservationButtonText ({});
-            }
-            break;
-        default:
-            break;
-    }
-
-    main.setEditorsEnabled (true);
 }
 
 //==============================================================================
@@ -315,6 +160,8 @@ void DeviceEventHub::chainEnded (bool fullRead)
     if (fullRead)
         if (auto* fullMap = main.getFullMap())
             fullMap->refresh();
+
+    main.updateEditorEnablement();
 }
 
 void DeviceEventHub::settingsReset()
@@ -351,6 +198,8 @@ void DeviceEventHub::settingsReset()
 
     if (auto* fullMap = main.getFullMap())
         fullMap->refresh();
+
+    main.updateEditorEnablement();
 }
 
 void DeviceEventHub::identityArriving()
@@ -390,7 +239,6 @@ void DeviceEventHub::hostRecordChanged (int index)
     if (router != nullptr)
     {
         router->refreshRouter();
-        router->updateEnablement (editorIdle);
 
         if (list != nullptr)
             for (int i = 0; i <= index; ++i)
@@ -400,12 +248,7 @@ void DeviceEventHub::hostRecordChanged (int index)
     if (auto* mapper = main.getMapper())
     {
         if (index < hostPorts)
-        {
-            for (auto* page : mapper->getMapperPages())
-                page->updateHostPortName (index);
-
-            mapper->repaint();
-        }
+            mapper->updateHostPortName (index);
     }
 
     if (auto* filter = main.getFilter())
@@ -414,7 +257,11 @@ void DeviceEventHub::hostRecordChanged (int index)
     if (auto* fullMap = main.getFullMap())
         fullMap->refreshHostPortName (index);
 
-    main.setEditorsEnabled (true);
+    // A device that comes or goes changes which of the grid's rows can be used.
+    if (router != nullptr)
+        router->refreshEnablement();
+
+    main.updateEditorEnablement();
 }
 
 void DeviceEventHub::dumpTextArrived (const juce::String& text)

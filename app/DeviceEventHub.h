@@ -29,7 +29,6 @@ public:
 private:
     void itemRead (int kind, int item);
     void presetSettingRead();
-    void itemAcknowledged (int kind);
     MidiController* device() const;
 
     MainComponent& main;

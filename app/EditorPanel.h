@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/DeviceTypes.h"
+#include "app/EditorModes.h"
 
 /** What the main component asks of every tab page and of the preset bar.
 
@@ -25,4 +25,8 @@ public:
     /** Edits that wait for the editor's debounce are marked for writing now, as if its timer had
         fired (before the preset changes, so that they go to the preset they were made in). */
     virtual void flushEdits() {}
+
+    /** When the hub's mode for the editor, or what the device knows of its items, changes its
+        controls; an editor that sets its controls by itself forgets it. */
+    EnablementKey enablementKey;
 };

@@ -8,6 +8,12 @@ bool FirmwareUpgradeController::programmingRuns()
     return device != nullptr && device->isProgrammingFirmware();
 }
 
+bool FirmwareUpgradeController::isUnderWay() const
+{
+    auto* device = MidiController::getInstance();
+    return restartWaiting || (device != nullptr && (device->isProgrammingFirmware() || device->upgradeInProgress != 0));
+}
+
 void FirmwareUpgradeController::refuse (const juce::String& text)
 {
     main.boxPresenter.showError (text);
@@ -20,7 +26,7 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     auto* settings = main.getSettings();
 
     // One upgrade at a time: nothing restarts or replaces the programming that runs.
-    if (device == nullptr || settings == nullptr || device->isProgrammingFirmware())
+    if (device == nullptr || settings == nullptr || device->isProgrammingFirmware() || restartWaiting)
         return;
 
     auto hasPort = [] (juce::ComboBox& list, int index)
@@ -58,9 +64,17 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     // A catalogue or firmware download still under way would only answer into the upgrade.
     main.webUpdates.cancelFileDownload();
 
+    const bool connectedByHand = ! settings->autoDetectToggle.getToggleState();
+
     if (device->deviceMode != 0)
     {
-        restartIntoBootloader();
+        if (restartIntoBootloader())
+        {
+            // The tab shows automatic detection at once; the search itself waits for the restart.
+            automaticAfterRestart = connectedByHand;
+            settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
+            return;
+        }
     }
     else
     {
@@ -69,14 +83,14 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
         device->continueFirmwareUpgrade();
     }
 
-    if (! settings->autoDetectToggle.getToggleState())
+    if (connectedByHand)
     {
         settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
         settings->applyConnectionMode (true);
     }
 }
 
-void FirmwareUpgradeController::restartIntoBootloader()
+bool FirmwareUpgradeController::restartIntoBootloader()
 {
     auto* device = MidiController::getInstance();
 
@@ -86,22 +100,40 @@ void FirmwareUpgradeController::restartIntoBootloader()
     device->upgradeInProgress = 1;
     device->postAsyncMessage (statusText, "Restarting in Bootloader mode...");
 
-    if (device->buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER) == SYSX_OK)
-    {
-        device->sendCommand (0.0f);
+    if (device->buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER) != SYSX_OK)
+        return false;
 
-        // The product re-enumerates as its bootloader meanwhile; the search then finds its upgrade port.
-        waitForRestart();
-        main.restartDeviceSearch();
-    }
+    device->sendCommand (0.0f);
+
+    // The product re-enumerates as its bootloader meanwhile. The window keeps running, but nothing
+    // may reach the rebooting product: the editors are locked, and the monitor rests until the
+    // search starts again.
+    restartWaiting = true;
+    main.lockAllEditors (true);
+    main.connectionMonitor.stop();
+
+    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    device->callAfterDelay (restartWaitMs, [safeMain]
+    {
+        if (auto* owner = safeMain.getComponent())
+            owner->firmwareUpgrade.restartWaitEnded();
+    });
+
+    return true;
 }
 
-void FirmwareUpgradeController::waitForRestart()
+void FirmwareUpgradeController::restartWaitEnded()
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) restartWaitMs;
+    if (! restartWaiting)
+        return;
 
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (10);
+    restartWaiting = false;
+    main.restartDeviceSearch();
+
+    // A product connected by hand: the upgrade returns the tab to automatic detection.
+    if (std::exchange (automaticAfterRestart, false))
+        if (auto* settings = main.getSettings())
+            settings->applyConnectionMode (true);
 }
 
 void FirmwareUpgradeController::reportUpgradeResult (int code)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <utility>
 
 class MainComponent;
 
@@ -25,6 +26,10 @@ public:
     /** The one gate: true while an image is being programmed (a step is out, under way or paused). */
     static bool programmingRuns();
 
+    /** True while an upgrade holds the product: it is programmed, or it was told to restart into
+        its bootloader and has not been connected again since. Quitting now would leave it there. */
+    bool isUnderWay() const;
+
     /** The product was lost: a paused upgrade ends, and an image accepted for it is no longer accepted. */
     void productLost();
 
@@ -36,12 +41,17 @@ public:
 private:
     /** Refuses the upgrade: an "Error" box and the status line. */
     void refuse (const juce::String& text);
-    /** Restarts the running product into its bootloader and looks for it again. */
-    void restartIntoBootloader();
-    /** Blocks the message thread while the product re-enumerates. */
-    static void waitForRestart();
+    /** Restarts the running product into its bootloader; the search for it starts again once the
+        product had the time to re-enumerate. True when the restart request went out. */
+    bool restartIntoBootloader();
+    /** The end of the restart wait: the search finds the bootloader from now on. */
+    void restartWaitEnded();
 
     MainComponent& main;
+    /** True from the restart request until the search starts again. */
+    bool restartWaiting = false;
+    /** The restarted product was connected by hand: automatic detection takes over after the wait. */
+    bool automaticAfterRestart = false;
 
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpgradeController)
 };

@@ -82,7 +82,8 @@ void HexFileParser::resetImage()
     device->firmwareImageSize = 0;
     device->firmwareImageProductId = noProductId;
     device->firmwareImageAcceptance = {};
-    std::fill (device->firmwareImage, device->firmwareImage + untouchedFrom, (juce::uint8) 0xFF);
+    device->allocateFirmwareImage();
+    std::fill (device->firmwareImage.begin(), device->firmwareImage.begin() + untouchedFrom, (juce::uint8) 0xFF);
     untouchedFrom = 0;
     baseAddress = -1;
     writeOffset = 0;
@@ -90,6 +91,8 @@ void HexFileParser::resetImage()
 
 void HexFileParser::storeData (const HexRecord& record, juce::uint32& position)
 {
+    device->allocateFirmwareImage();
+
     for (juce::uint32 i = 0; i < record.count; ++i, ++position)
         if (position < imageCapacity)
             device->firmwareImage[position] = record.getDataByte (i);
@@ -152,7 +155,10 @@ juce::uint8 HexFileParser::findProductId() const
     static constexpr juce::uint8 marker[] = { 0xC0, 0xDE, 0xFA, 0xCE };
     constexpr juce::uint32 patternLength = 12;
 
-    const auto* image = device->firmwareImage;
+    if (device->firmwareImage.size() < imageCapacity)
+        return noProductId;
+
+    const auto* image = device->firmwareImage.data();
     const auto end = std::min (writeOffset, imageCapacity - patternLength + 1);
 
     for (juce::uint32 j = 0; j < end; ++j)

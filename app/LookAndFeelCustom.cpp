@@ -1,7 +1,7 @@
 #include "app/LookAndFeelCustom.h"
 #include "app/MainComponent.h"
 #include "device/MidiController.h"
-#include "editors/MapperObject.h"
+#include "editors/MapperPageHolder.h"
 
 namespace
 {
@@ -243,8 +243,8 @@ bool LookAndFeelCustom::isTabBarOfPage (const juce::TabbedButtonBar& bar, const 
 
 int LookAndFeelCustom::getMapperSlotOfTab (juce::TabbedComponent& mapperTabs, int tabIndex) const
 {
-    if (auto* page = dynamic_cast<MapperObject*> (mapperTabs.getTabContentComponent (tabIndex)))
-        return page->mapperIndex;
+    if (auto* holder = dynamic_cast<MapperPageHolder*> (mapperTabs.getTabContentComponent (tabIndex)))
+        return holder->slot;
 
     return -1;
 }

@@ -124,7 +124,7 @@ MainComponent::MainComponent()
     showVersion();
 
     restartDeviceSearch();
-    startVersionCheck (getVersionListAddress());
+    webUpdates.startVersionCheckAfterFirstFrame (getVersionListAddress());
 }
 
 MainComponent::~MainComponent()
@@ -193,6 +193,7 @@ void MainComponent::paint (juce::Graphics& g)
                            juce::RectanglePlacement::centred, false);
 
     layoutTabButtons();
+    webUpdates.frameDrawn();
 }
 
 void MainComponent::resized()
@@ -368,8 +369,7 @@ void MainComponent::onDeviceDisconnected()
     for (auto* editor : getEditorPanels())
         editor->productLost();
 
-    buttonReset->setEnabled (false);
-    buttonViewFullSettings->setEnabled (false);
+    setMainButtonsEnabled (false, false);
 
     if (auto* fullMap = getFullMap())
         fullMap->refresh();
@@ -408,9 +408,37 @@ void MainComponent::setFactoryResetEnabled (bool enabled)
 
 void MainComponent::setEditorsEnabled (bool enabled)
 {
-    buttonReset->setEnabled (enabled);
-    buttonViewFullSettings->setEnabled (enabled);
-    presets->setControlsEnabled (enabled);
+    if (enabled)
+    {
+        updateEditorEnablement();
+        return;
+    }
+
+    setMainButtonsEnabled (false, false);
+    presets->setEditorMode (editorLocked);
+}
+
+void MainComponent::setMainButtonsEnabled (bool factoryReset, bool presetControls)
+{
+    if (buttonReset->isEnabled() == factoryReset && buttonViewFullSettings->isEnabled() == presetControls)
+        return;
+
+    ++mainButtonChanges;
+    buttonReset->setEnabled (factoryReset);
+    buttonViewFullSettings->setEnabled (presetControls);
+}
+
+void MainComponent::updateEditorEnablement()
+{
+    const auto modes = EditorModes::of (MidiController::getInstance());
+
+    if (auto* router = getRouter())     router->setEditorMode (modes.router);
+    if (auto* filter = getFilter())     filter->setEditorMode (modes.filter);
+    if (auto* mapper = getMapper())     mapper->setEditorMode (modes.mapper);
+    if (auto* settings = getSettings()) settings->setEditorMode (modes.settings);
+
+    presets->setEditorMode (modes.presetControls ? editorIdle : editorBusy);
+    setMainButtonsEnabled (modes.factoryReset, modes.presetControls);
 }
 
 void MainComponent::buttonClicked (juce::Button* button)

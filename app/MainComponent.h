@@ -7,9 +7,11 @@
 #include "app/FirmwareVersionInfo.h"
 #include "app/AppVersionInfo.h"
 #include "app/DeviceEventHub.h"
+#include "app/EditorModes.h"
 #include "app/BoxPresenter.h"
 #include "app/ConnectionMonitor.h"
 #include "app/FirmwareUpgradeController.h"
+#include "app/QuitSequence.h"
 #include "app/WebUpdates.h"
 #include "app/EditorPanel.h"
 #include "editors/Filter.h"
@@ -52,6 +54,9 @@ public:
     /** Nothing can be edited while only a bootloader answers or an upgrade runs; the Settings page
         keeps its connection controls. */
     void lockAllEditors (bool upgraderToo);
+    /** Each editor, the preset bar and the main buttons take the mode the device's state gives them
+        (see EditorModes); an editor whose mode and knowledge did not change is left as it is. */
+    void updateEditorEnablement();
     /** Every editor marks the edits its debounce still holds (see EditorPanel::flushEdits). */
     void flushEditorEdits();
     /** The editors that show one of these setting kinds (one bit per SettingKind) show the device
@@ -79,6 +84,8 @@ public:
     void setStatusText (const juce::String& text) override;
     void setInfoText (const juce::String& text) override;
     void reportSettingsError (int code) override;
+    /** With true, the views take the mode the device's state gives them (updateEditorEnablement);
+        with false, the factory reset, the full-settings view and the preset bar are disabled. */
     void setEditorsEnabled (bool enabled) override;
     void setFactoryResetEnabled (bool enabled) override;
     void buttonClicked (juce::Button*) override;
@@ -117,6 +124,8 @@ public:
     FirmwareUpgradeController firmwareUpgrade { *this };
     WebUpdates webUpdates { *this };
     DeviceEventHub deviceEvents { *this };
+    /** The road from the close button or the system's quit request to the quit. */
+    QuitSequence quitSequence { *this };
 
     /** Shows every box of the application (see BoxPresenter::showBox); tests replace it. */
     BoxPresenter::Shower& showAsyncBox = boxPresenter.showBox;
@@ -148,9 +157,12 @@ public:
     /** The editors, in the order they hear of a lost product: filter, router, settings, firmware,
         mapper, preset bar. */
     juce::Array<EditorPanel*> editorPanels;
+    /** How often the factory reset and the full-settings view changed enablement. */
+    int mainButtonChanges = 0;
 
 private:
     void layoutTabButtons();
+    void setMainButtonsEnabled (bool factoryReset, bool presetControls);
     /** The tab content of this class whose component has this name, from index 3 on. */
     template <typename Page>
     Page* findPage (const juce::String& name);

@@ -12,6 +12,12 @@
 #include "app/FirmwareUpgradeController.h"
 #include "device/MidiController.h"
 
+namespace
+{
+    /** The version check starts at the latest this long after the main component was made. */
+    constexpr int versionCheckLatestStartMs = 1000;
+}
+
 WebUpdates::WebUpdates (MainComponent& owner) : main (owner) {}
 
 WebUpdates::~WebUpdates()
@@ -48,6 +54,36 @@ void WebUpdates::startVersionCheck (const juce::String& url)
     appVersionCheckThread = nullptr;
     appVersionCheckThread = std::make_unique<AppVersionCheckThread> (main, url);
     appVersionCheckThread->startThread();
+}
+
+void WebUpdates::startVersionCheckAfterFirstFrame (const juce::String& url)
+{
+    waitingVersionCheckUrl = url;
+    versionCheckWaits = true;
+    latestVersionCheckStart.startTimer (versionCheckLatestStartMs);
+}
+
+void WebUpdates::frameDrawn()
+{
+    if (! versionCheckWaits)
+        return;
+
+    // After the frame is on the screen, not while it is being drawn.
+    juce::MessageManager::callAsync ([safeMain = juce::Component::SafePointer<MainComponent> (&main)]
+    {
+        if (safeMain != nullptr)
+            safeMain->webUpdates.startWaitingVersionCheck();
+    });
+}
+
+void WebUpdates::startWaitingVersionCheck()
+{
+    if (! versionCheckWaits)
+        return;
+
+    versionCheckWaits = false;
+    latestVersionCheckStart.stopTimer();
+    startVersionCheck (waitingVersionCheckUrl);
 }
 
 void WebUpdates::startFileDownload (int productCode, const juce::String& address, int mode)

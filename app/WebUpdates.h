@@ -26,6 +26,12 @@ public:
     juce::String getReportAddress() const;
 
     void startVersionCheck (const juce::String& url);
+    /** Starts the version check once the main component has drawn its first frame, so that neither
+        the check's thread nor its connection competes with the window's first appearance; should
+        the component never be drawn (no window), the check starts a second after this call. */
+    void startVersionCheckAfterFirstFrame (const juce::String& url);
+    /** The main component drew a frame. */
+    void frameDrawn();
     void startFileDownload (int productCode, const juce::String& address, int mode);
     /** Asks a catalogue or firmware download still under way to end, without waiting for it. */
     void cancelFileDownload();
@@ -45,9 +51,22 @@ public:
 
 private:
     static bool isFirmwareMessage (int type);
+    /** The version check waiting for the first frame, if it still waits. */
+    void startWaitingVersionCheck();
     void showInstallerError();
 
+    /** Starts a version check still waiting for the first frame, a while after start. */
+    struct LatestVersionCheckStart : public juce::Timer
+    {
+        explicit LatestVersionCheckStart (WebUpdates& updates) : owner (updates) {}
+        void timerCallback() override   { stopTimer(); owner.startWaitingVersionCheck(); }
+        WebUpdates& owner;
+    };
+
     MainComponent& main;
+    juce::String waitingVersionCheckUrl;
+    bool versionCheckWaits = false;
+    LatestVersionCheckStart latestVersionCheckStart { *this };
 
     JUCE_DECLARE_NON_COPYABLE (WebUpdates)
 };

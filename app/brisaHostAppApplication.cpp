@@ -1,7 +1,6 @@
 #include "app/brisaHostAppApplication.h"
 #include "app/MainComponent.h"
 #include "device/MidiController.h"
-#include "device/CallAfterAtLeast.h"
 
 brisaHostAppApplication::~brisaHostAppApplication()
 {
@@ -20,7 +19,14 @@ void brisaHostAppApplication::shutdown()
 
 void brisaHostAppApplication::systemRequestedQuit()
 {
-    quit();
+    // Nothing the user did may be lost on this road either: it is the close button's, through the
+    // main component the device object serves.
+    auto* device = MidiController::getInstance();
+
+    if (device != nullptr && device->mainComponent != nullptr)
+        device->mainComponent->quitSequence.begin();
+    else
+        quit();
 }
 
 //==============================================================================
@@ -54,30 +60,8 @@ brisaHostAppApplication::MainWindow::MainWindow (const juce::String& name)
 
 void brisaHostAppApplication::MainWindow::closeButtonPressed()
 {
-    // The tool is already on its way out: a second press sends nothing and prompts nothing.
-    if (closing)
-        return;
-
-    closing = true;
-    auto* device = MidiController::getInstance();
-    juce::Component::SafePointer<MainComponent> main (dynamic_cast<MainComponent*> (getContentComponent()));
-
-    if (main == nullptr)
-    {
+    if (auto* main = dynamic_cast<MainComponent*> (getContentComponent()))
+        main->quitSequence.begin();
+    else
         juce::JUCEApplicationBase::quit();
-        return;
-    }
-
-    if (device == nullptr || device->closeConnection() != SYSX_OK)
-    {
-        main->getPresets()->confirmSaveOnQuit();
-        return;
-    }
-
-    // The close-connection request goes out first; the product gets half a second before the tool goes.
-    callAfterAtLeast (500, [main]
-    {
-        if (main != nullptr)
-            main->getPresets()->confirmSaveOnQuit();
-    });
 }

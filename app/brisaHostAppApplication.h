@@ -16,7 +16,7 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    /** A quit asked for by the operating system quits at once. */
+    /** A quit asked for by the operating system takes the close button's road. */
     void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String&) override {}
 
@@ -26,11 +26,11 @@ public:
     public:
         explicit MainWindow (const juce::String& name);
 
-        /** Tells the product that the tool goes away, then offers to save changed presets and quits. */
+        /** Writes what the editors still hold, offers to save changed presets, tells the product
+            that the tool goes away and quits (see QuitSequence). */
         void closeButtonPressed() override;
 
     private:
-        bool closing = false;
         /** Keeps the window manager's requests from waiting unread. */
         WindowEventPump eventPump { *this };
 

@@ -1,9 +1,25 @@
-/* Full read of a simulated Norrim at zero added latency: the time a read takes, and the tool's own
-   processor time per reply (the message thread's CPU time, which is where every reply is parsed and
-   the next request built; the simulated product answers on a thread of its own).
+/* Full reads of a simulated product: how long a read takes, and what the tool spends on the message
+   thread for each reply (every reply is parsed there and the next request built; the simulated
+   product answers on a thread of its own).
 
-   Run by hand, under a display for the variant with the main window:
-       xvfb-run -a build/release/pellion_bench
+   - FullReadNorrim_DeviceOnly: the device object alone, replies at once.
+   - FullReadNorrim_MainWindow: the whole main window (the main component in a window, connected by
+     its own monitor), replies at once, the router tab in front.
+   - WholeWindow2ms/<product>/<tab>: the whole main window reading a Calder, a Jorvek and a Norrim
+     (host firmware 4.6, device firmware 7.1) whose replies come 2 ms apart, as over USB, with the
+     router, the Mapper or the Settings tab in front. Per reply: the message thread's CPU time from
+     one request out to the next (median and mean), the time from the reply's arrival at the device
+     object's input (on the MIDI side) to the next request out (median), and the wall time per
+     request. The three products show how the cost grows with mappers and ports.
+
+   Run by hand, under a display of the main window's largest size:
+       xvfb-run -a -s "-screen 0 1680x1260x24" build/release/pellion_bench --benchmark_filter='FullRead|WholeWindow'
+
+   The same cases counted in instructions (per reply, and the identity's editor reset once per
+   connection), by callgrind: scripts/bench-reply-instructions.
+
+   Start-up against a bare framework window (first frame and peak memory): scripts/bench-startup,
+   which runs this program with --startup-probe (see StartupProbe.cpp).
 */
 
 #include <benchmark/benchmark.h>
@@ -13,8 +29,12 @@
 #include "app/MainComponent.h"
 #include "sim/SimulatedMidiPortSystem.h"
 #include "support/MessagePump.h"
+#include "StartupProbe.h"
 
+#include <algorithm>
 #include <ctime>
+#include <mutex>
+#include <pthread.h>
 #include <X11/Xlib.h>
 
 namespace
@@ -22,17 +42,27 @@ namespace
     /** A bare X server without a window manager lacks atoms the framework asks for. */
     int ignoreXError (::Display*, XErrorEvent*) { return 0; }
 
-    double threadCpuSeconds()
+    juce::int64 nanosecondsOf (clockid_t clock)
     {
         timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+        clock_gettime (clock, &t);
+        return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec;
     }
 
-    SimulatedProduct::Config norrim()
+    double median (std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+
+        const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+        std::nth_element (values.begin(), middle, values.end());
+        return *middle;
+    }
+
+    SimulatedProduct::Config productConfig (int code)
     {
         SimulatedProduct::Config config;
-        config.productCode = productNorrim;
+        config.productCode = code;
         config.hostFirmware = { 4, 6 };
         config.deviceFirmware = { 7, 1 };
         return config;
@@ -43,39 +73,278 @@ namespace
         return ! device.fullReadRunning && device.waitingForReply == 0 && device.getFirstPendingKind() == 0xFF;
     }
 
-    /** Reads everything once per iteration and reports the time and the message thread's CPU per reply. */
-    void runFullReads (benchmark::State& state, MidiController& device, SimulatedProductRunner& product)
+    //==============================================================================
+    /** Simulated ports that note when each reply reaches the device object's input (on the MIDI
+        side) and, for each request going out, the time and the message thread's CPU time so far. */
+    class TimedPortSystem : public SimulatedMidiPortSystem
     {
-        double cpu = 0.0;
-        juce::int64 replies = 0;
+    public:
+        struct Event
+        {
+            bool isRequest;
+            juce::int64 wallNs, messageThreadCpuNs;
+        };
+
+        /** Made on the message thread, whose CPU clock it reads. */
+        TimedPortSystem()
+        {
+            pthread_getcpuclockid (pthread_self(), &messageThreadClock);
+            events.reserve (1 << 16);
+        }
+
+        std::unique_ptr<Input> openInput (const juce::String& identifier, MidiController& receiver) override
+        {
+            return openInputWithReceiver (identifier, [this, &receiver] (const juce::String& source, const juce::MidiMessage& message)
+            {
+                if (message.isSysEx())
+                    note (false);
+
+                receiver.receiveMidi (source, message);
+            });
+        }
+
+        std::unique_ptr<Output> openOutput (const juce::String& identifier) override
+        {
+            auto port = SimulatedMidiPortSystem::openOutput (identifier);
+            return port != nullptr ? std::make_unique<TimedOutput> (*this, std::move (port)) : nullptr;
+        }
+
+        void startRecording()
+        {
+            const std::lock_guard<std::mutex> sl (eventLock);
+            events.clear();
+            recording = true;
+        }
+
+        std::vector<Event> stopRecording()
+        {
+            const std::lock_guard<std::mutex> sl (eventLock);
+            recording = false;
+            auto noted = events;
+            std::sort (noted.begin(), noted.end(), [] (const Event& a, const Event& b) { return a.wallNs < b.wallNs; });
+            return noted;
+        }
+
+        juce::int64 messageThreadCpuNs() const   { return nanosecondsOf (messageThreadClock); }
+
+    private:
+        class TimedOutput : public MidiPortSystem::Output
+        {
+        public:
+            TimedOutput (TimedPortSystem& ownerSystem, std::unique_ptr<Output> port) : owner (ownerSystem), inner (std::move (port)) {}
+
+            void sendMessageNow (const juce::MidiMessage& message) override
+            {
+                if (message.isSysEx())
+                    owner.note (true);
+
+                inner->sendMessageNow (message);
+            }
+
+            void discardPendingMessages() override  { inner->discardPendingMessages(); }
+
+        private:
+            TimedPortSystem& owner;
+            std::unique_ptr<Output> inner;
+        };
+
+        void note (bool isRequest)
+        {
+            const auto wall = nanosecondsOf (CLOCK_MONOTONIC);
+            const auto cpu = isRequest ? messageThreadCpuNs() : 0;
+            const std::lock_guard<std::mutex> sl (eventLock);
+
+            if (recording)
+                events.push_back ({ isRequest, wall, cpu });
+        }
+
+        clockid_t messageThreadClock {};
+        std::mutex eventLock;
+        bool recording = false;
+        std::vector<Event> events;
+    };
+
+    /** The figures of several reads, gathered reply by reply. */
+    struct ReadFigures
+    {
+        std::vector<double> cpuPerReplyUs, replyToRequestUs;
+        double cpuUs = 0.0, wallUs = 0.0;
+        juce::int64 requests = 0, replies = 0;
+
+        /** One read's events: a request's CPU figure is what the message thread spent since the
+            request before it went out; its latency counts from the last reply that arrived since. */
+        void add (const std::vector<TimedPortSystem::Event>& events, double readCpuUs, double readWallUs)
+        {
+            const TimedPortSystem::Event* lastRequest = nullptr;
+            juce::int64 lastArrival = -1;
+
+            for (auto& e : events)
+            {
+                if (! e.isRequest)
+                {
+                    lastArrival = e.wallNs;
+                    ++replies;
+                    continue;
+                }
+
+                ++requests;
+
+                if (lastRequest != nullptr)
+                    cpuPerReplyUs.push_back ((double) (e.messageThreadCpuNs - lastRequest->messageThreadCpuNs) * 1.0e-3);
+
+                if (lastArrival >= 0)
+                    replyToRequestUs.push_back ((double) (e.wallNs - lastArrival) * 1.0e-3);
+
+                lastRequest = &e;
+                lastArrival = -1;
+            }
+
+            cpuUs += readCpuUs;
+            wallUs += readWallUs;
+        }
+
+        void report (benchmark::State& state) const
+        {
+            state.counters["replies"] = benchmark::Counter ((double) replies, benchmark::Counter::kAvgIterations);
+            state.counters["cpu_us_per_reply_median"] = median (cpuPerReplyUs);
+            state.counters["cpu_us_per_reply_mean"] = replies > 0 ? cpuUs / (double) replies : 0.0;
+            state.counters["reply_to_request_us_median"] = median (replyToRequestUs);
+            state.counters["wall_us_per_request"] = requests > 0 ? wallUs / (double) requests : 0.0;
+        }
+    };
+
+    /** Reads everything once per iteration and reports the figures. */
+    void runFullReads (benchmark::State& state, MidiController& device, TimedPortSystem& ports)
+    {
+        ReadFigures figures;
 
         for (auto _ : state)
         {
-            product.clearLogs();
-            const auto cpuBefore = threadCpuSeconds();
+            ports.startRecording();
+            const auto cpuBefore = ports.messageThreadCpuNs();
+            const auto wallBefore = nanosecondsOf (CLOCK_MONOTONIC);
             device.readAllSettings();
 
-            if (! MessagePump::runUntil ([&device] { return readHasEnded (device); }, 10000))
+            if (! MessagePump::runUntil ([&device] { return readHasEnded (device); }, 30000))
             {
+                ports.stopRecording();
                 state.SkipWithError ("the full read did not end");
                 break;
             }
 
-            cpu += threadCpuSeconds() - cpuBefore;
-            replies += product.getSentMessages().size();
+            const auto wall = (double) (nanosecondsOf (CLOCK_MONOTONIC) - wallBefore) * 1.0e-3;
+            const auto cpu = (double) (ports.messageThreadCpuNs() - cpuBefore) * 1.0e-3;
+            figures.add (ports.stopRecording(), cpu, wall);
         }
 
-        state.counters["replies"] = benchmark::Counter ((double) replies, benchmark::Counter::kAvgIterations);
-        state.counters["us_cpu_per_reply"] = replies > 0 ? 1.0e6 * cpu / (double) replies : 0.0;
+        figures.report (state);
+    }
+
+    //==============================================================================
+    /** The whole application window, connected to one simulated product at a time by its own
+        monitor. There is one for the whole run: its main component deletes the device object for
+        good when it goes. */
+    class WholeWindow
+    {
+    public:
+        static WholeWindow& get()
+        {
+            if (instance == nullptr)
+                instance.reset (new WholeWindow());
+
+            return *instance;
+        }
+
+        static void release()   { instance = nullptr; }
+
+        ~WholeWindow()
+        {
+            window.clearContentComponent();
+            main = nullptr;
+            MidiPortSystem::install (nullptr);
+        }
+
+        /** Plugs this product in (unplugging another one first) and waits until the monitor found it
+            and it was read once; its replies then come this far apart. */
+        bool connect (int code, int replyDelayMs)
+        {
+            auto& device = *MidiController::getInstance();
+
+            if (product == nullptr || product->getProduct().getConfig().productCode != code)
+            {
+                if (product != nullptr)
+                {
+                    ports->removeProduct (product);
+                    product = nullptr;
+
+                    if (! MessagePump::runUntil ([&device] { return device.productCode == productNone; }, 10000))
+                        return false;
+                }
+
+                product = ports->addProduct (productConfig (code));
+                product->setReplyDelay (replyDelayMs);
+
+                if (! MessagePump::runUntil ([&device, code]
+                                             { return device.productCode == code && device.readCompleteSent != 0 && readHasEnded (device); },
+                                             60000))
+                    return false;
+
+                MessagePump::runFor (500);
+            }
+
+            product->setReplyDelay (replyDelayMs);
+            return true;
+        }
+
+        /** Brings a tab of the main window to the front and lets it draw. */
+        void showTab (int index)
+        {
+            main->tabs->setCurrentTabIndex (index);
+            MessagePump::runFor (300);
+        }
+
+        std::shared_ptr<TimedPortSystem> ports = std::make_shared<TimedPortSystem>();
+        std::shared_ptr<SimulatedProductRunner> product;
+        juce::DocumentWindow window { "Pellion Tools", juce::Colours::black, 0 };
+        std::unique_ptr<MainComponent> main;
+
+    private:
+        WholeWindow()
+        {
+            MidiPortSystem::install (ports);
+            main = std::make_unique<MainComponent>();
+            window.setContentNonOwned (main.get(), true);
+            window.setVisible (true);
+        }
+
+        static std::unique_ptr<WholeWindow> instance;
+    };
+
+    std::unique_ptr<WholeWindow> WholeWindow::instance;
+
+    constexpr int routerTab = 2, mapperTab = 1, settingsTab = 4;
+
+    void runWholeWindow (benchmark::State& state, int code, int tab, int replyDelayMs)
+    {
+        auto& whole = WholeWindow::get();
+
+        if (! whole.connect (code, replyDelayMs))
+        {
+            state.SkipWithError ("the main window did not connect to the simulated product");
+            return;
+        }
+
+        whole.showTab (tab);
+        runFullReads (state, *MidiController::getInstance(), *whole.ports);
     }
 }
 
 /** The device object alone, with no window. */
 static void FullReadNorrim_DeviceOnly (benchmark::State& state)
 {
-    auto ports = std::make_shared<SimulatedMidiPortSystem>();
+    auto ports = std::make_shared<TimedPortSystem>();
     MidiPortSystem::install (ports);
-    auto product = ports->addProduct (norrim());
+    auto product = ports->addProduct (productConfig (productNorrim));
     auto& device = *MidiController::getInstance();
 
     device.setProductCode (productNorrim);
@@ -87,7 +356,7 @@ static void FullReadNorrim_DeviceOnly (benchmark::State& state)
     device.openInput (device.inputIdentifier);
     device.openOutput (device.outputIdentifier);
 
-    runFullReads (state, device, *product);
+    runFullReads (state, device, *ports);
 
     device.closeInput();
     device.closeOutput();
@@ -96,41 +365,15 @@ static void FullReadNorrim_DeviceOnly (benchmark::State& state)
     MidiPortSystem::install (nullptr);
 }
 
-/** The whole application window, connected by its own monitor, with the router tab shown. */
-static void FullReadNorrim_MainWindow (benchmark::State& state)
-{
-    auto ports = std::make_shared<SimulatedMidiPortSystem>();
-    MidiPortSystem::install (ports);
-    auto product = ports->addProduct (norrim());
-
-    juce::DocumentWindow window ("Pellion Tools", juce::Colours::black, 0);
-    auto main = std::make_unique<MainComponent>();
-    window.setContentNonOwned (main.get(), true);
-    window.setVisible (true);
-    auto& device = *MidiController::getInstance();
-
-    // The monitor finds the product and reads it once before the measured reads.
-    if (! MessagePump::runUntil ([&device] { return device.readCompleteSent != 0 && readHasEnded (device); }, 20000))
-    {
-        state.SkipWithError ("the main window did not connect to the simulated product");
-    }
-    else
-    {
-        MessagePump::runFor (200);
-        runFullReads (state, device, *product);
-    }
-
-    window.clearContentComponent();
-    main = nullptr;   // deletes the device object for good: this runs last
-    MidiPortSystem::install (nullptr);
-}
-
-// Fixed iterations: each benchmark runs once. The main window's run, which deletes the device object
-// when its main component goes, is registered in main, after every benchmark of the other files.
+// Fixed iterations: each benchmark runs once. The whole window's runs, the last of which deletes the
+// device object, are registered in main, after every benchmark of the other files.
 BENCHMARK (FullReadNorrim_DeviceOnly)->Unit (benchmark::kMillisecond)->Iterations (200);
 
 int main (int argc, char** argv)
 {
+    if (StartupProbe::isRequested (argc, argv))
+        return StartupProbe::run (argc, argv);
+
     // The main window keeps its properties under the home folder: give it one of its own.
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("pellion-bench-home");
     home.deleteRecursively();
@@ -139,12 +382,25 @@ int main (int argc, char** argv)
 
     XSetErrorHandler (ignoreXError);
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::RegisterBenchmark ("FullReadNorrim_MainWindow", FullReadNorrim_MainWindow)
+
+    benchmark::RegisterBenchmark ("FullReadNorrim_MainWindow", [] (benchmark::State& state)
+                                  { runWholeWindow (state, productNorrim, routerTab, 0); })
         ->Unit (benchmark::kMillisecond)->Iterations (200);
+
+    const std::pair<const char*, int> products[] = { { "Calder", productCalder }, { "Jorvek", productJorvek }, { "Norrim", productNorrim } };
+    const std::pair<const char*, int> tabs[] = { { "RouterTab", routerTab }, { "MapperTab", mapperTab }, { "SettingsTab", settingsTab } };
+
+    for (auto [productName, code] : products)
+        for (auto [tabName, tab] : tabs)
+            benchmark::RegisterBenchmark ((juce::String ("WholeWindow2ms/") + productName + "/" + tabName).toRawUTF8(),
+                                          [code = code, tab = tab] (benchmark::State& state) { runWholeWindow (state, code, tab, 2); })
+                ->Unit (benchmark::kMillisecond)->Iterations (5);
+
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    WholeWindow::release();   // deletes the device object for good
     MidiController::deleteInstance();
     home.deleteRecursively();
     return 0;

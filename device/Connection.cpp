@@ -25,6 +25,11 @@ int MidiController::closeConnection()
     if (! isProductKnown() || hostFirmwareVersion <= 0.55f)
         return SYSX_NOTHING_TO_SEND;
 
+    // A bootloader knows no such command, and one between two programming steps would land in
+    // the flash write; a product restarting into its bootloader is not listening either.
+    if (deviceMode == 0 || isProgrammingFirmware() || upgradeInProgress != 0)
+        return SYSX_NOTHING_TO_SEND;
+
     postAsyncMessage (statusText, "Closing connection to the device...");
 
     if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_CLOSE_CONNECTION) != SYSX_OK)

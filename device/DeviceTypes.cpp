@@ -134,6 +134,11 @@ bool PendingRequests::hasAny (int kind) const
     return juce::isPositiveAndBelow (kind, numKinds) && marked[kind] > 0;
 }
 
+bool PendingRequests::hasWrites (int kind) const
+{
+    return hasAny (kind) && writesMarked[kind] > 0;
+}
+
 bool PendingRequests::hasReads (int kind) const
 {
     return hasAny (kind) && marked[kind] > writesMarked[kind];

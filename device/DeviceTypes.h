@@ -193,6 +193,8 @@ public:
     bool isPending (int kind, int item) const;
     bool isWrite (int kind, int item) const;
     bool hasAny (int kind) const;
+    /** True when some item of the kind waits to be written. */
+    bool hasWrites (int kind) const;
     /** True when some item of the kind waits to be read. */
     bool hasReads (int kind) const;
     /** The first waiting item of the kind (0xFF none). */

@@ -57,6 +57,13 @@ bool MidiController::hasProgrammableImage() const
     return flashEnd > flashStart && firmwareImageSize > 0 && firmwareImageSize <= flashSpan;
 }
 
+void MidiController::allocateFirmwareImage()
+{
+    // Half a megabyte that most sessions never need: it is made with the first image loaded.
+    if (firmwareImage.empty())
+        firmwareImage.assign ((size_t) firmwareImageCapacity, (juce::uint8) 0xFF);
+}
+
 void MidiController::continueFirmwareUpgrade()
 {
     switch (upgradeStep)
@@ -128,7 +135,7 @@ int MidiController::fillFirmwareBlock (juce::uint32 address, juce::uint32* words
     {
         const juce::uint32 o = offset + 4 * k;
 
-        if (o < flashSpan && o + 3 < (juce::uint32) firmwareImageCapacity)
+        if (o < flashSpan && (size_t) o + 3 < firmwareImage.size())
             words[k] = (juce::uint32) firmwareImage[o]
                      | ((juce::uint32) firmwareImage[o + 1] << 8)
                      | ((juce::uint32) firmwareImage[o + 2] << 16)

@@ -48,7 +48,6 @@ namespace
 MidiController::MidiController()
     : preparedRequest (emptySysex, (int) sizeof (emptySysex), 0.0)
 {
-    std::fill (std::begin (firmwareImage), std::end (firmwareImage), (juce::uint8) 0xFF);
     preparedRequest.setTimeStamp (0);
     manualConnect = 0;
     replyRingWriteIndex = 0;
@@ -105,6 +104,11 @@ void MidiController::resetDeviceState()
     std::fill (std::begin (presetModified), std::end (presetModified), (juce::uint8) 0);
     userCurvesRead = 0;
     pendingRequests.clearAll();
+    knowledge.forgetAll();
+    timeoutsInARow = 0;
+    keepStatusNotice = false;
+    settingsReadStarted = false;
+    curveOutItem = -1;
     descriptorDumpActive = 0;
     deviceFirmwareText.clear();
     deviceFirmwareVersion = 0.0f;
@@ -128,6 +132,9 @@ void MidiController::resetPresetNames()
 
 void MidiController::resetEditorsToDefaults()
 {
+    // The model's settings are the tool's own defaults now, not the product's.
+    knowledge.forgetAll();
+
     if (events != nullptr)
         events->settingsReset();
 }

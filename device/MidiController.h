@@ -6,12 +6,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "device/DeviceTypes.h"
 #include "device/DeviceUserInterface.h"
 #include "device/DeviceEvents.h"
 #include "device/MidiPortSystem.h"
 #include "device/DeviceTimer.h"
+#include "device/ItemKnowledge.h"
 
 class MainComponent;
 
@@ -130,8 +132,65 @@ public:
     /** Marks an item to be read; a waiting write of the same item stays a write. */
     void markForRead (int kind, int item)   { pendingRequests.markForRead (kind, item); }
     /** Marks an item to be written with the value it holds now; per-preset kinds write the
-        current preset's value, and only while the product is on that preset. */
+        current preset's value, and only while the product is on that preset. The write goes out
+        only once the item is known: an edit of a value never read is read instead. */
     void markForWrite (int kind, int item)  { pendingRequests.markForWrite (kind, item, currentPreset); }
+    /** Marks an item for writing whose whole value the tool has just set (a reset to its default):
+        it no longer depends on what the product held, so it goes out whether that was read or not. */
+    void markWholeValueForWrite (int kind, int item)
+    {
+        knowledge.setKnown (kind, presetRowOf (kind), item, true);
+        markForWrite (kind, item);
+    }
+
+    //==============================================================================
+    // Known values
+    /** Shown when an edit of a value the product never gave was not written. */
+    static constexpr const char* unreadEditsNotice = "Edits were not written: their settings were not read from the device";
+
+    /** The preset row an item of this kind lives in: the current preset for per-preset kinds. */
+    int presetRowOf (int kind) const noexcept  { return isPerPresetKind (kind) ? (currentPreset & 0x0F) : 0; }
+    /** The model holds the product's value of this item (of the current preset, for per-preset kinds). */
+    bool isKnown (int kind, int item) const    { return knowledge.isKnown (kind, presetRowOf (kind), item); }
+    /** Every item from first to first + count - 1 is known. */
+    bool areKnown (int kind, int first, int count) const  { return knowledge.areKnown (kind, presetRowOf (kind), first, count); }
+    /** How many items of a kind the product has and the tables hold, for this firmware: what a full
+        read fetches (0 for a kind it doesn't fetch). */
+    int getReadItemCount (int kind) const;
+    /** Every item of the kind that a full read fetches is known (for the current preset). */
+    bool isKindKnown (int kind) const  { return areKnown (kind, 0, getReadItemCount (kind)); }
+    /** Everything a full read fetches is known for the current preset. */
+    bool isEverythingKnown() const;
+    /** The chain holds work of this kind: a mark, or the request that is out. */
+    bool hasWork (int kind) const;
+    /** The chain holds any work at all. */
+    bool hasAnyWork() const;
+    /** After a request went unanswered: reads again what a full read fetches and the model does not
+        know (the preset setting first), and the curves when the curve editor asked for them. Nothing
+        is sent while a request is out, while programming, or after two unanswered requests in a row
+        with no sound reply between them. True when a request went out. */
+    bool readUnknownSettings();
+
+    ItemKnowledge knowledge;
+    /** The user curves as the product holds them: read from it, or written to it and acknowledged.
+        A curve is written only when the model's differs from this. */
+    juce::uint32 productCurves[numCurves][numCurveWords] = {};
+    /** The curve that the last curve write carried, and its index. */
+    juce::uint32 curveOut[numCurveWords] = {};
+    int curveOutItem = -1;
+    /** True while the write of this curve is out (curveOut holds what it carries). */
+    bool isCurveWriteOut (int curve) const
+    {
+        return isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE && awaitedReply.kind == kindVelocityCurve
+            && awaitedReply.item == curve && curveOutItem == curve;
+    }
+    /** Unanswered requests since the product last sent a sound reply. */
+    int timeoutsInARow = 0;
+    /** The status line shows a notice (an edit not written, a request unanswered) that stays until the
+        user's next edit goes out: the chain's end does not replace it with "-". */
+    bool keepStatusNotice = false;
+    /** A read of all settings was started for this product: from then on, what it lost is read again. */
+    bool settingsReadStarted = false;
 
     //==============================================================================
     // Reply intake and dispatch
@@ -192,6 +251,8 @@ public:
     bool isProgrammingFirmware() const;
     /** A loaded image that fits the connected core's programmable range. */
     bool hasProgrammableImage() const;
+    /** Gives firmwareImage its bytes (all 0xFF) if it has none yet: an image is being loaded. */
+    void allocateFirmwareImage();
 
     /** The user's "upgrade anyway" answer for an image that carries another core's id. It is
         given for one core (its request id byte) of one product (its serial) and honoured only
@@ -272,7 +333,10 @@ public:
     float baseContentWidth = 800.0f;
     juce::uint32 serialWords[3] = {};
     juce::String serialText;
-    juce::uint8 firmwareImage[firmwareImageCapacity];
+    /** The firmware image to program: no bytes until an image is loaded (allocateFirmwareImage),
+        then firmwareImageCapacity bytes, 0xFF where the image has no data. Whoever reads it keeps
+        within firmwareImageSize and the bytes there are. */
+    std::vector<juce::uint8> firmwareImage;
     juce::uint32 firmwareImageSize = 0;
     /** The product id the loaded image carries (255: none). */
     juce::uint8 firmwareImageProductId = 255;
@@ -370,6 +434,14 @@ private:
     bool answersAwaitedRequest (const juce::uint8* reply, int length) const;
     /** Drops the waiting writes that can't reach their preset any more; says so on the status line. */
     void dropWritesOfOtherPresets (int keepPreset);
+    /** Drops the waiting writes that can't go out: another preset's are dropped, those of an item the
+        product never gave become reads. Says so on the status line; true when reads were marked. */
+    bool dropStrandedWrites();
+    /** A status text that stays until the user's next edit goes out: the chain's end doesn't replace it. */
+    void showStatusNotice (const juce::String& text);
+    /** The item of the request that is out is no longer known: it went unanswered or was refused. */
+    void forgetItemOut();
+
     /** Clears the mark an accepted reply answered (a write only in the generation that went out). */
     void clearAnsweredMark (int type, int kind, int item);
     int findSendableKind (int firstKind) const;

@@ -1,4 +1,5 @@
 #include "device/MidiController.h"
+#include "device/SysexFormat.h"
 
 namespace
 {
@@ -194,6 +195,11 @@ void MidiController::handleReplyMessage (int slot)
     if (! hasReplyHeader (reply, length))
         return;
 
+    // Any sound reply, a late one too, shows that the product still answers: what a timeout lost
+    // may be read again.
+    if (SysexFormat::checksumMatches (reply, length))
+        timeoutsInARow = 0;
+
     const bool answer = answersAwaitedRequest (reply, length);
 
     // A late, repeated or misdirected answer belongs to no request that is out: it changes nothing.
@@ -208,18 +214,36 @@ void MidiController::handleReplyMessage (int slot)
 
     if (result == SYSX_OK || result == SYSX_NOTHING_TO_SEND)
     {
-        // The awaited reply is here. A request that the parse itself sent keeps its own timeout.
-        if (answer && ! isAwaitingReply())
+        if (answer)
         {
-            waitingForReply = 0;
-            stopTimer();
+            // The awaited reply is here. A request that the parse itself sent keeps its own timeout.
+            if (! isAwaitingReply())
+            {
+                waitingForReply = 0;
+                stopTimer();
+            }
         }
 
-        if (result == SYSX_OK && nextType != 0xFF && nextKind != 0xFF)
-            sendPending (nextKind);
+        // Every accepted answer that leaves nothing awaited moves the chain on, the acknowledgement of
+        // a command too: marks made while it was out go out now, and none is left behind.
+        const bool nextNamed = result == SYSX_OK && nextType != 0xFF && nextKind != 0xFF;
+
+        if ((answer || nextNamed) && ! isAwaitingReply())
+        {
+            const bool sent = sendPending (nextNamed ? nextKind : -1);
+
+            // A command's acknowledgement that leaves nothing to do ends the chain too (a read's or a
+            // write's last answer ends it on its own).
+            if (! sent && answer && (reply[6] & 0x0F) == SYSX_TYPE_COMMAND && ! hasAnyWork() && events != nullptr)
+                events->chainEnded (false);
+        }
 
         return;
     }
+
+    // A refused write leaves the item as unknown as an unanswered one.
+    if (answer && awaitedReply.type == SYSX_TYPE_WRITE)
+        forgetItemOut();
 
     // The reply timeout stays armed: unless another request goes out, it reports as well.
     if (userInterface != nullptr)

@@ -108,7 +108,15 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
     if (kind == kindPresetSetting)
         return parsePresetSettingReply (slot, nextType, nextKind);
 
-    // A read answered while the user's edit of the same item waits to be written must not undo the edit.
+    // A read answered while the user's edit of the same item waits to be written must not undo the
+    // edit. An edit of a value that was never read is no edit of the product's value: the read wins.
+    if (pendingRequests.isWrite (kind, item) && ! isKnown (kind, item))
+    {
+        pendingRequests.clear (kind, item);
+        pendingRequests.markForRead (kind, item);
+        showStatusNotice (unreadEditsNotice);
+    }
+
     if (! pendingRequests.isWrite (kind, item))
         storeReadValue (kind, item, slot);
 
@@ -164,15 +172,17 @@ void MidiController::storeReadValue (int kind, int item, int slot)
             break;
         case kindVelocityCurve:
             for (int w = 0; w < numCurveWords; ++w)
-                userCurves[item][w] = decode32 (10 + 5 * w, sum, slot);
+                productCurves[item][w] = userCurves[item][w] = decode32 (10 + 5 * w, sum, slot);
             break;
         case kindUsbProductName:
             for (int w = 0; w < 6; ++w)
                 usbProductName[w] = decode32 (10 + 5 * w, sum, slot);
             break;
         default:
-            break;
+            return;
     }
+
+    knowledge.setKnown (kind, preset, item, true);
 }
 
 int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, juce::uint8& nextKind)
@@ -194,6 +204,7 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         if (reportedPreset != currentPreset)
         {
             currentPreset = (juce::uint8) reportedPreset;
+            knowledge.forgetPreset (reportedPreset);
             dropWritesOfOtherPresets (reportedPreset);
         }
     }
@@ -204,9 +215,12 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         if (reportedPreset != currentPreset || (value & 0x80000000u) != 0)
         {
             currentPreset = (juce::uint8) reportedPreset;
+            knowledge.forgetPreset (reportedPreset);
             changedOnProduct = true;
         }
     }
+
+    knowledge.setKnown (kindPresetSetting, 0, 0, true);
 
     if (events != nullptr)
         events->itemAnswered (SYSX_TYPE_READ, kindPresetSetting, 0);
@@ -240,6 +254,10 @@ int MidiController::parseWriteAck (const juce::uint8* reply, int length, juce::u
 
     if (auto rangeResult = checkSettingItem (kind, count, item))
         return rangeResult;
+
+    // The product holds the curve that went out.
+    if (kind == kindVelocityCurve && item == curveOutItem)
+        std::copy (std::begin (curveOut), std::end (curveOut), std::begin (productCurves[item]));
 
     if (events != nullptr)
         events->itemAnswered (SYSX_TYPE_WRITE, kind, item);

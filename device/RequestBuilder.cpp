@@ -208,6 +208,10 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
                     return SYSX_NOTHING_TO_SEND;
             }
 
+            // A write carries the item's whole value: never one the product did not give.
+            if (type == SYSX_TYPE_WRITE && ! isKnown (kind, item))
+                return SYSX_NOTHING_TO_SEND;
+
             if (kind == kindUsbProductName)
             {
                 idByte = getDeviceCoreId();
@@ -283,9 +287,25 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
     if (preparedRequest.getRawData()[0] != 0xF0 || preparedRequest.getRawDataSize() != builtLength)
         return SYSX_BUILD_ERROR;
 
-    // From this write on, the product is on the preset it selects: reads and writes go to its rows.
-    if (type == SYSX_TYPE_WRITE && kind == kindPresetSetting)
-        currentPreset = (juce::uint8) (presetSetting & 0x1F);
+    if (type == SYSX_TYPE_WRITE)
+    {
+        // The user's edit goes out: a notice about earlier edits has had its time.
+        keepStatusNotice = false;
+
+        if (kind == kindVelocityCurve && juce::isPositiveAndBelow (item, (int) numCurves))
+        {
+            std::copy (std::begin (userCurves[item]), std::end (userCurves[item]), std::begin (curveOut));
+            curveOutItem = item;
+        }
+
+        // From this write on, the product is on the preset it selects: reads and writes go to its rows,
+        // which hold nothing known of that preset until they are read.
+        if (kind == kindPresetSetting && currentPreset != (juce::uint8) (presetSetting & 0x1F))
+        {
+            currentPreset = (juce::uint8) (presetSetting & 0x1F);
+            knowledge.forgetPreset (currentPreset);
+        }
+    }
 
     return SYSX_OK;
 }
@@ -305,3 +325,4 @@ juce::uint16 MidiController::decode16 (int position, juce::uint8& sum, int slot)
 
     return unpackValue16 (replyRing[slot] + position, sum);
 }
+

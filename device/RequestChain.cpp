@@ -9,66 +9,120 @@ void MidiController::readAllSettings()
     sendPending (startWithPresetSetting ? kindPresetSetting : kindRouter);
 }
 
-void MidiController::markAllSettingsForRead()
+int MidiController::getReadItemCount (int kind) const
 {
     const float version = hostFirmwareVersion;
     const bool known = isProductKnown();
     const bool hostProduct = ProductTables::isHostCode (productCode);
-    const bool deviceProduct = ProductTables::isDeviceCode (productCode);
-
-    auto markRange = [this] (int kind, int count)
-    {
-        count = juce::jmin (count, getTableItemLimit (kind));
-
-        for (int i = 0; i < count; ++i)
-            markForRead (kind, i);
-    };
-
-    fullReadRunning = true;
-
-    if (version >= 1.05f && known)
-        markForRead (kindPresetSetting, 0);
-
-    if (known && (productCode == productJorvek || productCode == productNorrim))
-        markForRead (kindTrsType, 0);
-
-    if (productCode == productNorrim)
-        markForRead (kindSync24, 0);
-
-    if (version > 3.75f && known && (productCode == productJorvek || productCode == productNorrim))
-        markForRead (kindPowerDown, 0);
-
+    const bool jorvekOrNorrim = productCode == productJorvek || productCode == productNorrim;
     const int ports = getNumUsbHostPorts() + getNumLocalPorts();
-    markRange (kindRouter, ports);
+    int count = 0;
 
-    const bool inputsOnly = version < 0.55f && known;
-    markRange (kindChannelFilter, inputsOnly ? ports : 2 * ports);
-    markRange (kindMessageFilter, inputsOnly ? ports : 2 * ports);
-
-    if (version >= 0.55f)
+    switch (kind)
     {
-        if (hostProduct)
-            markRange (kindMapper, getNumMappers());
-        else if (deviceProduct)
-            pendingRequests.clear (kindMapper, 0);
+        case kindPresetSetting:   count = version >= 1.05f && known ? 1 : 0; break;
+        case kindTrsType:         count = known && jorvekOrNorrim ? 1 : 0; break;
+        case kindSync24:          count = productCode == productNorrim ? 1 : 0; break;
+        case kindPowerDown:       count = version > 3.75f && known && jorvekOrNorrim ? 1 : 0; break;
+        case kindRouter:          count = ports; break;
+        case kindChannelFilter:
+        case kindMessageFilter:   count = version < 0.55f && known ? ports : 2 * ports; break;
+        case kindMapper:          count = version >= 0.55f && hostProduct ? getNumMappers() : 0; break;
+        case kindPresetName:      count = version >= 2.75f && hostProduct ? getNumPresets() : 0; break;
+        case kindUsbDevicePorts:  count = version >= 2.85f && known ? 16 : 0; break;
+        case kindPortReservation: count = version >= 3.05f && known ? 2 * getNumUsbHostPorts() : 0; break;
+        case kindUsbProductName:  count = deviceFirmwareVersion > 6.95f && known ? 1 : 0; break;
+        default:                  break;
     }
 
-    if (version >= 2.75f)
+    return juce::jmax (0, juce::jmin (count, getTableItemLimit (kind)));
+}
+
+void MidiController::markAllSettingsForRead()
+{
+    fullReadRunning = true;
+    settingsReadStarted = true;
+
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+        for (int item = 0; item < getReadItemCount (kind); ++item)
+            markForRead (kind, item);
+
+    // The device core keeps no mappers and no preset names.
+    if (ProductTables::isDeviceCode (productCode))
     {
-        if (hostProduct)
-            markRange (kindPresetName, getNumPresets());
-        else if (deviceProduct)
+        if (hostFirmwareVersion >= 0.55f)
+            pendingRequests.clear (kindMapper, 0);
+
+        if (hostFirmwareVersion >= 2.75f)
             pendingRequests.clear (kindPresetName, 0);
     }
+}
 
-    if (version >= 2.85f && known)
-        markRange (kindUsbDevicePorts, 16);
+bool MidiController::isEverythingKnown() const
+{
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+        if (! isKindKnown (kind))
+            return false;
 
-    if (version >= 3.05f && known)
-        markRange (kindPortReservation, 2 * getNumUsbHostPorts());
+    return true;
+}
 
-    if (deviceFirmwareVersion > 6.95f && known)
-        markForRead (kindUsbProductName, 0);
+bool MidiController::hasWork (int kind) const
+{
+    if (pendingRequests.hasAny (kind))
+        return true;
+
+    return isAwaitingReply() && awaitedReply.kind == kind
+        && (awaitedReply.type == SYSX_TYPE_READ || awaitedReply.type == SYSX_TYPE_WRITE);
+}
+
+bool MidiController::hasAnyWork() const
+{
+    if (isAwaitingReply())
+        return true;
+
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+        if (pendingRequests.hasAny (kind))
+            return true;
+
+    return false;
+}
+
+bool MidiController::readUnknownSettings()
+{
+    if (isAwaitingReply() || isProgrammingFirmware() || deviceMode != 1 || ! settingsReadStarted
+         || ! ProductTables::isHostCode (productCode) || ! hasSettingsFirmware() || timeoutsInARow >= 2)
+        return false;
+
+    bool marked = false;
+
+    auto markUnknown = [this, &marked] (int kind, int count)
+    {
+        for (int item = 0; item < count; ++item)
+        {
+            if (! isKnown (kind, item) && ! pendingRequests.isPending (kind, item))
+            {
+                markForRead (kind, item);
+                marked = true;
+            }
+        }
+    };
+
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+        markUnknown (kind, getReadItemCount (kind));
+
+    // The curves are read once the curve editor asked for them.
+    if (userCurvesRead != 0 && isRequestGatePassed (kindVelocityCurve))
+        markUnknown (kindVelocityCurve, juce::jmin (getNumVelocityCurves(), (int) numCurves));
+
+    if (! marked)
+        return false;
+
+    // A first read that never ended still ends with its end-of-reading command.
+    if (readCompleteSent == 0)
+        fullReadRunning = true;
+
+    return sendPending (kindPresetSetting);
 }
 
 //==============================================================================
@@ -85,6 +139,10 @@ bool MidiController::isSendable (int kind, int item) const
     if (! pendingRequests.isWrite (kind, item))
         return true;
 
+    // A write carries the item's whole value: never one the product did not give.
+    if (! isKnown (kind, item))
+        return false;
+
     if (isPerPresetKind (kind))
         return pendingRequests.getPreset (kind, item) == currentPreset;
 
@@ -97,7 +155,7 @@ bool MidiController::isSendable (int kind, int item) const
 
 int MidiController::findSendableKind (int firstKind) const
 {
-    if (upgradeStep >= 1 || deviceMode == 0)
+    if (upgradeStep >= 1 || deviceMode == 0 || isProgrammingFirmware())
         return 0xFF;
 
     auto hasSendable = [this] (int kind)
@@ -148,6 +206,10 @@ bool MidiController::sendPending (int firstKind)
 
         if (kind == 0xFF)
         {
+            // Edits of values never read are read instead: the chain goes on with them.
+            if (dropStrandedWrites())
+                continue;
+
             if (anythingTried)
                 finishChain();
 
@@ -236,17 +298,56 @@ void MidiController::dropWritesOfOtherPresets (int keepPreset)
 
     for (int preset = 0; preset < numPresetRows; ++preset)
         if ((dropped & (1u << preset)) != 0)
-            postAsyncMessage (statusText, juce::String::formatted ("Preset changed on the device: edits of preset %d were not written",
-                                                                   preset + 1));
+            showStatusNotice (juce::String::formatted ("Preset changed on the device: edits of preset %d were not written",
+                                                       preset + 1));
+}
+
+bool MidiController::dropStrandedWrites()
+{
+    if (upgradeStep >= 1 || deviceMode == 0)
+        return false;
+
+    // Writes that can no longer reach their preset would hold the chain for ever.
+    dropWritesOfOtherPresets (currentPreset);
+
+    // So would writes of items whose values the product never gave: those items are read instead.
+    bool turnedIntoReads = false;
+
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+    {
+        if (! pendingRequests.hasWrites (kind))
+            continue;
+
+        for (int item = 0; item < PendingRequests::numItems; ++item)
+        {
+            if (pendingRequests.isWrite (kind, item) && ! isKnown (kind, item)
+                 && (! isPerPresetKind (kind) || pendingRequests.getPreset (kind, item) == currentPreset))
+            {
+                pendingRequests.clear (kind, item);
+                pendingRequests.markForRead (kind, item);
+                turnedIntoReads = true;
+            }
+        }
+    }
+
+    if (turnedIntoReads)
+        showStatusNotice (unreadEditsNotice);
+
+    return turnedIntoReads;
+}
+
+void MidiController::showStatusNotice (const juce::String& text)
+{
+    keepStatusNotice = true;
+    postAsyncMessage (statusText, text);
 }
 
 void MidiController::finishChain()
 {
-    // Writes that can no longer reach their preset would hold the chain for ever.
-    if (upgradeStep < 1 && deviceMode != 0)
-        dropWritesOfOtherPresets (currentPreset);
-
-    postAsyncMessage (statusText, "-");
+    // A notice that an edit was not written, or that a request went unanswered, stays until the
+    // user's next edit goes out.
+    if (! keepStatusNotice)
+        postAsyncMessage (statusText, "-");
 
     // A read of all settings ends with the end-of-reading command (unless an upgrade restarted the product).
     const bool fullReadEnded = fullReadRunning && upgradeInProgress == 0;
@@ -254,9 +355,8 @@ void MidiController::finishChain()
     if (fullReadEnded)
         fullReadRunning = false;
 
-    if (events != nullptr)
-        events->chainEnded (fullReadEnded);
-
+    // The command goes out before the views hear of the end: whatever they mark meanwhile waits for
+    // its answer, and never goes out beside it.
     if (fullReadEnded && readCompleteSent == 0 && isProductKnown() && hasSettingsFirmware())
     {
         if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ) == SYSX_OK)
@@ -265,6 +365,23 @@ void MidiController::finishChain()
             sendCommand (4.0f);
         }
     }
+
+    if (events != nullptr)
+        events->chainEnded (fullReadEnded);
+}
+
+void MidiController::forgetItemOut()
+{
+    const int type = awaitedReply.type, kind = awaitedReply.kind, item = awaitedReply.item;
+
+    if ((type != SYSX_TYPE_READ && type != SYSX_TYPE_WRITE) || ! juce::isPositiveAndBelow (kind, ItemKnowledge::numKinds))
+        return;
+
+    // Without the preset setting, the tool can't tell which preset the product is on.
+    if (kind == kindPresetSetting)
+        knowledge.forgetPresets();
+    else
+        knowledge.setKnown (kind, presetRowOf (kind), item, false);
 }
 
 void MidiController::sendCommand (float timeoutSeconds)
@@ -324,8 +441,10 @@ void MidiController::handleReplyTimeout()
     const bool programming = isProgrammingFirmware();
     waitingForReply = 0;
     stopTimer();
+    forgetItemOut();
     awaitedReply = {};
     fullReadRunning = false;
+    ++timeoutsInARow;
 
     postAsyncMessage (infoAlert, "Sysex Timeout\nNo answer received from the connected device");
 
@@ -333,6 +452,8 @@ void MidiController::handleReplyTimeout()
     {
         if (! programming)
         {
+            // The report stays on the status line while the tool reads again what it lost.
+            keepStatusNotice = true;
             userInterface->setStatusText (juce::String::formatted ("Error while reading/writing settings errorCode: %Xh", SYSX_REPLY_TIMEOUT));
 
             if (deviceMode == 1 && serialText.isNotEmpty())
@@ -345,6 +466,10 @@ void MidiController::handleReplyTimeout()
     }
 
     pendingRequests.clearAll();
+
+    // The chain has ended: the editors that waited for it are usable again.
+    if (events != nullptr)
+        events->chainEnded (false);
 }
 
 void MidiController::writePresetSetting()

@@ -1,4 +1,5 @@
 #include "editors/CurveTextFile.h"
+#include "app/UserFileWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -217,42 +218,13 @@ juce::String CurveTextFile::save (const juce::URL& location, const Points& point
     if (location.isEmpty())
         return {};
 
-    if (! location.isLocalFile() || ! replaceFileSafely (location.getLocalFile(), format (points)))
+    if (! location.isLocalFile())
         return cannotCreateOutputFile;
 
-    return {};
+    return UserFileWriter::write (location.getLocalFile(), format (points));
 }
 
 juce::String CurveTextFile::checkSelectedCurve (int selectedIndex, int curveCount)
 {
     return juce::isPositiveAndBelow (selectedIndex, curveCount) ? juce::String() : juce::String (curveOutOfRange);
-}
-
-bool CurveTextFile::replaceFileSafely (const juce::File& file, const juce::String& text)
-{
-    if (file == juce::File() || file.isDirectory())
-        return false;
-
-    const auto* bytes = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
-
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (bytes, numBytes))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // A short write (a full disk, a file size limit) is not always reported by the stream.
-    if (temporary.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
 }

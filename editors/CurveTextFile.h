@@ -53,16 +53,13 @@ public:
         no error; a location that is not a local file, a folder, or a file that
         cannot be written gives "Error: Cannot create output file".
 
-        The text goes to a temporary file beside the target first, which replaces
-        the target only once it is completely written: a failed save leaves an
-        existing file as it was and leaves no temporary file behind. */
+        The file is written as every user file is (UserFileWriter): through a link to
+        the file it points at, refused when it is read-only, and replaced only once the
+        new text is completely written, so a failed save leaves an existing file as it
+        was and leaves no temporary file behind. */
     static juce::String save (const juce::URL& location, const Points& points);
 
     /** "Error: User curve selected is out of range" unless 0 <= selectedIndex < curveCount;
         empty otherwise. A load into no valid curve is refused before anything is read. */
     static juce::String checkSelectedCurve (int selectedIndex, int curveCount);
-
-    /** Writes text to file through a temporary file beside it; true when the file
-        now holds exactly that text. On failure the file is left as it was. */
-    static bool replaceFileSafely (const juce::File& file, const juce::String& text);
 };

@@ -164,7 +164,9 @@ void Filter::rebuildPortList()
     portCombo->setTextWhenNoChoicesAvailable (TRANS (list.getPlaceholder()));
     portKindLabel->setText (TRANS (list.getKindLabel()), juce::dontSendNotification);
 
+    // Idle for the new product, as far as what it knows allows; the hub's next mode applies again.
     updateEnablement (editorIdle);
+    enablementKey.forget();
     showPortFilters (getSelectedEntry());
 }
 
@@ -191,7 +193,9 @@ void Filter::updateEnablement (int mode)
 
     auto* d = device();
     const int entry = getSelectedEntry();
-    const auto enablement = FilterEnablement::forMode (d != nullptr ? d->deviceMode : 255, mode, entry >= 0);
+    const auto known = EditorModes::filterKnowledge (d, entry);
+    const auto enablement = FilterEnablement::forMode (d != nullptr ? d->deviceMode : 255, mode, entry >= 0,
+                                                       (known & 1u) != 0, (known & 2u) != 0);
 
     portCombo->setEnabled (enablement.portList);
     buttonReset->setEnabled (enablement.resetButton);
@@ -324,6 +328,7 @@ void Filter::updateHostPortName (int slot)
 //==============================================================================
 void Filter::productLost()
 {
+    enablementKey.forget();
     stopTimer();
 
     if (auto* d = device())
@@ -363,7 +368,7 @@ void Filter::comboBoxChanged (juce::ComboBox* combo)
         return;
 
     showPortFilters (getSelectedEntry());
-    updateEnablement (editorIdle);
+    updateEnablement (lastEnablementMode);
 }
 
 //==============================================================================

@@ -46,7 +46,7 @@ public:
 
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::filterKnowledge (MidiController::getInstance(), getSelectedEntry()))) updateEnablement (mode); }
     void refreshFromModel() override;
     void flushEdits() override;
 

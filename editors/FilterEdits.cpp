@@ -57,10 +57,11 @@ void FilterEdits::markAllForWrite (MidiController& device)
 {
     const int count = juce::jmin (getNumProductEntries (device), (int) MidiController::numFilterEntries);
 
+    // Cleared words are whole new values: the product's words are not needed to build them.
     for (int entry = 0; entry < count; ++entry)
     {
-        device.markForWrite (kindChannelFilter, entry);
-        device.markForWrite (kindMessageFilter, entry);
+        device.markWholeValueForWrite (kindChannelFilter, entry);
+        device.markWholeValueForWrite (kindMessageFilter, entry);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "editors/Mapper.h"
 #include "editors/EditorFlush.h"
+#include "editors/MapperRecordCodec.h"
 #include "app/LayoutRules.h"
 #include "app/LookAndFeelCustom.h"
 #include "app/MainComponent.h"
@@ -27,6 +28,11 @@ namespace
     /** A product is identified, and its firmware keeps no mappers. */
     bool firmwareHasNoMappers()   { return hostFirmware() > 0.1f && hostFirmware() < 0.55f; }
     bool firmwareHasNoCurves()    { return hostFirmware() > 0.1f && hostFirmware() < 3.85f; }
+
+    MapperRecordCodec makeCodec (const MidiController& d)
+    {
+        return MapperRecordCodec (d.hostFirmwareVersion, { d.getNumUsbHostPorts(), d.getNumLocalPorts(), d.getNumUsbVirtualPorts() });
+    }
 
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const char* text, const char* tooltip)
     {
@@ -74,7 +80,7 @@ Mapper::Mapper (MainComponent* ownerComponent) : owner (ownerComponent)
 
     setSize (800, 448);
 
-    // Before a product is identified every slot a product can have gets its page.
+    // Before a product is identified every slot a product can have gets its tab.
     const int pages = getNumMappers() > 0 ? getNumMappers() : maxMappers;
 
     for (int slot = 0; slot < pages; ++slot)
@@ -113,6 +119,24 @@ juce::Array<MapperObject*> Mapper::getMapperPages() const
     return pages;
 }
 
+MapperObject* Mapper::getPage (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, maxMappers) || pageHolders[(size_t) slot] == nullptr)
+        return nullptr;
+
+    if (mapperPages[(size_t) slot] == nullptr)
+        return buildPage (slot);
+
+    bringUpToDate (*pageHolders[(size_t) slot]);
+    return mapperPages[(size_t) slot];
+}
+
+bool Mapper::isPageShowing (int slot) const
+{
+    auto* holder = pageHolders[(size_t) slot];
+    return holder != nullptr && holder->getPage() != nullptr && holder->isInView();
+}
+
 void Mapper::refreshFullSettings()
 {
     if (owner != nullptr)
@@ -123,14 +147,113 @@ void Mapper::refreshFullSettings()
 //==============================================================================
 void Mapper::createMapperTab (int index)
 {
-    if (! juce::isPositiveAndBelow (index, maxMappers))
+    if (! juce::isPositiveAndBelow (index, maxMappers) || pageHolders[(size_t) index] != nullptr)
         return;
 
-    auto page = std::make_unique<MapperObject> (*this, index);
-    page->rebuildChoices();
-    page->resetToDefault (true);
-    mapperPages[(size_t) index] = page.get();
-    mapperTabs->addTab (juce::String (index + 1), pageTabColour, page.release(), true);
+    if (auto* d = device())
+        makeCodec (*d).resetSlot (d->mapperRecords, index, d->currentPreset, true);
+
+    auto holder = std::make_unique<MapperPageHolder> (*this, index);
+    pageHolders[(size_t) index] = holder.get();
+    mapperTabs->addTab (juce::String (index + 1), pageTabColour, holder.release(), true);
+}
+
+MapperObject* Mapper::buildPage (int slot)
+{
+    auto& holder = *pageHolders[(size_t) slot];
+    auto page = std::make_unique<MapperObject> (*this, slot);
+    auto* built = page.get();
+
+    built->rebuildChoices();
+    built->loadFromRecord();
+    applyTabEnablement (*built);
+
+    mapperPages[(size_t) slot] = built;
+    holder.recordOutOfDate = holder.hostNamesOutOfDate = holder.choicesOutOfDate = false;
+    holder.setPage (std::move (page));
+    return built;
+}
+
+void Mapper::applyTabEnablement (MapperObject& page)
+{
+    // A page is edited only while the tab is idle and its mapper is read.
+    auto* d = device();
+    page.updateEnablement (d != nullptr && d->deviceMode == 1 && lastEnablementMode == editorIdle
+                            && d->isKnown (kindMapper, page.mapperIndex));
+}
+
+void Mapper::bringUpToDate (MapperPageHolder& holder)
+{
+    auto* page = holder.getPage();
+
+    if (page == nullptr)
+        return;
+
+    if (holder.choicesOutOfDate)
+    {
+        page->rebuildChoices();
+        applyTabEnablement (*page);
+    }
+    else if (holder.hostNamesOutOfDate)
+    {
+        if (auto* d = device())
+            for (int slot = 0; slot < d->getNumUsbHostPorts(); ++slot)
+                page->updateHostPortName (slot);
+    }
+
+    if (holder.choicesOutOfDate || holder.recordOutOfDate)
+        page->loadFromRecord();
+
+    holder.recordOutOfDate = holder.hostNamesOutOfDate = holder.choicesOutOfDate = false;
+}
+
+void Mapper::showPage (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, maxMappers) || pageHolders[(size_t) slot] == nullptr)
+        return;
+
+    auto& holder = *pageHolders[(size_t) slot];
+
+    if (holder.getPage() == nullptr)
+        buildPage (slot);
+    else if (holder.recordOutOfDate || holder.choicesOutOfDate || holder.hostNamesOutOfDate)
+        bringUpToDate (holder);
+    else
+        holder.getPage()->validate();
+}
+
+void Mapper::recordArrived (int slot)
+{
+    // A page not built yet shows the device model's record when it is.
+    if (! juce::isPositiveAndBelow (slot, maxMappers) || mapperPages[(size_t) slot] == nullptr)
+        return;
+
+    auto& holder = *pageHolders[(size_t) slot];
+    holder.recordOutOfDate = true;
+
+    if (isPageShowing (slot))
+        bringUpToDate (holder);
+}
+
+void Mapper::updateHostPortName (int slot)
+{
+    const int count = getNumMappers();
+
+    for (int s = 0; s < count; ++s)
+    {
+        if (mapperPages[(size_t) s] == nullptr)
+            continue;
+
+        if (isPageShowing (s))
+        {
+            mapperPages[(size_t) s]->updateHostPortName (slot);
+            repaint();
+        }
+        else
+        {
+            pageHolders[(size_t) s]->hostNamesOutOfDate = true;
+        }
+    }
 }
 
 void Mapper::refreshForDevice()
@@ -148,17 +271,20 @@ void Mapper::refreshForDevice()
     {
         for (int slot = 0; slot < count; ++slot)
         {
-            if (mapperPages[(size_t) slot] != nullptr)
-                mapperPages[(size_t) slot]->rebuildChoices();
-            else
+            if (pageHolders[(size_t) slot] == nullptr)
                 createMapperTab (slot);
+            else if (isPageShowing (slot))
+                mapperPages[(size_t) slot]->rebuildChoices();
+            else if (mapperPages[(size_t) slot] != nullptr)
+                pageHolders[(size_t) slot]->choicesOutOfDate = true;
         }
 
         // Tab i holds the page of slot i: the surplus tabs go from the last one down.
         for (int slot = maxMappers - 1; slot >= count; --slot)
         {
-            if (mapperPages[(size_t) slot] != nullptr)
+            if (pageHolders[(size_t) slot] != nullptr)
             {
+                pageHolders[(size_t) slot] = nullptr;
                 mapperPages[(size_t) slot] = nullptr;
                 mapperTabs->removeTab (slot);
             }
@@ -182,10 +308,17 @@ void Mapper::resetMappers (bool write, bool allPresets, bool selectedOnly)
     if (hostFirmware() >= 3.85f && ! selectedOnly)
         curveEditor->resetCurves (write, false);
 
+    // The device model's records are reset whether their pages are built or not.
+    const auto codec = makeCodec (*d);
+
     for (int slot = 0; slot < count; ++slot)
+    {
         if (! selectedOnly || slot == shown)
-            if (auto* page = mapperPages[(size_t) slot])
-                page->resetToDefault (allPresets);
+        {
+            codec.resetSlot (d->mapperRecords, slot, d->currentPreset, allPresets);
+            recordArrived (slot);
+        }
+    }
 
     repaint();
 
@@ -197,14 +330,14 @@ void Mapper::resetMappers (bool write, bool allPresets, bool selectedOnly)
         {
             if (juce::isPositiveAndBelow (shown, count))
             {
-                d->markForWrite (kindMapper, shown);
+                d->markWholeValueForWrite (kindMapper, shown);
                 d->sendPending (kindMapper);
             }
         }
         else
         {
             for (int slot = 0; slot < count; ++slot)
-                d->markForWrite (kindMapper, slot);
+                d->markWholeValueForWrite (kindMapper, slot);
 
             d->sendPending (kindMapper);
         }
@@ -293,18 +426,22 @@ void Mapper::updateEnablement (int mode)
     const bool connected = d != nullptr && d->deviceMode == 1;
     const bool idle = connected && mode == editorIdle;
     const bool usable = connected && mode != editorLocked;
+    // A page is edited only once its mapper is read, the resets once every mapper is (a reset of
+    // all mappers puts the curves back too, whole), and the curves once the curves are.
+    const bool allKnown = idle && d->isKindKnown (kindMapper);
+    const bool curvesKnown = connected && d->areKnown (kindVelocityCurve, 0, d->getNumVelocityCurves());
 
-    buttonResetAll->setEnabled (idle);
-    buttonResetCurrent->setEnabled (idle);
+    buttonResetAll->setEnabled (allKnown);
+    buttonResetCurrent->setEnabled (allKnown);
     mapperTabs->setEnabled (usable);
-    curveEditor->updateEnablement (usable);
+    curveEditor->updateEnablement (usable && curvesKnown);
     buttonEditCurves->setEnabled (usable && ! firmwareHasNoCurves());
 
     const int count = getNumMappers();
 
     for (int slot = 0; slot < count; ++slot)
         if (auto* page = mapperPages[(size_t) slot])
-            page->updateEnablement (idle);
+            applyTabEnablement (*page);
 
     repaint();
 }
@@ -326,6 +463,7 @@ void Mapper::updatePortName (int port)
 //==============================================================================
 void Mapper::productLost()
 {
+    enablementKey.forget();
     stopTimer();
     resetMappers (false, true, false);
     closeCurveEditor();
@@ -338,8 +476,7 @@ void Mapper::refreshFromModel()
     const int count = getNumMappers();
 
     for (int slot = 0; slot < count; ++slot)
-        if (auto* page = mapperPages[(size_t) slot])
-            page->loadFromRecord();
+        recordArrived (slot);
 
     repaint();
 }
@@ -349,10 +486,7 @@ void Mapper::visibilityChanged()
     if (isShowing() && mapperTabs->getNumTabs() > 0)
     {
         selectedMapper = getShownSlot();
-
-        if (juce::isPositiveAndBelow (selectedMapper, maxMappers))
-            if (auto* page = mapperPages[(size_t) selectedMapper])
-                page->validate();
+        showPage (selectedMapper);
     }
 
     repaint();

@@ -4,6 +4,7 @@
 #include "editors/MapperRecordCodec.h"
 #include "editors/MapperStatusRules.h"
 #include "editors/MapperValidator.h"
+#include "editors/MapperValueLists.h"
 #include "editors/UnavailablePortMenuItem.h"
 #include "app/LayoutRules.h"
 #include "app/MainComponent.h"
@@ -48,26 +49,6 @@ namespace
     {
         list.clear (juce::dontSendNotification);
         list.addItemList (items, 1);
-    }
-
-    juce::StringArray numbers (int first, int last, bool signedText = false)
-    {
-        juce::StringArray texts;
-
-        for (int n = first; n <= last; ++n)
-            texts.add ((signedText && n > 0 ? "+" : "") + juce::String (n));
-
-        return texts;
-    }
-
-    juce::StringArray descending (int first, int last)
-    {
-        juce::StringArray texts;
-
-        for (int n = first; n >= last; --n)
-            texts.add ((n > 0 ? "+" : "") + juce::String (n));
-
-        return texts;
     }
 
     std::unique_ptr<juce::Label> makeLabel (const juce::String& text, float height, juce::Justification justification)
@@ -199,7 +180,7 @@ void MapperObject::buildControls()
     list (outChannelCombo, "Select the output message channel that will be sent when all mapper conditions are matched");
     outChannelCombo->setTextWhenNothingSelected (TRANS ("Select..."));
     outChannelCombo->setTextWhenNoChoicesAvailable (TRANS ("0"));
-    outChannelCombo->addItemList (numbers (1, numChannels), 1);
+    MapperValueLists::fill (*outChannelCombo, MapperValueLists::channels);
     list (outValue2MinCombo, "Select the output message value 2 that will be sent when all mapper conditions are matched");
     list (outValue2MaxCombo, "Select the output message value 2 that will be sent when all mapper conditions are matched");
 
@@ -240,14 +221,13 @@ void MapperObject::buildControls()
         addChildComponent (label->get());
     }
 
-    const juce::StringArray curves { "User 1", "User 2", "User 3", "User 4" };
     list (userCurve1Combo, "Select the user velocity curve to use for Output value 1");
     list (userCurve2Combo, "Select the user velocity curve to use for Output value 2");
 
     for (auto* curveList : { userCurve1Combo.get(), userCurve2Combo.get() })
     {
         curveList->setTextWhenNothingSelected (TRANS ("Select"));
-        curveList->addItemList (curves, 1);
+        MapperValueLists::fill (*curveList, MapperValueLists::userCurves);
         curveList->setVisible (false);
     }
 
@@ -283,10 +263,7 @@ void MapperObject::rebuildChoices()
 
     skipCombo->setVisible (false);
     skipLabel->setVisible (false);
-    juce::StringArray skips { TRANS ("None") };
-    for (int percent = 1; percent <= 100; ++percent)
-        skips.add (juce::String::formatted ("Skip %d%%", percent));
-    fillList (*skipCombo, skips);
+    MapperValueLists::fill (*skipCombo, MapperValueLists::skips);
 
     fillValueLists();
 }
@@ -412,12 +389,13 @@ void MapperObject::applyFirmwareGates()
 
 void MapperObject::fillValueLists()
 {
-    const auto values = numbers (0, numValues - 1);
-    const auto channels = numbers (1, numChannels);
+    using Lists = MapperValueLists;
+    constexpr auto values = Lists::values;
+    constexpr auto channels = Lists::channels;
 
-    auto fill = [] (juce::ComboBox& list, const juce::StringArray& items, int position, bool enabled)
+    auto fill = [] (juce::ComboBox& list, Lists::ListId items, int position, bool enabled)
     {
-        fillList (list, items);
+        Lists::fill (list, items);
         choosePosition (list, position);
         list.setEnabled (enabled);
     };
@@ -725,8 +703,8 @@ void MapperObject::updateOutputValueChoices (bool fromRecord)
         choosePosition (*outStatusCombo, -1);
         outStatusCombo->setTextWhenNothingSelected (TRANS ("Transposed Notes"));
         outStatusCombo->setEnabled (false);
-        fillList (*outValue1MinCombo, numbers (-4, 4, true));
-        fillList (*outValue1MaxCombo, numbers (-48, 48, true));
+        MapperValueLists::fill (*outValue1MinCombo, MapperValueLists::octaves);
+        MapperValueLists::fill (*outValue1MaxCombo, MapperValueLists::semitones);
         choosePosition (*outValue1MinCombo, fromRecord ? storedMin : 4);
         choosePosition (*outValue1MaxCombo, fromRecord ? storedMax : 48);
     }
@@ -736,8 +714,8 @@ void MapperObject::updateOutputValueChoices (bool fromRecord)
         outValue1MaxLabel->setText (TRANS ("Max"), juce::dontSendNotification);
         outStatusCombo->setTextWhenNothingSelected (TRANS ("Select..."));
         outStatusCombo->setEnabled (true);
-        fillList (*outValue1MinCombo, numbers (0, numValues - 1));
-        fillList (*outValue1MaxCombo, numbers (0, numValues - 1));
+        MapperValueLists::fill (*outValue1MinCombo, MapperValueLists::values);
+        MapperValueLists::fill (*outValue1MaxCombo, MapperValueLists::values);
         choosePosition (*outValue1MinCombo, fromRecord ? storedMin : 0);
         choosePosition (*outValue1MaxCombo, fromRecord ? storedMax : numValues - 1);
     }
@@ -759,7 +737,7 @@ void MapperObject::setTransposeChannel (bool clicked, bool fromRecord)
     if (transpose)
     {
         followChannelToggle->setToggleState (false, juce::dontSendNotification);
-        fillList (*outChannelCombo, descending (15, -15));
+        MapperValueLists::fill (*outChannelCombo, MapperValueLists::channelTransposes);
 
         if (clicked)
             cfg1 &= ~channelBits;
@@ -768,7 +746,7 @@ void MapperObject::setTransposeChannel (bool clicked, bool fromRecord)
     }
     else
     {
-        fillList (*outChannelCombo, numbers (1, numChannels));
+        MapperValueLists::fill (*outChannelCombo, MapperValueLists::channels);
 
         if (clicked)
             cfg1 &= ~(channelBits | transposeBit);

@@ -23,10 +23,21 @@ bool UserCurveEdits::isCurve (const MidiController& device, int curve)
 
 bool UserCurveEdits::markEditedCurve (MidiController& device, int curve)
 {
-    if (! isCurve (device, curve)
-         || isFactoryCurve (device.userCurves[curve], curve)
-         || ! canWriteCurves (device.hostFirmwareVersion))
+    if (! isCurve (device, curve) || ! canWriteCurves (device.hostFirmwareVersion))
         return false;
+
+    // A curve drawn back to what the product holds (or will hold, once the write that is out
+    // arrives) needs no write: one still waiting for it is taken back.
+    const auto& productCurve = device.isCurveWriteOut (curve) ? device.curveOut : device.productCurves[curve];
+
+    if (std::equal (std::begin (device.userCurves[curve]), std::end (device.userCurves[curve]), productCurve)
+         && device.isKnown (kindVelocityCurve, curve))
+    {
+        if (device.pendingRequests.isWrite (kindVelocityCurve, curve) && ! device.isCurveWriteOut (curve))
+            device.pendingRequests.clear (kindVelocityCurve, curve);
+
+        return false;
+    }
 
     device.markForWrite (kindVelocityCurve, curve);
     return true;
@@ -46,15 +57,22 @@ void UserCurveEdits::resetCurves (MidiController& device, int curve, bool thisCu
         resetAllUserCurves (device.userCurves, device.getNumVelocityCurves());
 }
 
-bool UserCurveEdits::markAllCurves (MidiController& device)
+bool UserCurveEdits::markAllCurves (MidiController& device, int resetCurve)
 {
     const auto count = device.getNumVelocityCurves();
 
     if (count == 0 || ! canWriteCurves (device.hostFirmwareVersion))
         return false;
 
+    // A curve put back to its factory shape is a whole new value; the others go out only as the
+    // product gave them (one never read is read instead).
     for (int curve = 0; curve < count; ++curve)
-        device.markForWrite (kindVelocityCurve, curve);
+    {
+        if (resetCurve < 0 || curve == resetCurve)
+            device.markWholeValueForWrite (kindVelocityCurve, curve);
+        else
+            device.markForWrite (kindVelocityCurve, curve);
+    }
 
     return true;
 }

@@ -30,8 +30,8 @@ public:
     static bool isCurve (const MidiController& device, int curve);
 
     /** After the user changed a curve: marks it for writing and returns true, unless the
-        index names no curve, the curve is exactly its factory curve (a mark it already has
-        stays) or the firmware has no curves. */
+        index names no curve, the firmware has no curves, or the curve is exactly what the
+        product holds (then a write of it still waiting is taken back). */
     static bool markEditedCurve (MidiController& device, int curve);
 
     /** True while a curve waits to be written. */
@@ -41,6 +41,7 @@ public:
     static void resetCurves (MidiController& device, int curve, bool thisCurveOnly);
 
     /** Marks every curve of the product for writing when the firmware has curves; true when
-        anything was marked. */
-    static bool markAllCurves (MidiController& device);
+        anything was marked. The reset curve (every curve when -1) goes out as a whole new value,
+        the others only once they are read. */
+    static bool markAllCurves (MidiController& device, int resetCurve = -1);
 };

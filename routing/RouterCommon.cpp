@@ -1,4 +1,5 @@
 #include "routing/RouterCommon.h"
+#include "app/EditorModes.h"
 #include "app/LayoutRules.h"
 #include "app/MainComponent.h"
 
@@ -135,12 +136,14 @@ void RouterCommon::updateEnablement (int mode)
     lastMode = mode;
     auto* device = MidiController::getInstance();
     const bool connected = device != nullptr && device->deviceMode == 1;
-    const bool idle = connected && mode == editorIdle;
+    // The routing, the cable masks and the reservations are edited only once they are read.
+    const bool known = connected && EditorModes::routerKnowledge (device) == 7u;
+    const bool idle = known && mode == editorIdle;
     const bool unlocked = connected && mode != editorLocked;
 
     buttonReset->setEnabled (idle);
     buttonClear->setEnabled (idle);
-    buttonPortReservation->setEnabled (unlocked && device->hostFirmwareVersion >= 3.05f);
+    buttonPortReservation->setEnabled (unlocked && known && device->hostFirmwareVersion >= 3.05f);
 
     if (grid != nullptr)
         grid->updateEnablement (unlocked, idle);

@@ -29,6 +29,8 @@ public:
     void refreshRouter();
     /** mode: an EditorMode; any other value counts as busy. */
     void updateEnablement (int mode);
+    /** Applies the last mode again: which rows can be used depends on the devices on the host ports. */
+    void refreshEnablement()  { updateEnablement (lastMode); }
     /** A text for the reservation button, or the default caption when empty. */
     void setPortReservationButtonText (const juce::String& text);
     /** Disables "Reset router", "Clear router" and the reservation button. */

@@ -112,8 +112,9 @@ RouterEdits::Outcome RouterEdits::writeRouterSettings (MidiController& device)
     const int preset = device.currentPreset & 0x0F;
     const int rows = routableRows (device);
 
+    // Every row takes a whole new value: the product's rows are not needed to build it.
     for (int row = 0; row < rows; ++row)
-        device.markForWrite (kindRouter, row);
+        device.markWholeValueForWrite (kindRouter, row);
 
     changedRows[preset].reset();
 

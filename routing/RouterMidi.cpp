@@ -18,6 +18,7 @@ void RouterMidi::resetRouter (bool writeToDevice, bool allPresets)
 
 void RouterMidi::productLost()
 {
+    enablementKey.forget();
     if (auto* list = getRouterList())
         list->productLost();
 

@@ -19,7 +19,7 @@ public:
 
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::routerKnowledge (MidiController::getInstance()))) updateEnablement (mode); }
     void refreshFromModel() override               { refreshRouter(); }
     void flushEdits() override;
 };

@@ -54,7 +54,7 @@ PowerDownSetting::PanelState PowerDownSetting::getPanelState (const MidiControll
         return state;
     }
 
-    state.enabled = device.deviceMode == 1 && editorMode == editorIdle;
+    state.enabled = device.deviceMode == 1 && editorMode == editorIdle && device.isKnown (kindPowerDown, 0);
     state.toggleTooltip = "If enabled, the product will exit power down mode when USB activity is detected from USB device "
                           "connector (USB-C from computer)";
     state.listTooltip = "Select here the time of inactivity (no button pressed, no MIDI sent or received) before the products "

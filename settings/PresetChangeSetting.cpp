@@ -135,7 +135,8 @@ bool PresetChangeSetting::isAvailable (const MidiController& device)
 
 bool PresetChangeSetting::isEditable (const MidiController& device, int editorMode)
 {
-    return isAvailable (device) && device.deviceMode == 1 && editorMode == editorIdle;
+    return isAvailable (device) && device.deviceMode == 1 && editorMode == editorIdle
+        && device.isKnown (kindPresetSetting, 0);
 }
 
 bool PresetChangeSetting::canShow (const MidiController& device)

@@ -1,6 +1,7 @@
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetFileContents.h"
 #include "settings/PresetName.h"
+#include "app/UserFileWriter.h"
 
 #ifndef PELLION_APP_VERSION
  #define PELLION_APP_VERSION "8.6"
@@ -42,26 +43,6 @@ namespace
         if (PresetFileContents::carriesTrsType (device))        snapshot.fileTrsType = device.trsType[preset];
         if (PresetFileContents::carriesSync24 (device))         snapshot.fileSync24 = device.sync24[preset];
         if (PresetFileContents::carriesPowerDown (device))      snapshot.filePowerDown = device.powerDown[preset];
-    }
-
-    /** Writes the text beside the target and moves it over the target once it is complete. */
-    bool writeReplacing (const juce::File& target, const juce::String& text)
-    {
-        juce::TemporaryFile temporary (target);
-
-        {
-            juce::FileOutputStream output (temporary.getFile());
-
-            if (output.failedToOpen() || ! output.writeText (text, false, false, nullptr))
-                return false;
-
-            output.flush();
-
-            if (output.getStatus().failed())
-                return false;
-        }
-
-        return temporary.overwriteTargetFileWithTemporary();
     }
 }
 
@@ -125,11 +106,11 @@ PresetFileWriter::Result PresetFileWriter::save (MidiController& device, PresetF
         return result;
     }
 
-    if (! target.isLocalFile() || ! writeReplacing (target.getLocalFile(), createText (device, p, result.presetName)))
-    {
-        result.error = "Error: Cannot create output file";
+    result.error = target.isLocalFile() ? UserFileWriter::write (target.getLocalFile(), createText (device, p, result.presetName))
+                                        : juce::String (UserFileWriter::cannotCreateOutputFile);
+
+    if (result.error.isNotEmpty())
         return result;
-    }
 
     records.presetFileUrls[p] = target.toString (false);
     records.presetFileNames[p] = result.presetName;
@@ -142,4 +123,40 @@ PresetFileWriter::Result PresetFileWriter::save (MidiController& device, PresetF
     }
 
     return result;
+}
+
+std::vector<PresetFileWriter::QuitFile> PresetFileWriter::prepareQuitFiles (const MidiController& device, const PresetFileRecords& records)
+{
+    std::vector<QuitFile> files;
+
+    for (int p : records.getPresetsToSaveOnQuit (device))
+    {
+        QuitFile file;
+        file.preset = p;
+        file.target = juce::URL (records.presetFileUrls[p]);
+        file.shownName = file.target.isLocalFile() ? file.target.getLocalFile().getFullPathName()
+                                                   : PresetFileRecords::getShownFileName (file.target);
+
+        // The preset keeps its own name; the file's name is the user's and is not checked here.
+        auto name = PresetName::getDevicePresetName (device, p);
+
+        if (name.isEmpty())
+            name = records.fileSnapshot.filePresetNames[p];
+
+        if (name.isEmpty())
+            name = PresetName::fromFileName (PresetFileRecords::getShownFileName (file.target));
+
+        file.text = createText (device, p, name);
+        files.push_back (file);
+    }
+
+    return files;
+}
+
+juce::String PresetFileWriter::writeQuitFile (const QuitFile& file)
+{
+    if (! file.target.isLocalFile())
+        return UserFileWriter::cannotCreateOutputFile;
+
+    return UserFileWriter::write (file.target.getLocalFile(), file.text);
 }

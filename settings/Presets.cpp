@@ -450,19 +450,23 @@ void Presets::showErrorBox (const juce::String& text)
 }
 
 //==============================================================================
-void Presets::confirmSaveOnQuit()
+void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<void()> stayOpen)
 {
+    if (carryOn == nullptr)
+        carryOn = [] { juce::JUCEApplicationBase::quit(); };
+
     auto* device = getDevice();
 
     // An edit of the last moments counts too.
     if (device != nullptr && device->deviceMode != 0)
         checkPresetModified (presetSelector.comboBox.getText());
 
-    if (device == nullptr || owner == nullptr || fileRecords.getPresetsToSaveOnQuit (*device).isEmpty())
-    {
-        juce::JUCEApplicationBase::quit();
-        return;
-    }
+    // What is offered is written as it is now, whatever becomes of the product before the answer.
+    auto files = device != nullptr ? PresetFileWriter::prepareQuitFiles (*device, fileRecords)
+                                   : std::vector<PresetFileWriter::QuitFile>();
+
+    if (owner == nullptr || files.empty())
+        return carryOn();
 
     juce::Component::SafePointer<Presets> bar (this);
 
@@ -473,16 +477,38 @@ void Presets::confirmSaveOnQuit()
                                                        "Would you like to update the presets file(s) with the new settings ?"))
                                   .withButton (TRANS ("No"))
                                   .withButton (TRANS ("Yes, save file(s)")),
-                              [bar] (int result)
+                              [bar, files = std::move (files), carryOn, stayOpen] (int result)
     {
-        auto* d = getDevice();
+        if (result != 0)
+            return carryOn();
 
-        // The application goes next: a failed write is not reported.
-        if (result == 0 && bar != nullptr && d != nullptr)
-            for (int preset : bar->fileRecords.getPresetsToSaveOnQuit (*d))
-                bar->savePresetFile (juce::URL (bar->presetFileUrls[preset]), preset);
+        juce::StringArray failures;
 
-        juce::JUCEApplicationBase::quit();
+        for (auto& file : files)
+        {
+            const auto error = PresetFileWriter::writeQuitFile (file);
+
+            if (error.isNotEmpty())
+                failures.add (file.shownName + "\n" + error);
+        }
+
+        if (failures.isEmpty() || bar == nullptr || bar->owner == nullptr)
+            return carryOn();
+
+        // A file that could not be written is never passed over in silence.
+        bar->owner->boxPresenter.show (juce::MessageBoxOptions()
+                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                           .withTitle (TRANS ("Error"))
+                                           .withMessage (TRANS (saveFailedText) + "\n\n" + failures.joinIntoString ("\n\n"))
+                                           .withButton (TRANS (quitAnywayButton))
+                                           .withButton (TRANS (stayOpenButton)),
+                                       [carryOn, stayOpen] (int answer)
+        {
+            if (answer != 0)
+                carryOn();
+            else if (stayOpen != nullptr)
+                stayOpen();
+        });
     });
 }
 
@@ -502,6 +528,7 @@ void Presets::buttonClicked (juce::Button* button)
 //==============================================================================
 void Presets::productLost()
 {
+    enablementKey.forget();
     fileRecords.forgetFiles();
     presetSelector.comboBox.setSelectedItemIndex (-1, juce::dontSendNotification);
     resetPresetList();

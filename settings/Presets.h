@@ -36,8 +36,14 @@ public:
     bool checkPresetModified (const juce::String& selectorText);
     /** Enables or disables Load, Save (then by the modified check) and the selector. */
     void setControlsEnabled (bool enabled);
-    /** Offers to write presets that differ from their files, then quits. */
-    void confirmSaveOnQuit();
+    /** At quit: offers to write the presets that differ from their files, then carries on (by
+        default, quits). A file that cannot be written is named with its error in a box that
+        offers to quit anyway (carry on) or to stay open (stayOpen). */
+    void confirmSaveOnQuit (std::function<void()> carryOn = {}, std::function<void()> stayOpen = {});
+
+    static constexpr const char* saveFailedText = "These preset files could not be saved:";
+    static constexpr const char* quitAnywayButton = "Quit anyway";
+    static constexpr const char* stayOpenButton = "Cancel";
 
     //==============================================================================
     /** The warning line under the selector; hidden while empty. */
@@ -81,7 +87,12 @@ public:
     //==============================================================================
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { setControlsEnabled (mode == editorIdle); }
+    void setEditorMode (EditorMode mode) override
+    {
+        // Whether Save is active also depends on the preset's values, which edits change at any time.
+        if (enablementKey.changes (mode, EditorModes::presetBarKnowledge (MidiController::getInstance())) || mode == editorIdle)
+            setControlsEnabled (mode == editorIdle);
+    }
     void refreshFromModel() override;
 
     // juce::Component, juce::Button::Listener

@@ -712,6 +712,7 @@ void Settings::showWarning (const juce::String& text)
 //==============================================================================
 void Settings::productLost()
 {
+    enablementKey.forget();
     resetDeviceSettings();
     updateEnablement (editorBusy);
 

@@ -88,7 +88,7 @@ public:
     //==============================================================================
     // EditorPanel
     void productLost() override;
-    void setEditorMode (EditorMode mode) override  { updateEnablement (mode); }
+    void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::settingsKnowledge (MidiController::getInstance()))) updateEnablement (mode); }
     void refreshFromModel() override;
 
     SettingsPresets* getPresetsPanel()       { return presetsPanel.get(); }

@@ -126,6 +126,7 @@ void SettingsTRSTypes::storeType()
 
 void SettingsTRSTypes::updateEnablement (int mode)
 {
+    editorMode = mode;
     auto* device = MidiController::getInstance();
     const bool listEnabled = device != nullptr && TrsTypeSetting::isOutputListEnabled (*device, mode);
     const bool typesEnabled = listEnabled && outputList.getSelectedItemIndex() >= 0;
@@ -157,7 +158,7 @@ void SettingsTRSTypes::comboBoxChanged (juce::ComboBox* list)
 {
     if (list == &outputList)
     {
-        updateEnablement (editorIdle);
+        updateEnablement (editorMode);
         refresh();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "device/DeviceTypes.h"
 
 class Settings;
 
@@ -37,6 +38,8 @@ private:
     void storeType();
 
     Settings* owner;
+    /** The EditorMode last given to updateEnablement. */
+    int editorMode = editorBusy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsTRSTypes)
 };

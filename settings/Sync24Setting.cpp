@@ -85,7 +85,7 @@ bool Sync24Setting::store (MidiController& device, int inputIndex, bool outputOn
 bool Sync24Setting::isToggleEnabled (const MidiController& device, int editorMode)
 {
     return device.deviceMode == 1 && (device.productCode == productJorvek || device.productCode == productNorrim)
-        && editorMode == editorIdle;
+        && editorMode == editorIdle && device.isKnown (kindSync24, 0);
 }
 
 bool Sync24Setting::isInputListEnabled (const MidiController& device, int editorMode, bool outputOn)

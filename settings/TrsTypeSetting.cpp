@@ -56,7 +56,8 @@ bool TrsTypeSetting::store (MidiController& device, int listIndex, bool typeA)
 
 bool TrsTypeSetting::isOutputListEnabled (const MidiController& device, int editorMode)
 {
-    return device.deviceMode == 1 && ! getOutputNumbers (device.productCode).isEmpty() && editorMode == editorIdle;
+    return device.deviceMode == 1 && ! getOutputNumbers (device.productCode).isEmpty() && editorMode == editorIdle
+        && device.isKnown (kindTrsType, 0);
 }
 
 bool TrsTypeSetting::areTypeButtonsEnabled (const MidiController& device, int editorMode, int listIndex)

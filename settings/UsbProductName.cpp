@@ -78,7 +78,7 @@ UsbProductName::EditorState UsbProductName::getEditorState (const MidiController
         return state;
     }
 
-    state.enabled = device.deviceMode == 1 && editorMode == editorIdle;
+    state.enabled = device.deviceMode == 1 && editorMode == editorIdle && device.isKnown (kindUsbProductName, 0);
     state.alpha = state.enabled ? 1.0f : 0.4f;
     state.tooltip = "Use this editor to change the USB string name of the connected device\n"
                     "Up to 24 characters are allowed\n"

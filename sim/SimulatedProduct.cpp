@@ -212,9 +212,17 @@ juce::Array<juce::MemoryBlock> SimulatedProduct::handleRequest (const juce::Memo
         return {};
 
     Request request { bytes, size, bytes[5], bytes[6], bytes[7] };
+    const bool presetChange = ! bootloaderRunning && (bytes[6] & 0x0F) == SYSX_TYPE_WRITE && bytes[7] == kindPresetSetting;
+
+    if (presetChange && faults.ignorePresetChanges)
+        return {};
 
     auto replies = bootloaderRunning ? handleBootloaderRequest (request)
                                      : handleApplicationRequest (request);
+
+    if (presetChange && faults.losePresetChangeAnswers && ! replies.isEmpty())
+        replies.remove (0);
+
     applyFaults (replies);
     return replies;
 }

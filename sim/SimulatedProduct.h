@@ -73,6 +73,8 @@ public:
         bool wrongKind = false;         ///< every answer carries the next kind number
         int dropEveryNthAnswer = 0;     ///< every n-th answer is lost on its way (the request is still carried out; 0 never)
         int repeatEveryNthAnswer = 0;   ///< every n-th answer arrives twice (0 never)
+        bool losePresetChangeAnswers = false;   ///< the answer to every preset-setting write is lost (the write is carried out)
+        bool ignorePresetChanges = false;       ///< every preset-setting write is lost before the product carries it out
     };
 
     /** A settings write the product carried out, with the preset it was on. */

@@ -76,6 +76,7 @@ using ApplicationStartUp = ApplicationWindowTest;
 TEST_F (ApplicationStartUp, WindowShowsTheRouterTabEmptyLinesAndDisabledButtons)
 {
     openWindow();
+    EXPECT_EQ (main().appVersionCheckThread, nullptr) << "the version check waits for the window's first frame";
 
     EXPECT_TRUE (window->isOnDesktop());
     EXPECT_TRUE (window->isVisible());
@@ -110,7 +111,7 @@ TEST_F (ApplicationStartUp, WindowShowsTheRouterTabEmptyLinesAndDisabledButtons)
     EXPECT_EQ (device().midiOutput, nullptr);
 
     // The version check finds no server; that must not open any box.
-    ASSERT_TRUE (pumpUntil ([this] { return ! main().appVersionCheckThread->isThreadRunning(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return main().appVersionCheckThread != nullptr && ! main().appVersionCheckThread->isThreadRunning(); }, 5000));
     pump (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
@@ -270,18 +271,28 @@ TEST_F (ApplicationQuitConnected, SecondPressWhileClosingDoesNothing)
     EXPECT_TRUE (requests[0].startsWith ("F0 00 4B 1D 0F 26 00 07")) << requests[0];
 }
 
-TEST_F (ApplicationQuitConnected, SystemQuitRequestQuitsAtOnceWithoutClosingTheConnection)
+TEST_F (ApplicationQuitConnected, SystemQuitRequestTakesTheCloseButtonsRoad)
 {
     // The application object as the framework's start-up makes it (which marks the process as an application).
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     {
         brisaHostAppApplication application;
+        const auto start = juce::Time::getMillisecondCounter();
         application.systemRequestedQuit();
-        EXPECT_TRUE (quitRequested());
+        EXPECT_FALSE (quitRequested()) << "the product is told first";
+
+        ASSERT_TRUE (pumpUntil ([] { return quitRequested(); }, 3000));
+        EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - start), 480);
+
+        // A second request while the tool is on its way out changes nothing.
+        application.systemRequestedQuit();
+        pump (700);
     }
     juce::JUCEApplicationBase::createInstance = nullptr;
 
-    EXPECT_TRUE (receivedRequests().isEmpty()) << receivedRequests().joinIntoString ("\n");
+    const auto requests = receivedRequests();
+    ASSERT_EQ (requests.size(), 1) << requests.joinIntoString ("\n");
+    EXPECT_TRUE (requests[0].startsWith ("F0 00 4B 1D 0F 26 00 07")) << requests[0];
 }
 
 //==============================================================================

@@ -209,6 +209,7 @@ TEST_F (MonitorOfTheConnection, KeepAliveGoesOnlyToIdlePowerDownModels)
         SCOPED_TRACE (c.name);
         device().setProductCode (c.productCode);
         device().hostFirmwareVersion = c.hostFirmware;
+        knowEveryItem (device());   // what another product's read would have left: nothing to read again
         device().powerDown[device().currentPreset] = c.powerDown;
         device().pendingRequests.clearAll();
         if (c.pending)

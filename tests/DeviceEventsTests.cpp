@@ -74,7 +74,9 @@ TEST_F (DeviceEventsOfAFullRead, NameEachItemReadThenTheChainsEnd)
         expected.add (read);
     }
 
+    // Then the end-of-reading command goes out, and its answer ends that chain too.
     expected.add ("chain ended, full read");
+    expected.add ("chain ended");
     EXPECT_EQ (lines (recorder.events), lines (expected));
 }
 

@@ -130,10 +130,17 @@ TEST_F (DeviceSettingWords, PresetChangePanelsNeedHostFirmware105AndAnIdleProduc
         device().setProductCode (c.product);
         device().hostFirmwareVersion = c.host;
         device().deviceMode = c.deviceMode;
+        knowEveryItem (device());
         EXPECT_EQ (PresetChangeSetting::isAvailable (device()), c.available);
         EXPECT_EQ (PresetChangeSetting::isEditable (device(), c.mode), c.editable);
         EXPECT_EQ (PresetChangeSetting::canShow (device()), c.shows);
     }
+
+    // Until the preset setting is read, nothing of it is edited.
+    device().setProductCode (productCalder);
+    device().hostFirmwareVersion = version (1, 1);
+    device().knowledge.forgetPresets();
+    EXPECT_FALSE (PresetChangeSetting::isEditable (device(), editorIdle));
 }
 
 TEST_F (DeviceSettingWords, TrsSync24AndPowerDownStoresAndWhatThePanelsShow)
@@ -241,6 +248,7 @@ TEST_F (DeviceSettingWords, PowerPanelNeedsHostFirmware375)
         { "Jorvek 3.8, busy", productJorvek, version (3, 8), editorBusy, false, false },
         { "Norrim 4.5",       productNorrim, version (4, 5), editorIdle, true,  false },
         { "no product",       productNone,   version (4, 5), editorIdle, false, true },
+        { "Norrim, not read", productNorrim, version (4, 5), editorIdle, false, false },
     };
 
     for (const auto& c : cases)
@@ -249,6 +257,10 @@ TEST_F (DeviceSettingWords, PowerPanelNeedsHostFirmware375)
         device().setProductCode (c.product);
         device().hostFirmwareVersion = c.host;
         device().deviceMode = 1;
+        knowEveryItem (device());
+
+        if (juce::String (c.name).endsWith ("not read"))
+            device().knowledge.forgetPreset (device().currentPreset);
 
         const auto state = PowerDownSetting::getPanelState (device(), c.mode);
         EXPECT_EQ (state.enabled, c.enabled);
@@ -259,7 +271,7 @@ TEST_F (DeviceSettingWords, PowerPanelNeedsHostFirmware375)
 
 TEST_F (DeviceSettingWords, TrsAndSync24ListsFollowTheProductAndTheMode)
 {
-    connectProduct (productNorrim, version (4, 5));
+    connectReadProduct (productNorrim, version (4, 5));
     EXPECT_EQ (TrsTypeSetting::getOutputNumbers (productNorrim), juce::Array<int> ({ 11, 12, 13 }));
     EXPECT_EQ (TrsTypeSetting::getOutputItemText (12), "TRS Output 12");
     EXPECT_TRUE (TrsTypeSetting::isOutputListEnabled (device(), editorIdle));
@@ -270,6 +282,11 @@ TEST_F (DeviceSettingWords, TrsAndSync24ListsFollowTheProductAndTheMode)
     EXPECT_TRUE (Sync24Setting::isInputListEnabled (device(), editorIdle, true));
     EXPECT_FALSE (Sync24Setting::isInputListEnabled (device(), editorIdle, false));
     EXPECT_FALSE (Sync24Setting::isToggleEnabled (device(), editorLocked));
+
+    // Neither word is edited before it is read.
+    device().knowledge.forgetPreset (device().currentPreset);
+    EXPECT_FALSE (TrsTypeSetting::isOutputListEnabled (device(), editorIdle));
+    EXPECT_FALSE (Sync24Setting::isToggleEnabled (device(), editorIdle));
 
     device().setProductCode (productCalder);
     EXPECT_FALSE (TrsTypeSetting::isOutputListEnabled (device(), editorIdle));
@@ -304,6 +321,7 @@ protected:
 TEST_F (DeviceSettingWrites, EachStoreWritesTheCurrentPresetsWord)
 {
     connectProduct (productNorrim, version (4, 5));
+    knowEveryItem (device());   // the words stand for words read
     device().currentPreset = 2;
     device().presetSetting = 0x4302;
     device().trsType[2] = -1;

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         WiredDeviceFixture::SetUp();
-        connectProduct (productJorvek, MidiController::firmwareVersionFromDigits (4, 5));
+        connectReadProduct (productJorvek, MidiController::firmwareVersionFromDigits (4, 5));
         timer.startTimer (100000);
     }
 

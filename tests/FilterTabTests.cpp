@@ -43,7 +43,7 @@ protected:
     void build (int code, const char* name, int major, int minor)
     {
         filter = std::make_unique<Filter> (nullptr);
-        connectProduct (code, MidiController::firmwareVersionFromDigits (major, minor));
+        connectReadProduct (code, MidiController::firmwareVersionFromDigits (major, minor));
         device().productName = name;
         filter->rebuildPortList();
     }
@@ -163,7 +163,7 @@ TEST_F (FilterTab, ClicksChangeTheChosenEntryOfTheCurrentPresetAndMarkIt)
     EXPECT_TRUE (filter->isTimerRunning()) << "the writes wait for the debounce";
 }
 
-TEST_F (FilterTab, BusyTabLetsThePortChangeAndChoosingAPortMakesItIdle)
+TEST_F (FilterTab, BusyTabLetsThePortChangeAndStaysBusy)
 {
     build (productCalder, "Calder Pro", 4, 2);
     choose (2);
@@ -173,8 +173,20 @@ TEST_F (FilterTab, BusyTabLetsThePortChangeAndChoosingAPortMakesItIdle)
     EXPECT_FALSE (channel (3).isEnabled());
     EXPECT_FALSE (buttonWithText<juce::TextButton> (*filter, "Reset all filters").isEnabled());
 
+    // Choosing another port while a request is out edits nothing yet.
     choose (3);
-    EXPECT_EQ (filter->lastEnablementMode, editorIdle);
+    EXPECT_EQ (filter->lastEnablementMode, editorBusy);
+    EXPECT_FALSE (channel (3).isEnabled());
+
+    filter->updateEnablement (editorIdle);
+    EXPECT_TRUE (channel (3).isEnabled());
+
+    // A port whose words are not read yet is shown, but not edited.
+    device().knowledge.setKnown (kindMessageFilter, 0, 4, false);
+    choose (6);
+    EXPECT_FALSE (channel (3).isEnabled());
+    EXPECT_FALSE (buttonWithText<juce::TextButton> (*filter, "Reset all filters").isEnabled());
+    choose (3);
     EXPECT_TRUE (channel (3).isEnabled());
 
     // With only the bootloader answering nothing can be used, whatever the mode.

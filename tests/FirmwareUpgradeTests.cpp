@@ -1,12 +1,15 @@
 #include "support/SimTestSupport.h"
 #include "app/MainComponent.h"
 #include "app/Upgrader.h"
+#include "app/brisaHostAppApplication.h"
+#include "app/QuitSequence.h"
 #include "app/WebEndpoints.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "app/FileDownloadThread.h"
 #include "support/LocalHttpServer.h"
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -125,6 +128,39 @@ namespace
 
         return {};
     }
+
+    /** The message thread's heartbeat: beats from the loop that runs it, and keeps the longest
+        time between two beats during which the thread was not kept off a processor by others
+        (the system's count of the thread's time waiting to run is taken off), so that a busy
+        machine does not count as a message loop standing still. */
+    class Heartbeat
+    {
+    public:
+        void beat()
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            const auto waited = timeWaitingToRunMs();
+
+            if (lastBeat > 0.0)
+                longest = juce::jmax (longest, (now - lastBeat) - (waited - lastWaited));
+
+            lastBeat = now;
+            lastWaited = waited;
+        }
+
+        double longestGapMs() const noexcept  { return longest; }
+
+    private:
+        static double timeWaitingToRunMs()
+        {
+            // Time on the processor, then time waiting in the run queue, both in nanoseconds.
+            std::ifstream stats ("/proc/thread-self/schedstat");
+            unsigned long long running = 0, waiting = 0;
+            return stats >> running >> waiting ? (double) waiting / 1.0e6 : 0.0;
+        }
+
+        double lastBeat = 0.0, lastWaited = 0.0, longest = 0.0;
+    };
 
     juce::AlertWindow* findAlertWindow()
     {
@@ -509,16 +545,30 @@ TEST_F (FirmwareUpgrade, RunningProductIsRestartedIntoItsBootloaderProgrammedAnd
     ASSERT_TRUE (firmwareTab().startUpgradeButton->isEnabled());
     product->clearLogs();
 
-    const auto pressed = juce::Time::getMillisecondCounter();
+    // The message loop runs all the way through: the restart wait is a timer step like the
+    // programming pauses, so the window is painted and answers meanwhile. The properties file's
+    // delayed save (which waits for the disk) is done first: it is not the upgrade's.
+    main->propertiesFile->saveIfNeeded();
+    Heartbeat heartbeat;
+    heartbeat.beat();
     pressStartUpgrade();
+    heartbeat.beat();
 
-    EXPECT_GE (juce::Time::getMillisecondCounter() - pressed, 2000u) << "the message thread waits for the restart";
-    EXPECT_EQ (commandsAndProgramming (*product), juce::StringArray ("restart"));
     EXPECT_EQ (device().waitingForReply, 0);
     EXPECT_FALSE (device().isTimerRunning()) << "the restart command awaits no answer";
     EXPECT_EQ (device().upgradeInProgress, 1);
 
-    ASSERT_TRUE (waitForStatus (successStatus, 10000)) << statuses().joinIntoString ("\n");
+    ASSERT_TRUE (pumpUntil ([&] { heartbeat.beat(); return main->statusWasShown (successStatus); }, 10000))
+        << statuses().joinIntoString ("\n");
+    EXPECT_LT (heartbeat.longestGapMs(), 50.0) << "the message loop stood still";
+
+    // The search for the bootloader starts again only once the product had its two seconds.
+    const auto restarts = ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER);
+    ASSERT_EQ (restarts.size(), 1u);
+    const auto scans = ports->getScanTimes();
+    const auto firstScanAfter = std::find_if (scans.begin(), scans.end(), [&] (auto t) { return t >= restarts[0].time; });
+    ASSERT_NE (firstScanAfter, scans.end());
+    EXPECT_GE (*firstScanAfter - restarts[0].time, (juce::uint32) FirmwareUpgradeController::restartWaitMs);
 
     const juce::StringArray road { "Firmware file successfully loaded",
                                    "Restarting in Bootloader mode...",
@@ -749,6 +799,87 @@ TEST_F (FirmwareUpgrade, PausesBeforeStartAndEraseLeaveTheWindowRunningAndTheirT
     EXPECT_NE (otherWorkRanAt, 0u);
     EXPECT_LT (otherWorkRanAt, sentAt (SYSX_CMD_ICSP_START)) << "the message thread ran during the pause";
 }
+
+//==============================================================================
+// Closing the window, or the system's request to quit, while the write blocks run.
+struct CloseDuringUpgradeCase
+{
+    const char* name;
+    bool systemRequest;   ///< the system asks to quit, instead of the close button
+    bool quitAnyway;      ///< the answer in the box; otherwise the upgrade is let finish
+};
+
+void PrintTo (const CloseDuringUpgradeCase& c, std::ostream* os)  { *os << c.name; }
+
+class FirmwareUpgradeClose : public FirmwareUpgrade,
+                             public ::testing::WithParamInterface<CloseDuringUpgradeCase> {};
+
+TEST_P (FirmwareUpgradeClose, NothingReachesTheBootloaderAndTheUpgradeMayFinish)
+{
+    const auto& c = GetParam();
+    auto quitRequested = [] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); };
+    auto product = plugJorvek (true);
+    ASSERT_TRUE (waitForBootloader());
+
+    // Eight blocks, each acknowledged a while later: the close comes between two of them.
+    const auto image = makeFirmware (38, 2048);
+    loadFirmware (image);
+    product->setReplyDelay (40);
+    product->clearLogs();
+    pressStartUpgrade();
+    ASSERT_TRUE (pumpUntil ([&] { return commandsAndProgramming (*product).contains ("write"); }, 8000));
+
+    if (c.systemRequest)
+    {
+        // The application object as the framework's start-up makes it.
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        brisaHostAppApplication application;
+        application.systemRequestedQuit();
+        juce::JUCEApplicationBase::createInstance = nullptr;
+    }
+    else
+    {
+        main->quitSequence.begin();   // what the window's close button does
+    }
+
+    ASSERT_EQ (main->openBoxes.size(), 1u) << main->boxes.joinIntoString ("\n");
+    EXPECT_EQ (main->openBoxes.front().options.getTitle(), QuitSequence::upgradeBoxTitle);
+    EXPECT_TRUE (main->boxes.contains (QuitSequence::upgradeBoxTitle + juce::String (": ") + QuitSequence::upgradeBoxText));
+    EXPECT_FALSE (quitRequested());
+
+    if (c.quitAnyway)
+    {
+        ASSERT_TRUE (main->answerBox (QuitSequence::quitAnywayButton));
+        EXPECT_TRUE (quitRequested()) << "nothing to wait for: nothing is sent";
+        pump (300);
+        EXPECT_FALSE (commandsAndProgramming (*product).contains ("close connection"));
+        return;
+    }
+
+    pump (200);
+    ASSERT_TRUE (main->answerBox (QuitSequence::letUpgradeFinishButton));
+    ASSERT_TRUE (waitForStatus (successStatus, 15000)) << statuses().joinIntoString ("\n");
+    EXPECT_FALSE (quitRequested());
+
+    juce::StringArray expected { "start", "erase" };
+    for (int block = 0; block < 8; ++block)
+        expected.addArray ({ "address " + juce::String::toHexString ((int) hostFlashStart + 0x100 * block), "write" });
+    expected.add ("finish");
+    EXPECT_EQ (commandsAndProgramming (*product), expected);
+    expectFlashHolds (*product, image);
+
+    // Closing now, with the bootloader answering, quits at once and sends nothing.
+    main->quitSequence.begin();
+    EXPECT_TRUE (quitRequested());
+    pump (300);
+    EXPECT_EQ (commandsAndProgramming (*product), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeClose, ::testing::Values (
+    CloseDuringUpgradeCase { "closeButtonLetFinish",   false, false },
+    CloseDuringUpgradeCase { "systemRequestLetFinish", true,  false },
+    CloseDuringUpgradeCase { "closeButtonQuitAnyway",  false, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // While the write blocks run, nothing may replace the image or start programming again.

@@ -189,7 +189,7 @@ TEST_F (HexFileParserTest, PlacesBytesAtFlashAddressMinusFlashStart)
 {
     ASSERT_EQ (parser.parseText (join ({ data (0x3000, marker (31)), data (0x3010, { 1, 2, 3, 4 }), endRecord() })), ok);
 
-    const auto& image = device->firmwareImage;
+    const auto* image = device->firmwareImage.data();
     EXPECT_TRUE (std::equal (image, image + 12, marker (31).begin()));
     EXPECT_EQ (image[12], 0xFF);
     EXPECT_EQ (image[0x10], 1);

@@ -182,37 +182,56 @@ TEST_F (MainComponentStatus, SettingsErrorsShowTheirCodeAndMayOfferOnlyTheFactor
     }
 }
 
-TEST_F (MainComponentStatus, EditorsEnableWithThePresetSelectorGatedByFirmwareAndProduct)
+TEST_F (MainComponentStatus, MainButtonsAndPresetBarFollowTheDevicesStateAndWhatItKnows)
 {
-    struct Case { bool enabled; int product; float hostFirmware; bool selectorEnabled; };
+    // reset: the factory reset; view: the full-settings view; bar: the preset bar's load button.
+    struct Case { const char* name; int product; float hostFirmware; bool read; bool requestOut; bool reset, view, bar, selector; };
 
     const Case cases[] = {
-        { true,  productJorvek,      1.105f, true },
-        { true,  productJorvek,      1.05f,  true },
-        { true,  productJorvek,      1.005f, false },
-        { true,  productNone,        4.505f, false },
-        { true,  productUpgradeMode, 4.505f, false },
-        { false, productJorvek,      4.505f, false },
+        { "read, idle",               productJorvek,      4.505f, true,  false, true,  true,  true,  true },
+        { "firmware 1.05",            productJorvek,      1.05f,  true,  false, true,  true,  true,  true },
+        { "firmware 1.00",            productJorvek,      1.005f, true,  false, true,  true,  true,  false },
+        { "nothing read yet",         productJorvek,      4.505f, false, false, true,  false, false, false },
+        { "a request out",            productJorvek,      4.505f, true,  true,  false, false, false, false },
+        { "no product",               productNone,        4.505f, true,  false, false, false, false, false },
+        { "bootloader",               productUpgradeMode, 4.505f, true,  false, false, false, false, false },
     };
 
     createMain();
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String ("product ") + juce::String (c.product) + " firmware " + juce::String (c.hostFirmware, 3)
-                      + (c.enabled ? " enabled" : " disabled"));
-        main->setEditorsEnabled (! c.enabled);
+        SCOPED_TRACE (c.name);
+        main->setEditorsEnabled (false);
         connectProduct (c.product, c.hostFirmware);
 
-        main->setEditorsEnabled (c.enabled);
+        if (c.read)
+            knowEveryItem (device());
 
-        EXPECT_EQ (main->buttonReset->isEnabled(), c.enabled);
-        EXPECT_EQ (main->buttonViewFullSettings->isEnabled(), c.enabled);
-        EXPECT_EQ (main->presets->buttonLoadSinglePreset.isEnabled(), c.enabled);
-        EXPECT_EQ (main->presets->presetSelector.isEnabled(), c.selectorEnabled);
+        if (c.requestOut)
+        {
+            device().markForRead (kindRouter, 0);
+            ASSERT_TRUE (device().sendPending());
+        }
 
-        if (! c.enabled)
-            EXPECT_FALSE (main->presets->buttonSaveSinglePreset.isEnabled());
+        main->setEditorsEnabled (true);
+
+        EXPECT_EQ (main->buttonReset->isEnabled(), c.reset);
+        EXPECT_EQ (main->buttonViewFullSettings->isEnabled(), c.view);
+        EXPECT_EQ (main->presets->buttonLoadSinglePreset.isEnabled(), c.bar);
+        EXPECT_EQ (main->presets->presetSelector.isEnabled(), c.selector);
+
+        // Off means off, whatever the state.
+        main->setEditorsEnabled (false);
+        EXPECT_FALSE (main->buttonReset->isEnabled());
+        EXPECT_FALSE (main->buttonViewFullSettings->isEnabled());
+        EXPECT_FALSE (main->presets->buttonLoadSinglePreset.isEnabled());
+        EXPECT_FALSE (main->presets->buttonSaveSinglePreset.isEnabled());
+
+        device().stopTimer();
+        device().waitingForReply = 0;
+        device().awaitedReply = {};
+        device().pendingRequests.clearAll();
     }
 }
 

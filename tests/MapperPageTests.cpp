@@ -51,7 +51,7 @@ protected:
         if (mapper == nullptr)
             build();
 
-        connectProduct (code, firmware);
+        connectReadProduct (code, firmware);
         mapper->refreshForDevice();
         mapper->resetMappers (false, true, false);
         mapper->updateEnablement (editorIdle);
@@ -59,7 +59,7 @@ protected:
     }
 
     juce::TabbedComponent& tabs()          { return *childrenOfType<juce::TabbedComponent> (*mapper)[0]; }
-    MapperObject& page (int slot)          { return *mapper->getMapperPages()[slot]; }
+    MapperObject& page (int slot)          { return *mapper->getPage (slot); }
     juce::String status (int slot)         { return page (slot).statusText->getText(); }
 
     int markedMappers()
@@ -78,6 +78,7 @@ TEST_F (MapperTab, Has24PagesBeforeIdentification16ForACalderAndGoesBackFrom24To
 {
     build();
     EXPECT_EQ (tabs().getNumTabs(), 24);
+    EXPECT_TRUE (mapper->getMapperPages().isEmpty()) << "a page is built when it is first shown";
     EXPECT_EQ (tabs().getTabNames()[23], "24");
     EXPECT_FALSE (buttonWithText<juce::TextButton> (*mapper, "Reset all mappers").isEnabled());
     EXPECT_FALSE (buttonWithText<juce::TextButton> (*mapper, "Reset selected mapper").isEnabled());
@@ -85,7 +86,8 @@ TEST_F (MapperTab, Has24PagesBeforeIdentification16ForACalderAndGoesBackFrom24To
 
     connect (productCalder, 4.205f);
     EXPECT_EQ (tabs().getNumTabs(), 16);
-    EXPECT_EQ (mapper->getMapperPages().size(), 16);
+    EXPECT_NE (mapper->getPage (15), nullptr);
+    EXPECT_EQ (mapper->getPage (16), nullptr);
 
     connect (productJorvek, 4.505f);
     EXPECT_EQ (tabs().getNumTabs(), 24);
@@ -96,7 +98,8 @@ TEST_F (MapperTab, Has24PagesBeforeIdentification16ForACalderAndGoesBackFrom24To
     for (int i = 1; i <= 16; ++i)
         names.add (juce::String (i));
     EXPECT_EQ (tabs().getTabNames(), names);
-    EXPECT_EQ (mapper->getMapperPages().getLast()->mapperIndex, 15);
+    EXPECT_EQ (mapper->getPage (15)->mapperIndex, 15);
+    EXPECT_EQ (mapper->getPage (16), nullptr);
     EXPECT_TRUE (buttonWithText<juce::TextButton> (*mapper, "Reset all mappers").isEnabled());
 }
 

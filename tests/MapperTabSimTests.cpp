@@ -13,6 +13,28 @@ namespace
     juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
 
     void choose (juce::ComboBox& list, int position)   { list.setSelectedId (position + 1, juce::sendNotificationSync); }
+
+    /** A mapper from "Ctrl Change" to "Prog Change" on channel 5, on USB-host input 3 (host
+        firmware above 3.35). */
+    MapperRecord controlToProgram()
+    {
+        MapperRecord r;
+        r.inVal1Val2 = r.outVal1Val2 = 0x7F007F00;
+        r.cfg1 = 0x04300F02;
+        r.cfg2 = 0x5A000186;
+        r.cfg3 = 1u << 2;
+        return r;
+    }
+
+    /** A mapper from "Note Off" to "Pitch bend" on the first USB-C input. */
+    MapperRecord noteOffToBend()
+    {
+        MapperRecord r = controlToProgram();
+        r.cfg1 = 0x00400F01;
+        r.cfg3 = 0;
+        r.cfg4 = 1;
+        return r;
+    }
 }
 
 class MapperTabAgainstProduct : public SimulatedAppFixture
@@ -34,7 +56,18 @@ protected:
 
     Mapper& mapper()                         { return *main->getMapper(); }
     juce::TabbedComponent& pages()           { return *childrenOfType<juce::TabbedComponent> (mapper())[0]; }
-    MapperObject& page (int slot)            { return *mapper().getMapperPages()[slot]; }
+    MapperObject& page (int slot)            { return *mapper().getPage (slot); }
+
+    /** The page of a slot as it stands, or null when it was never built (unlike page, which builds
+        the page and brings it up to date). */
+    MapperObject* builtPage (int slot)
+    {
+        for (auto* p : mapper().getMapperPages())
+            if (p->mapperIndex == slot)
+                return p;
+
+        return nullptr;
+    }
 
     /** Shows a page and makes its mapper valid: "Note On" to "Note Off" on USB-host input 1. */
     void editValidly (int slot)
@@ -61,6 +94,14 @@ protected:
                 lines.add ("item " + juce::String (w.item));
 
         return lines;
+    }
+
+    /** Reads every setting of the product once more and waits until that read has ended. */
+    bool readAgain()
+    {
+        device().readAllSettings();
+        return pumpUntil ([this] { return ! device().fullReadRunning && device().waitingForReply == 0
+                                            && device().getFirstPendingKind() == 0xFF; }, 15000);
     }
 
     bool waitUntilIdle (int timeoutMs)
@@ -207,6 +248,7 @@ TEST_F (MapperTabAgainstProduct, CalderTabAndItsFirstPageShowTheirTextsOnScreen)
     EXPECT_EQ (pages().getNumTabs(), 16);
     auto& tab = mapper();
     ASSERT_TRUE (tab.isVisible());
+    auto& p = page (0);   // without a window nothing is on screen: the page is built when asked for
     const auto image = tab.createComponentSnapshot (tab.getLocalBounds());
 
     if (! PanelText::isAvailable())
@@ -223,8 +265,7 @@ TEST_F (MapperTabAgainstProduct, CalderTabAndItsFirstPageShowTheirTextsOnScreen)
     // The light tab bar and buttons confuse the reading of the whole panel: the title strip, the
     // page's inputs and its configuration are read apart, by brightness (the titles are coral, the
     // disabled inputs red).
-    auto& p = page (0);
-    const auto pageArea = p.getBounds() + pages().getPosition();
+    const auto pageArea = tab.getLocalArea (&p, p.getLocalBounds());
     const auto configTop = pageArea.getY() + juce::roundToInt (p.getHeight() * 0.25) - 14;
     const auto titleStrip = image.getBounds().withTop (buttonWithText<juce::TextButton> (tab, "Edit curves").getBottom() + 2)
                                              .withBottom (pages().getY() - 1);
@@ -242,10 +283,108 @@ TEST_F (MapperTabAgainstProduct, CalderTabAndItsFirstPageShowTheirTextsOnScreen)
         EXPECT_TRUE (readPanelText (image, button.getBounds().reduced (2), false, true, folder).contains (name)) << name;
     }
 
-    const auto list = p.inputPortCombo->getBounds().reduced (2).withTrimmedRight (p.inputPortCombo->getHeight())
-                        + p.getPosition() + pages().getPosition();
+    const auto list = tab.getLocalArea (p.inputPortCombo.get(), p.inputPortCombo->getLocalBounds())
+                          .reduced (2).withTrimmedRight (p.inputPortCombo->getHeight());
     EXPECT_TRUE (readPanelText (image, list, false, true, folder).contains ("Select USB / MIDI input to map"));
 
     if (! HasFailure())
         folder.deleteRecursively();
+}
+
+TEST_F (MapperTabAgainstProduct, APageIsBuiltWhenFirstShownAndShowsWhatTheProductHoldsWhenShown)
+{
+    SimulatedProduct::Config config;
+    config.productCode = productJorvek;
+    config.hostFirmware = { 4, 5 };
+    product = addProduct (config);
+
+    // What the product holds before the tool reads it: slot 5 and slot 9 of its current preset.
+    auto setMappers = [this] (std::initializer_list<std::pair<int, MapperRecord>> records)
+    {
+        auto settings = product->getProduct().getSettings();
+
+        for (auto [slot, record] : records)
+            settings.mappers[product->getProduct().getCurrentPreset()][slot] = record;
+
+        product->getProduct().setSettings (settings);
+    };
+
+    setMappers ({ { 5, controlToProgram() }, { 9, noteOffToBend() } });
+
+    // The main window on screen, with the router tab in front as at start.
+    juce::DocumentWindow window ("Pellion Tools", juce::Colours::black, 0);
+    window.setContentNonOwned (main.get(), true);
+    window.setVisible (true);
+
+    ASSERT_TRUE (pumpUntilReadEnds (15000)) << main->statusLabel->getText();
+    EXPECT_TRUE (mapper().getMapperPages().isEmpty()) << "no page is built before the Mapper tab is shown";
+
+    struct Shown { const char* inStatus; const char* outStatus; int input; };
+
+    auto expectShows = [this] (int slot, Shown expected)
+    {
+        SCOPED_TRACE ("page " + juce::String (slot + 1).toStdString());
+        ASSERT_EQ (pages().getCurrentTabIndex(), slot);
+        auto* shown = builtPage (slot);
+        ASSERT_NE (shown, nullptr);
+        ASSERT_TRUE (shown->isShowing());
+        EXPECT_EQ (shown->inStatusCombo->getText(), expected.inStatus);
+        EXPECT_EQ (shown->outStatusCombo->getText(), expected.outStatus);
+
+        for (int port = 0; port < device().getNumUsbHostPorts() + device().getNumLocalPorts(); ++port)
+            EXPECT_EQ (shown->isInputSelected (port), port == expected.input) << "input " << port;
+
+        EXPECT_EQ (shown->disableInputsToggle->getToggleState(), expected.input < 0);
+    };
+
+    auto showTab = [this] (int tab, int mapperSlot)
+    {
+        main->tabs->setCurrentTabIndex (tab);
+
+        if (mapperSlot >= 0)
+            pages().setCurrentTabIndex (mapperSlot);
+
+        pump (100);
+    };
+
+    // The tab selected later: only the page in front is built, and it shows the product's record.
+    showTab (1, -1);
+    EXPECT_EQ (mapper().getMapperPages().size(), 1);
+    expectShows (0, { "", "", -1 });
+
+    // A page chosen later.
+    showTab (1, 5);
+    EXPECT_EQ (mapper().getMapperPages().size(), 2);
+    expectShows (5, { "Ctrl Change", "Prog Change", 2 });
+
+    // Read again after the product changed: the page in front shows the new record at once, a built
+    // page out of view and a page never shown show it when they are shown.
+    setMappers ({ { 0, noteOffToBend() }, { 5, noteOffToBend() }, { 9, controlToProgram() } });
+    ASSERT_TRUE (readAgain());
+    expectShows (5, { "Note Off", "Pitch bend", 16 });
+    ASSERT_NE (builtPage (0), nullptr);
+    EXPECT_EQ (builtPage (0)->inStatusCombo->getText(), "") << "a page out of view waits until it is shown";
+
+    showTab (1, 0);
+    expectShows (0, { "Note Off", "Pitch bend", 16 });
+    showTab (1, 9);
+    expectShows (9, { "Ctrl Change", "Prog Change", 2 });
+
+    // Read while another tab is in front: the page shows the product's record once its tab is back.
+    setMappers ({ { 9, noteOffToBend() } });
+    showTab (2, -1);
+    ASSERT_TRUE (readAgain());
+    showTab (1, -1);
+    expectShows (9, { "Note Off", "Pitch bend", 16 });
+
+    // A device plugged into the product: the page in front names it at once, a page out of view
+    // when it is shown.
+    SimulatedProduct::UsbDeviceSpec pads;
+    pads.name = "Pads";
+    useVirtualTime();   // the device report waits on a clock that goes with the test
+    product->attachUsbDevice (pads);
+    ASSERT_TRUE (pumpUntil ([this] { return builtPage (9)->inputPortCombo->getItemText (0).startsWith ("Pads"); }, 5000))
+        << builtPage (9)->inputPortCombo->getItemText (0);
+    showTab (1, 5);
+    EXPECT_EQ (builtPage (5)->inputPortCombo->getItemText (0), builtPage (9)->inputPortCombo->getItemText (0));
 }

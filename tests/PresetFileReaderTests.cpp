@@ -103,7 +103,7 @@ TEST_F (PresetFileLoading, RefusedFilesChangeNothing)
         SCOPED_TRACE (c.name);
         resetDeviceForTest (device());
         device().userInterface = &ui;
-        connectProduct (c.product, version (2, 9));
+        connectReadProduct (c.product, version (2, 9));
         fillModel (device(), 1);
 
         // An editor's edit waits to be written and a read is under way.
@@ -129,7 +129,7 @@ TEST_F (PresetFileLoading, RefusedFilesChangeNothing)
 
 TEST_F (PresetFileLoading, RefusedFilesOnDisk)
 {
-    connectProduct (productCalder, version (2, 9));
+    connectReadProduct (productCalder, version (2, 9));
     TemporaryFolder temporary;
 
     const auto large = temporary.folder.getChildFile ("Large.pvp");
@@ -159,7 +159,7 @@ TEST_F (PresetFileLoading, RefusedFilesOnDisk)
 
 TEST_F (PresetFileLoading, AFileIsTakenWhereItDiffersAndMarkedForThePresetLoaded)
 {
-    connectProduct (productCalder, version (2, 9));
+    connectReadProduct (productCalder, version (2, 9));
     fillModel (device(), 1);
     device().routerMasks[1][1] = 2;         // already as in the file
     device().markForWrite (kindChannelFilter, 9);   // another editor's edit
@@ -200,7 +200,7 @@ TEST_F (PresetFileLoading, AFileIsTakenWhereItDiffersAndMarkedForThePresetLoaded
 
 TEST_F (PresetFileLoading, TheFirstWriteIsTheNameThenTheLowestChangedKind)
 {
-    connectProduct (productNorrim, version (4, 5));
+    connectReadProduct (productNorrim, version (4, 5));
     fillModel (device(), 2);
 
     using Edit = std::function<void (juce::DynamicObject&)>;
@@ -240,7 +240,7 @@ TEST_F (PresetFileLoading, TheFirstWriteIsTheNameThenTheLowestChangedKind)
 
 TEST_F (PresetFileLoading, AFileEqualToThePresetQueuesNothingAndLeavesItUnmodified)
 {
-    connectProduct (productJorvek, version (4, 5));
+    connectReadProduct (productJorvek, version (4, 5));
     fillModel (device(), 2);
     PresetName::storeWords (device(), 2, "Stage Left");
 
@@ -261,7 +261,7 @@ TEST_F (PresetFileLoading, AFileEqualToThePresetQueuesNothingAndLeavesItUnmodifi
 
 TEST_F (PresetFileLoading, ThePresetSettingKeepsThePresetLoadedAndNeverTheChangeFlag)
 {
-    connectProduct (productCalder, version (2, 9));
+    connectReadProduct (productCalder, version (2, 9));
     device().presetSetting = 0x4302;
     device().currentPreset = 2;
 
@@ -291,7 +291,7 @@ TEST_F (PresetFileLoading, OldMapperFormatIsConvertedAboveHostFirmware385)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.host);
-        connectProduct (productJorvek, c.host);
+        connectReadProduct (productJorvek, c.host);
         const auto result = load (oldFile, 0, false);
 
         EXPECT_EQ (result.error, "");
@@ -342,7 +342,7 @@ TEST_F (PresetFileLoading, ArraysAreTakenAsFarAsTheProductAndTheTablesReach)
         SCOPED_TRACE (c.name);
         resetDeviceForTest (device());
         device().userInterface = &ui;
-        connectProduct (c.product, c.host);
+        connectReadProduct (c.product, c.host);
         device().currentPreset = 3;
 
         ASSERT_EQ (load (c.file, -1, false).error, "");
@@ -366,7 +366,7 @@ TEST_F (PresetFileLoading, ArraysAreTakenAsFarAsTheProductAndTheTablesReach)
 
 TEST_F (PresetFileLoading, LoadingWithoutSendingTakesBackOnlyItsOwnMarks)
 {
-    connectProduct (productCalder, version (2, 9));
+    connectReadProduct (productCalder, version (2, 9));
     device().currentPreset = 1;
     device().presetSetting = 0x4301;
     device().routerMasks[1][5] = 0x55;
@@ -383,7 +383,7 @@ TEST_F (PresetFileLoading, LoadingWithoutSendingTakesBackOnlyItsOwnMarks)
 
 TEST_F (PresetFileLoading, AnotherPresetsWaitingEditKeepsItsPlace)
 {
-    connectProduct (productCalder, version (2, 9));
+    connectReadProduct (productCalder, version (2, 9));
     device().currentPreset = 1;
     device().presetSetting = 0x4301;
     device().routerMasks[1][0] = 0x55;
@@ -417,7 +417,7 @@ TEST_F (PresetFileLoading, ASavedFileLoadsBackExactly)
         return image;
     };
 
-    connectProduct (productNorrim, version (4, 5));
+    connectReadProduct (productNorrim, version (4, 5));
     device().productName = "Norrim Pro";
     fillModel (device(), 2);
     TemporaryFolder temporary;
@@ -437,7 +437,7 @@ TEST_F (PresetFileLoading, ASavedFileLoadsBackExactly)
 
 TEST_F (PresetFileLoading, ARejectedFileIsNeverWrittenBackAtQuit)
 {
-    connectProduct (productCalder, version (2, 9));
+    connectReadProduct (productCalder, version (2, 9));
     device().presetModified[0] = 1;
 
     EXPECT_EQ (load ("{ \"ProductID\": \"26\", \"PresetName\": \"Jorvek\" }", 0).error,
@@ -458,7 +458,7 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        connectProduct (productCalder, version (2, 9));
+        connectReadProduct (productCalder, version (2, 9));
     }
 
     juce::String read (const juce::String& text, PresetFileContents& contents)

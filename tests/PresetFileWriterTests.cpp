@@ -17,7 +17,7 @@ class PresetFileWriting : public WiredDeviceFixture
 protected:
     void connect (int code, float hostFirmware, const char* model)
     {
-        connectProduct (code, hostFirmware);
+        connectReadProduct (code, hostFirmware);
         device().productName = model;
         fillModel (device(), 2);
     }

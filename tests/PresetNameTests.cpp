@@ -51,7 +51,7 @@ using PresetNameWrites = WiredDeviceFixture;
 
 TEST_F (PresetNameWrites, ANewNameIsWrittenFromHostFirmware275)
 {
-    connectProduct (productCalder, version (2, 8));
+    connectReadProduct (productCalder, version (2, 8));
     EXPECT_EQ (PresetName::getDevicePresetName (device(), 1), "");
 
     EXPECT_TRUE (PresetName::storeAndSend (device(), 1, "Live"));

@@ -25,6 +25,7 @@ protected:
         DeviceFixture::SetUp();
         connectProduct (productJorvek, version (4, 5), version (7, 1));
         auto& d = device();
+        knowEveryItem (d);
         d.currentPreset = 2;
         d.routerMasks[2][3] = 0x12345678;
         d.filterChannels[2][5] = 0xA5C3;
@@ -128,7 +129,7 @@ TEST_F (RequestBuilder, VersionAndProductDependentForms)
     EXPECT_EQ (hexBytes (device().preparedRequest), "F0 00 4B 1D 0F 26 03 09 02 07 0D 3C 35 26 02 02 3D F7");
 
     // The USB product name goes to the device core, whatever core the product code names.
-    connectProduct (productDorvin, version (4, 5), version (7, 1));
+    connectReadProduct (productDorvin, version (4, 5), version (7, 1));
     device().markForWrite (kindUsbProductName, 0);
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_WRITE, kindUsbProductName), SYSX_OK);
     EXPECT_EQ (hexBytes (device().preparedRequest),
@@ -187,12 +188,20 @@ TEST_F (RequestBuilder, RefusalsLeaveEverythingAsItWas)
         { "factory reset, no product",[] (MidiController& d) { d.setProductCode (productNone); }, 0, 2, SYSX_NOTHING_TO_SEND },
         { "end of read, bootloader",  [] (MidiController& d) { d.setProductCode (productUpgradeMode); }, 0, 6, SYSX_NOTHING_TO_SEND },
         { "dump while programming",   [] (MidiController& d) { d.upgradeStep = 2; }, 0, 8, SYSX_NOTHING_TO_SEND },
+        { "unread router row",        [] (MidiController& d) { d.knowledge.setKnown (kindRouter, 2, 3, false); d.markForWrite (kindRouter, 3); }, 3, 0, SYSX_NOTHING_TO_SEND },
+        { "unread mapper",            [] (MidiController& d) { d.knowledge.setKnown (kindMapper, 2, 1, false); d.markForWrite (kindMapper, 1); }, 3, 3, SYSX_NOTHING_TO_SEND },
+        { "unread preset setting",    [] (MidiController& d) { d.knowledge.forgetPresets(); }, 3, 4, SYSX_NOTHING_TO_SEND },
+        { "unread trs of this preset",[] (MidiController& d) { d.knowledge.forgetPreset (2); }, 3, 5, SYSX_NOTHING_TO_SEND },
+        { "unread preset name",       [] (MidiController& d) { d.knowledge.setKnown (kindPresetName, 0, 4, false); d.markForWrite (kindPresetName, 4); }, 3, 7, SYSX_NOTHING_TO_SEND },
+        { "unread usb name",          [] (MidiController& d) { d.knowledge.setKnown (kindUsbProductName, 0, 0, false); d.markForWrite (kindUsbProductName, 0); }, 3, 13, SYSX_NOTHING_TO_SEND },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         connectProduct (productJorvek, version (4, 5), version (7, 1));
+        knowEveryItem (device());
+        device().currentPreset = 2;
         device().upgradeStep = 0;
         device().pendingRequests.clearAll();
         ASSERT_EQ (device().buildCommand (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY), SYSX_OK);
@@ -250,6 +259,7 @@ TEST_F (RequestBuilder, LargestProductsNeverReachBeyondTheTables)
     {
         SCOPED_TRACE (code);
         connectProduct (code, version (4, 5), version (7, 1));
+        knowEveryItem (device());
         const int ports = device().getNumUsbHostPorts() + device().getNumLocalPorts();
 
         for (int type : { (int) SYSX_TYPE_READ, (int) SYSX_TYPE_WRITE })

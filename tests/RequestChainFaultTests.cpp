@@ -59,7 +59,8 @@ TEST_F (ChainFaults, EditsForAPresetTheProductLeftAreDroppedAndTheNewPresetIsRea
     ASSERT_TRUE (runChainToEnd());
 
     EXPECT_EQ (requestsReceived (*product), lines (withoutEndOfRead (fullReadOf (kindPresetSetting, jorvekReads))));
-    EXPECT_TRUE (ui.statusTexts.contains ("Preset changed on the device: edits of preset 2 were not written"));
+    // The notice stays: the end of the read that followed does not replace it.
+    EXPECT_EQ (ui.lastStatus(), "Preset changed on the device: edits of preset 2 were not written");
 
     const auto store = product->getProduct().getSettings();
     for (int p = 0; p < jorvekPresets; ++p)
@@ -137,24 +138,30 @@ TEST_F (ChainFaults, NoticesFromTheProductLeaveTheReplyTimeoutArmed)
     EXPECT_TRUE (pendingTableIsEmpty (device()));
 }
 
-TEST_F (ChainFaults, ASettingWrittenDuringTheFirstReadGoesOutOnceInTheChain)
+TEST_F (ChainFaults, ASettingEditedBeforeItsFirstReadIsReadInsteadOfWritten)
 {
     auto product = connectJorvek (2);
+    const auto storeBefore = product->getProduct().getSettings();
     product->setReplyDelay (20);
     device().readAllSettings();
     ASSERT_TRUE (pumpUntil ([this] { return device().currentPreset == 2; }, 2000));
 
+    // The TRS word is not read yet: a change of it is no change of the product's word.
     device().trsType[2] = 0x00028000;
     device().writeTrsTypes();
     product->setReplyDelay (0);
     ASSERT_TRUE (runChainToEnd());
 
-    // One request per item: the TRS write takes the place of its read, and nothing goes out twice.
+    // Nothing is written, every item is read once, and the read still ends with its command.
+    auto received = juce::StringArray::fromLines (requestsReceived (*product));
     auto expected = fullReadOf (kindPresetSetting, jorvekReads);
-    expected.set (expected.indexOf ("read 5/0"), "write 5/0");
     expected.add ("command 6");
-    EXPECT_EQ (requestsReceived (*product), lines (expected));
-    EXPECT_EQ (product->getProduct().getSettings().trsType[2], 0x00028000u);
+    received.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (received, expected);
+    EXPECT_EQ (product->getProduct().getSettings().trsType[2], storeBefore.trsType[2]);
+    expectModelMatchesStore (*product);
+    EXPECT_EQ (ui.lastStatus(), MidiController::unreadEditsNotice);
 }
 
 TEST_F (ChainFaults, AFullReadEndingOnAWriteStillEndsWithTheEndOfReading)
@@ -164,7 +171,9 @@ TEST_F (ChainFaults, AFullReadEndingOnAWriteStillEndsWithTheEndOfReading)
     device().readAllSettings();
     ASSERT_TRUE (pumpUntil ([&] { return product->getReceivedMessages().size() >= 2; }, 2000));
 
-    // The USB product name is read last; the user's new name takes the place of that read.
+    // The USB product name is read last; the user's new name (of a name read before, by an earlier
+    // read) takes the place of that read.
+    device().knowledge.setKnown (kindUsbProductName, 0, 0, true);
     device().usbProductName[0] = 0x4E657700;
     device().markForWrite (kindUsbProductName, 0);
     product->setReplyDelay (0);
@@ -179,6 +188,7 @@ TEST_F (ChainFaults, AFullReadEndingOnAWriteStillEndsWithTheEndOfReading)
 TEST_F (ChainFaults, AWriteChainEndingOnAReadSendsNoEndOfReading)
 {
     auto product = connectJorvek (0);
+    knowEveryItem (device());   // the rows stand for rows read before
     device().markForWrite (kindRouter, 3);
     device().markForRead (kindRouter, 4);
     ASSERT_TRUE (device().sendPending());

@@ -4,11 +4,14 @@
 #include <tuple>
 
 /* A long seeded run against a simulated Jorvek: random edits, preset changes made in the tool and on
-   the product, and answers that come late, get lost or arrive twice. Two things must hold:
+   the product, and answers that come late, get lost or arrive twice; phases where edits ignore what
+   the tool has read (as a control that missed its enablement would), and phases where the answer to
+   a preset change is lost, or the change itself. Two things must hold:
    - once the chain is idle, the product's store equals the model for every item that was read or
      written since it last could have been lost (a timeout, or edits dropped for a preset the
      product left);
-   - the product never carries out a write whose value was not read or edited for that preset. */
+   - the product never carries out a write whose value was not built from a value read from the
+     product for that very preset and item: an edit of a value never read is a fault. */
 
 namespace
 {
@@ -76,24 +79,30 @@ namespace
         }
     }
 
-    /** Gives an item new random values in the model, as an editor would. */
+    /** Changes one bit of one word of an item in the model, as an editor's click does: the rest of
+        the item is what the model held before. */
     void editModel (MidiController& d, int kind, int item, juce::Random& random)
     {
         const int p = d.currentPreset;
-        auto word = [&random] { return (juce::uint32) random.nextInt(); };
+        const auto bit = 1u << random.nextInt (16);
 
         switch (kind)
         {
-            case kindRouter:          d.routerMasks[p][item] = word(); break;
-            case kindChannelFilter:   d.filterChannels[p][item] = (juce::uint16) word(); break;
-            case kindMessageFilter:   d.filterStatus[p][item] = word(); break;
-            case kindMapper:          for (int w = 0; w < 6; ++w) d.mapperRecords[p][item].setWord (w, word()); break;
-            case kindTrsType:         d.trsType[p] = (juce::int32) word(); break;
-            case kindPowerDown:       d.powerDown[p] = (juce::int32) word(); break;
-            case kindPresetName:      for (auto& w : d.presetNames[item]) w = word(); break;
-            case kindUsbDevicePorts:  d.usbDevicePortMasks[item] = { (juce::int32) word(), word() }; break;
-            case kindPortReservation: d.portReservations[item] = { (juce::int32) word(), (juce::uint16) word() }; break;
-            case kindUsbProductName:  for (auto& w : d.usbProductName) w = word(); break;
+            case kindRouter:          d.routerMasks[p][item] ^= bit; break;
+            case kindChannelFilter:   d.filterChannels[p][item] ^= (juce::uint16) bit; break;
+            case kindMessageFilter:   d.filterStatus[p][item] ^= bit; break;
+            case kindMapper:
+            {
+                const int w = random.nextInt (6);
+                d.mapperRecords[p][item].setWord (w, d.mapperRecords[p][item].getWord (w) ^ bit);
+                break;
+            }
+            case kindTrsType:         d.trsType[p] ^= (juce::int32) bit; break;
+            case kindPowerDown:       d.powerDown[p] ^= (juce::int32) bit; break;
+            case kindPresetName:      d.presetNames[item][random.nextInt (4)] ^= bit; break;
+            case kindUsbDevicePorts:  d.usbDevicePortMasks[item].mask ^= bit; break;
+            case kindPortReservation: d.portReservations[item].cable ^= (juce::uint16) bit; break;
+            case kindUsbProductName:  d.usbProductName[random.nextInt (6)] ^= bit; break;
             default:                  break;
         }
     }
@@ -168,7 +177,8 @@ class ChainProperty : public RequestChain,
 protected:
     static constexpr int presets = jorvekPresets;
 
-    /** Every value the model held, per item. */
+    /** Every value the model held that came from the product, per item: read, or edited from such a
+        value. An edit of anything else (a value never read) is not among them. */
     std::map<Key, std::set<Values>> history;
     std::map<Key, Values> lastRecorded;
     int lastRecordedPreset = 0;
@@ -187,7 +197,8 @@ protected:
                 auto values = modelValues (device(), juce::jmax (0, preset), e.kind, item);
                 auto& last = lastRecorded[key];
 
-                // What the model holds for an item it never read is not a value it may write.
+                // The model changed by itself: the product's value was read. What the model holds
+                // for an item it never read is not a value it may write.
                 if (last != values)
                 {
                     if (! isUnread (values, juce::jmax (0, preset), e.kind, item))
@@ -229,6 +240,23 @@ protected:
         return text;
     }
 
+    /** The test's own edit of an item: its new value comes from the product only when the old one did. */
+    void edit (int kind, int item, juce::Random& random)
+    {
+        recordModel();
+        const int preset = isPresetKind (kind) ? (int) device().currentPreset : -1;
+        const Key key { preset, kind, item };
+        const bool fromProduct = history[key].count (lastRecorded[key]) != 0;
+
+        editModel (device(), kind, item, random);
+        auto values = modelValues (device(), juce::jmax (0, preset), kind, item);
+
+        if (fromProduct)
+            history[key].insert (values);
+
+        lastRecorded[key] = std::move (values);
+    }
+
     bool chainIsIdle()
     {
         return device().waitingForReply == 0 && ! device().isAwaitingReply() && device().getFirstPendingKind() == 0xFF;
@@ -259,12 +287,18 @@ protected:
         const auto store = product.getProduct().getSettings();
         ASSERT_EQ (product.getProduct().getCurrentPreset(), (int) device().currentPreset) << "step " << step;
 
+        // Once the chain has run dry, the tool knows every value of the product's preset again.
+        ASSERT_TRUE (device().isEverythingKnown()) << "step " << step << describeState();
+
+        // An item the tool does not take for known (an edit of a value never read, made while another
+        // preset was current) may hold anything: it is neither shown for editing nor written.
         for (auto& e : editableKinds)
         {
             for (int preset : isPresetKind (e.kind) ? presetsInStep : std::set<int> { 0 })
                 for (int item = 0; item < e.items; ++item)
-                    ASSERT_EQ (modelValues (device(), preset, e.kind, item), storeValues (store, preset, e.kind, item))
-                        << "step " << step << ", preset " << preset << ", kind " << e.kind << ", item " << item;
+                    if (device().knowledge.isKnown (e.kind, preset, item))
+                        ASSERT_EQ (modelValues (device(), preset, e.kind, item), storeValues (store, preset, e.kind, item))
+                            << "step " << step << ", preset " << preset << ", kind " << e.kind << ", item " << item;
         }
 
         ASSERT_EQ (device().presetSetting & 0x7FFFFFFFu, store.presetSetting) << "step " << step;
@@ -280,7 +314,7 @@ protected:
             const auto& held = history[key];
 
             EXPECT_TRUE (held.count (values) != 0)
-                << "the product got a value the model never held: preset " << w.preset << ", kind " << w.kind
+                << "the product got a value not built from one it gave: preset " << w.preset << ", kind " << w.kind
                 << ", item " << w.item;
         }
     }
@@ -301,18 +335,26 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
     recordModel();
 
     int timeoutsSeen = (int) ui.alerts.size();
-    int productPresetChanges = 0, toolPresetChanges = 0, edits = 0, checkpoints = 0;
+    int productPresetChanges = 0, toolPresetChanges = 0, edits = 0, editsOfUnreadValues = 0, checkpoints = 0;
+    bool editsIgnoreReads = false, presetChangesGetLost = false, marksHeld = false;
+    int commands = 0;
+    std::set<int> presetsVisited;
 
     for (int step = 0; step < steps; ++step)
     {
         if (step % stepsPerPhase == 0)
         {
-            // A phase of its own kind of trouble: clean, slow, repeated or lost answers.
+            // A phase of its own kind of trouble: clean, slow, repeated or lost answers, edits that
+            // don't wait for reads, or preset changes whose answer or request is lost.
             SimulatedProduct::Faults faults;
-            const int trouble = random.nextInt (5);
-            product->setReplyDelay (trouble == 1 ? 1 + random.nextInt (3) : 0);
+            const int trouble = (step / stepsPerPhase + seed) % 7;   // every kind of trouble in each run
+            product->setReplyDelay (trouble == 1 || trouble == 4 ? 1 + random.nextInt (3) : 0);
             faults.repeatEveryNthAnswer = trouble == 2 ? 2 + random.nextInt (8) : 0;
             faults.dropEveryNthAnswer = trouble == 3 ? 15 + random.nextInt (45) : 0;
+            faults.losePresetChangeAnswers = trouble == 5;
+            faults.ignorePresetChanges = trouble == 6;
+            editsIgnoreReads = trouble == 4;
+            presetChangesGetLost = trouble == 5 || trouble == 6;
             product->getProduct().setFaults (faults);
         }
 
@@ -323,26 +365,54 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
         {
             const auto& e = editableKinds[random.nextInt ((int) std::size (editableKinds))];
             const int item = random.nextInt (e.items);
-            editModel (device(), e.kind, item, random);
-            device().markForWrite (e.kind, item);
-            ++edits;
+
+            // A control is usable only once its item is read; in some phases edits come all the same.
+            if (device().isKnown (e.kind, item) || editsIgnoreReads)
+            {
+                editsOfUnreadValues += device().isKnown (e.kind, item) ? 0 : 1;
+                edit (e.kind, item, random);
+                device().markForWrite (e.kind, item);
+                marksHeld = marksHeld || device().waitingForReply == 0;
+                ++edits;
+            }
 
             if (random.nextBool())
+            {
                 device().sendPending();
+                marksHeld = false;
+            }
         }
         else if (action < 55)
         {
             device().sendPending();
+            marksHeld = false;
         }
         else if (action < 62)
         {
-            device().switchPreset (random.nextInt (presets));
+            // Where preset changes get lost, the tool goes back to presets it has read before: what it
+            // knows of them must not be written to the preset the product stayed on.
+            int preset = random.nextInt (presets);
+
+            if (presetChangesGetLost && ! presetsVisited.empty())
+                preset = *std::next (presetsVisited.begin(), random.nextInt ((int) presetsVisited.size()));
+
+            device().switchPreset (preset);
+            device().sendPending();   // the preset bar flushes the editors' held edits first
+            marksHeld = false;
             ++toolPresetChanges;
+
+            // The edits that follow come once the change is answered, or has timed out.
+            if (presetChangesGetLost)
+            {
+                device().sendPending();
+                ASSERT_TRUE (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 5000)) << "step " << step << describeState();
+            }
         }
         else if (action < 66)
         {
             // The product's own controls change its preset once the chain is idle; the tool asks at once.
             device().sendPending();
+            marksHeld = false;
 
             if (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 2000))
             {
@@ -352,6 +422,19 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
                 ++productPresetChanges;
             }
         }
+        else if (action < 70)
+        {
+            // A command of the tool's own goes out when nothing is awaited (the end of a read, the
+            // descriptor dump); marks made during its round trip must go out after its answer.
+            pumpUntil ([this] { recordModel(); return ! device().isAwaitingReply(); }, 500);
+
+            if (! device().isAwaitingReply()
+                 && device().buildCommand (SYSX_TYPE_COMMAND, random.nextBool() ? SYSX_CMD_END_OF_READ : SYSX_CMD_DESCRIPTOR_DUMP) == SYSX_OK)
+            {
+                device().sendCommand (4.0f);
+                ++commands;
+            }
+        }
         else
         {
             pump (random.nextInt (6));
@@ -359,12 +442,22 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
 
         recordModel();
 
+        // Marks never wait with nothing out, unless this test holds them back as an editor's debounce
+        // does (a mark made with nothing out and not sent yet).
+        if (! marksHeld)
+            ASSERT_TRUE (device().waitingForReply != 0 || device().getFirstPendingKind() == 0xFF)
+                << "step " << step << ": a mark waits with no request out" << describeState();
+
+        if (device().isEverythingKnown())
+            presetsVisited.insert (device().currentPreset);
+
         if ((step + 1) % stepsPerPhase == 0 || step == steps - 1)
         {
             // Checkpoint: the trouble stops, what waits is flushed, and the chain runs dry.
             product->getProduct().setFaults ({});
             product->setReplyDelay (0);
             device().sendPending();
+            marksHeld = false;
             ASSERT_TRUE (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 5000)) << "step " << step << describeState();
             ASSERT_TRUE (product->waitUntilIdle (2000));
             pump (5);
@@ -389,13 +482,17 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
     expectOnlyHeldValuesWereWritten (*product);
 
     // The run did meet what it is about.
-    std::cout << "[ seed " << seed << " ] " << edits << " edits, " << toolPresetChanges << " preset changes in the tool, "
-              << productPresetChanges << " on the product, " << ui.alerts.size() << " timeouts, "
+    std::cout << "[ seed " << seed << " ] " << edits << " edits (" << editsOfUnreadValues << " of values not read), "
+              << toolPresetChanges << " preset changes in the tool, "
+              << productPresetChanges << " on the product, " << commands << " commands, " << ui.alerts.size() << " timeouts, "
               << product->getProduct().getAppliedWrites().size() << " writes carried out, " << checkpoints << " checkpoints\n";
-    EXPECT_GT (edits, 300);
+    EXPECT_GT (edits, 150);
+    EXPECT_GT (editsOfUnreadValues, 0);
+    EXPECT_GT (commands, 10);
     EXPECT_GT (toolPresetChanges, 20);
     EXPECT_GT (productPresetChanges, 10);
     EXPECT_GT (product->getProduct().getAppliedWrites().size(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P (Seeds, ChainProperty, ::testing::Values (1, 2, 3, 4));
+

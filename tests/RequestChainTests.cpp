@@ -42,6 +42,7 @@ TEST_F (RequestChain, WriteChainReachesTheStoreWithoutEndOfRead)
 {
     auto product = connectJorvek (0);
     const juce::uint32 newRows[] = { 0x00012345u, 0x80000001u };
+    knowEveryItem (device());   // the rows stand for rows read before
 
     device().routerMasks[0][3] = newRows[0];
     device().routerMasks[0][7] = newRows[1];
@@ -60,36 +61,43 @@ TEST_F (RequestChain, WriteChainReachesTheStoreWithoutEndOfRead)
     EXPECT_EQ (store.routerMasks[0][4], pattern (kindRouter, 0, 4));
 }
 
-TEST_F (RequestChain, WriteDuringTheFirstReadWritesNoUnreadValue)
+TEST_F (RequestChain, EditOfARowNotReadYetIsNeverWritten)
 {
-    constexpr int preset = 3, editedRow = 5;
-    constexpr juce::uint32 editedValue = 0x00ABCDEFu;
+    constexpr int preset = 3;
     auto product = connectJorvek (preset);
-    auto expectedStore = product->getProduct().getSettings();
-    expectedStore.routerMasks[preset][editedRow] = editedValue;
+    const auto storeBefore = product->getProduct().getSettings();
 
     // Slow answers let the test step in between two of them.
     product->setReplyDelay (20);
     device().readAllSettings();
 
-    // Once the product has told its preset, the user edits a row while its values are still being read.
+    // Once the product has told its preset, a row is edited while its value is still being read: one
+    // not read yet, and (once it arrives) one that is read, as a user's click on it would.
     ASSERT_TRUE (pumpUntil ([this] { return device().currentPreset == preset; }, 2000));
-    device().routerMasks[preset][editedRow] = editedValue;
-    device().markForWrite (kindRouter, editedRow);
+    device().routerMasks[preset][20] = 0x00ABCDEFu;
+    device().markForWrite (kindRouter, 20);
+    ASSERT_TRUE (pumpUntil ([this] { return device().isKnown (kindRouter, 2); }, 4000));
+    device().routerMasks[preset][2] ^= 0x10u;
+    device().markForWrite (kindRouter, 2);
     product->setReplyDelay (0);
-    ASSERT_TRUE (runChainToEnd());
+    ASSERT_TRUE (pumpUntil ([this] { return device().readCompleteSent == 1 && device().waitingForReply == 0
+                                              && device().getFirstPendingKind() == 0xFF; }, 10000));
 
-    auto expected = fullReadOf (kindPresetSetting, jorvekReads);
-    expected.set (expected.indexOf ("read 0/5"), "write 0/5");
-    expected.add ("command 6");
-    EXPECT_EQ (requestsReceived (*product), lines (expected));
+    // Only the edit of the row that was read went out, with the read value and only the edit's change.
+    juce::StringArray writes;
+    for (auto& line : juce::StringArray::fromLines (requestsReceived (*product)))
+        if (line.startsWith ("write"))
+            writes.add (line);
 
-    const auto store = product->getProduct().getSettings();
+    EXPECT_EQ (writes.joinIntoString ("\n"), "write 0/2");
 
-    for (int p = 0; p < jorvekPresets; ++p)
-        expectSameTables (snapshotOf (store, p), snapshotOf (expectedStore, p), "store");
+    auto expectedStore = storeBefore;
+    expectedStore.routerMasks[preset][2] ^= 0x10u;
+    expectSameTables (snapshotOf (product->getProduct().getSettings(), preset), snapshotOf (expectedStore, preset), "store");
 
+    // The row edited before its read shows the product's value, and the user is told.
     expectModelMatchesStore (*product);
+    EXPECT_TRUE (ui.statusTexts.contains (MidiController::unreadEditsNotice));
 }
 
 TEST_F (RequestChain, SilentProductTimesOutAndEmptiesThePendingTable)
@@ -320,6 +328,8 @@ protected:
 
     void loadImage (juce::uint32 size)
     {
+        device().allocateFirmwareImage();
+
         for (juce::uint32 i = 0; i < size; ++i)
             device().firmwareImage[i] = (juce::uint8) (i * 7 + 3);
 
@@ -383,7 +393,22 @@ TEST_P (ProgrammingBlocks, ImageIsWrittenBlockByBlock)
     const int covered = (int) ((c.imageSize + 255) / 256 * 256);
     const auto flash = product->getProduct().readFlash (0x3000, covered);
     EXPECT_EQ (hexBytes (static_cast<const juce::uint8*> (flash.getData()), covered),
-               hexBytes (device().firmwareImage, covered));
+               hexBytes (device().firmwareImage.data(), covered));
+}
+
+TEST_F (Programming, AnImageSizeWithoutTheImagesBytesProgramsErasedFlashOnly)
+{
+    // The image's bytes exist only once an image was loaded: a size set without them reads nothing.
+    auto product = connectBootloader (productJorvek);
+    device().firmwareImage.clear();
+    device().firmwareImageSize = 256;
+
+    startUpgrade();
+    ASSERT_TRUE (waitForResult (5000));
+
+    EXPECT_EQ (ui.upgradeResults, juce::Array<int> (SYSX_OK));
+    const auto flash = product->getProduct().readFlash (0x3000, 256);
+    EXPECT_EQ (hexBytes (static_cast<const juce::uint8*> (flash.getData()), 256), hexBytes (std::vector<juce::uint8> (256, 0xFF).data(), 256));
 }
 
 INSTANTIATE_TEST_SUITE_P (Programming, ProgrammingBlocks, ::testing::Values (

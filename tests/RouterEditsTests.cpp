@@ -18,7 +18,7 @@ protected:
         config.productCode = product;
         config.hostFirmware = { major, minor };
         auto runner = addProduct (config);
-        connectProduct (product, version (major, minor));
+        connectReadProduct (product, version (major, minor));
         EXPECT_TRUE (openPorts (*runner));
         return runner;
     }

@@ -38,7 +38,7 @@ class LargeProductGrid : public DeviceFixture,
 
 TEST_P (LargeProductGrid, EveryRowAndToggleStaysWithinTheTables)
 {
-    connectProduct (GetParam(), version (4, 6));
+    connectReadProduct (GetParam(), version (4, 6));
     fillHostRecords (device());
     const int ports = device().getNumUsbHostPorts() + device().getNumLocalPorts();
 

@@ -37,7 +37,7 @@ TEST_F (SettingsPage, SubTabsFollowTheProduct)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String::formatted ("product %d, host firmware %.3f", c.product, c.hostFirmware).toStdString());
-        connectProduct (c.product, c.hostFirmware);
+        connectReadProduct (c.product, c.hostFirmware);
         page.buildDeviceTabs();
 
         EXPECT_EQ (tabNames (page.deviceTabs).joinIntoString (" "), c.tabs);
@@ -69,7 +69,7 @@ TEST_F (SettingsPage, TrsOutputsOfTheJorvekAndTheNorrim)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.product);
-        connectProduct (c.product, version (4, 5));
+        connectReadProduct (c.product, version (4, 5));
         page.buildDeviceTabs();
         auto& list = page.getTrsPanel()->outputList;
 
@@ -170,7 +170,7 @@ TEST_F (SettingsPage, CaptionsReadOnThePagesBackground)
     };
 
     // A Norrim shows every panel but the Button one; the page's controls are usable.
-    connectProduct (productNorrim, MidiController::firmwareVersionFromDigits (4, 5));
+    connectReadProduct (productNorrim, MidiController::firmwareVersionFromDigits (4, 5));
     page.buildDeviceTabs();
     page.resetDeviceSettings();
     device().presetSetting |= 0x20;
@@ -210,7 +210,7 @@ TEST_F (SettingsPage, CaptionsReadOnThePagesBackground)
     checkCaptions ({ { "Type A", 1, &trs.typeAButton, button },
                      { "Type B", 1, &trs.typeBButton, button } });
 
-    connectProduct (productCalder, MidiController::firmwareVersionFromDigits (4, 5));
+    connectReadProduct (productCalder, MidiController::firmwareVersionFromDigits (4, 5));
     page.buildDeviceTabs();
     page.updateEnablement (editorIdle);
     auto& buttonPanel = *page.getButtonPanel();
@@ -254,7 +254,7 @@ TEST_F (SettingsPage, EnablementFollowsTheConnectionTheModeAndTheFirmware)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        connectProduct (productCalder, c.hostFirmware, c.deviceFirmware);
+        connectReadProduct (productCalder, c.hostFirmware, c.deviceFirmware);
         device().deviceMode = c.deviceMode;
         page.autoDetectToggle.setToggleState (c.automatic, juce::dontSendNotification);
 
@@ -320,7 +320,7 @@ TEST_F (SettingsPage, ResetPutsBackOnlyTheWordsOfThePanelsTheProductHas)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.product);
-        connectProduct (c.product, version (4, 5));
+        connectReadProduct (c.product, version (4, 5));
         page.buildDeviceTabs();
 
         for (int preset = 0; preset < MidiController::numPresetRows; ++preset)

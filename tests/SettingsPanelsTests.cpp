@@ -24,7 +24,7 @@ class SettingsPanels : public WiredDeviceFixture
 protected:
     void showProduct (int product, float hostFirmware = version (4, 5))
     {
-        connectProduct (product, hostFirmware);
+        connectReadProduct (product, hostFirmware);
         device().currentPreset = 0;
         page.buildDeviceTabs();
         page.resetDeviceSettings();

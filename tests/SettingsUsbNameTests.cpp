@@ -16,6 +16,7 @@ protected:
     {
         WiredDeviceFixture::SetUp();
         connectProduct (productJorvek, version (4, 5), version (7, 1));
+        knowEveryItem (device());   // the name stands for a name read
         device().productName = "Jorvek Pro";
         page.buildDeviceTabs();
         page.updateEnablement (editorIdle);

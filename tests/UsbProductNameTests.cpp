@@ -156,7 +156,11 @@ TEST_F (UsbProductNames, EditorIsGreyedOutBelowDeviceFirmware695)
     EXPECT_FLOAT_EQ (state.alpha, 0.4f);
     EXPECT_TRUE (state.tooltip.endsWith ("Connected device firmware must be upgraded to a higher version to enable this feature"));
 
+    // From 6.95 on, once the name is read.
     device().deviceFirmwareVersion = version (7, 1);
+    state = UsbProductName::getEditorState (device(), editorIdle);
+    EXPECT_FALSE (state.enabled);
+    knowEveryItem (device());
     state = UsbProductName::getEditorState (device(), editorIdle);
     EXPECT_TRUE (state.enabled);
     EXPECT_FLOAT_EQ (state.alpha, 1.0f);
@@ -173,6 +177,7 @@ using UsbProductNameWrites = WiredDeviceFixture;
 TEST_F (UsbProductNameWrites, TheNameGoesToTheDeviceCore)
 {
     connectProduct (productJorvek, version (4, 5), version (7, 1));
+    knowEveryItem (device());   // the name stands for a name read
     device().productName = "Jorvek Pro";
 
     ASSERT_TRUE (UsbProductName::store (device(), "Stage B"));

@@ -40,17 +40,20 @@ TEST_F (UserCurveEditing, TheEditorStartsOnTheFirstCurveOfAProductWithCurves)
     EXPECT_EQ (UserCurveEdits::initialSelection (device()), 0);
 }
 
-TEST_F (UserCurveEditing, AnEditMarksItsCurveUnlessItIsTheFactoryCurve)
+TEST_F (UserCurveEditing, AnEditMarksItsCurveUnlessItIsWhatTheProductHolds)
 {
-    struct Case { const char* name; float firmware; int curve; bool factoryShape; bool marked; };
+    // The product's curves are custom ones: a curve in factory shape differs from them.
+    struct Case { const char* name; float firmware; int curve; bool factoryShape; bool sameAsProduct; bool read; bool marked; };
 
     const Case cases[] = {
-        { "edited curve 2",            4.205f,  1, false, true },
-        { "edited curve 4",            4.205f,  3, false, true },
-        { "curve 3 in factory shape",  4.205f,  2, true,  false },
-        { "no curve selected",         4.205f, -1, false, false },
-        { "index past the curves",     4.205f,  4, false, false },
-        { "firmware without curves",   3.805f,  1, false, false },
+        { "edited curve 2",                 4.205f,  1, false, false, true,  true },
+        { "edited curve 4",                 4.205f,  3, false, false, true,  true },
+        { "curve 3 in factory shape",       4.205f,  2, true,  false, true,  true },
+        { "curve 3 as the product's",       4.205f,  2, false, true,  true,  false },
+        { "a curve not read yet",           4.205f,  2, false, true,  false, true },
+        { "no curve selected",              4.205f, -1, false, false, true,  false },
+        { "index past the curves",          4.205f,  4, false, false, true,  false },
+        { "firmware without curves",        3.805f,  1, false, false, true,  false },
     };
 
     for (const auto& c : cases)
@@ -58,10 +61,23 @@ TEST_F (UserCurveEditing, AnEditMarksItsCurveUnlessItIsTheFactoryCurve)
         SCOPED_TRACE (c.name);
         connectProduct (productJorvek, c.firmware);
         device().pendingRequests.clearAll();
+
+        for (int curve = 0; curve < numUserCurves; ++curve)
+        {
+            std::fill (std::begin (device().productCurves[curve]), std::end (device().productCurves[curve]), 0x20304050u);
+            device().knowledge.setKnown (kindVelocityCurve, 0, curve, c.read);
+        }
+
         resetAllUserCurves (device().userCurves, numUserCurves);
 
         if (juce::isPositiveAndBelow (c.curve, numUserCurves) && ! c.factoryShape)
-            setCurveValue (device().userCurves[c.curve], 64, 64);
+        {
+            if (c.sameAsProduct)
+                std::copy (std::begin (device().productCurves[c.curve]), std::end (device().productCurves[c.curve]),
+                           std::begin (device().userCurves[c.curve]));
+            else
+                setCurveValue (device().userCurves[c.curve], 64, 64);
+        }
 
         EXPECT_EQ (UserCurveEdits::markEditedCurve (device(), c.curve), c.marked);
         EXPECT_EQ (device().pendingRequests.hasAny (kindVelocityCurve), c.marked);
@@ -71,21 +87,23 @@ TEST_F (UserCurveEditing, AnEditMarksItsCurveUnlessItIsTheFactoryCurve)
     }
 }
 
-TEST_F (UserCurveEditing, AnEarlierMarkStaysWhenTheCurveReturnsToItsFactoryShape)
+TEST_F (UserCurveEditing, ACurveDrawnBackToTheProductsTakesBackItsWaitingWrite)
 {
     connectProduct (productJorvek, 4.205f);
+    knowEveryItem (device());
     resetAllUserCurves (device().userCurves, numUserCurves);
+    resetAllUserCurves (device().productCurves, numUserCurves);
 
     setCurveValue (device().userCurves[2], 10, 90);
     ASSERT_TRUE (UserCurveEdits::markEditedCurve (device(), 2));
+    EXPECT_TRUE (UserCurveEdits::hasWaitingCurveWrite (device()));
 
     resetUserCurve (device().userCurves, 2, numUserCurves);
     EXPECT_FALSE (UserCurveEdits::markEditedCurve (device(), 2));
-    EXPECT_TRUE (device().pendingRequests.isWrite (kindVelocityCurve, 2));
-    EXPECT_TRUE (UserCurveEdits::hasWaitingCurveWrite (device()));
+    EXPECT_FALSE (device().pendingRequests.isPending (kindVelocityCurve, 2));
+    EXPECT_FALSE (UserCurveEdits::hasWaitingCurveWrite (device()));
 
     // Curves waiting to be read are no write that waits.
-    device().pendingRequests.clearAll();
     device().markForRead (kindVelocityCurve, 1);
     EXPECT_FALSE (UserCurveEdits::hasWaitingCurveWrite (device()));
 }
@@ -101,9 +119,13 @@ TEST_F (UserCurveEditing, ResetsMarkEveryCurveOfTheProduct)
     EXPECT_FALSE (isFactoryCurve (device().userCurves[0], 0));
     EXPECT_TRUE (isFactoryCurve (device().userCurves[1], 1));
 
-    ASSERT_TRUE (UserCurveEdits::markAllCurves (device()));
+    // Only the curve put back goes out whatever the product held: the others never were read.
+    ASSERT_TRUE (UserCurveEdits::markAllCurves (device(), 1));
     for (int curve = 0; curve < numUserCurves; ++curve)
+    {
         EXPECT_TRUE (device().pendingRequests.isWrite (kindVelocityCurve, curve)) << curve;
+        EXPECT_EQ (device().isKnown (kindVelocityCurve, curve), curve == 1) << curve;
+    }
 
     UserCurveEdits::resetCurves (device(), -1, false);
     for (int curve = 0; curve < numUserCurves; ++curve)

@@ -25,6 +25,7 @@ using CurveEditor = CurveEditorFixture;
 TEST_F (CurveEditor, AReleaseWritesTheSelectedCurveTwoSecondsAfterTheLastStroke)
 {
     auto product = connectJorvek ({ 4, 2 });
+    ASSERT_TRUE (readCurves ({ 0, 1, 2, 3 }));
     selectCurve (2);
     ASSERT_TRUE (editor().isEnabled());
     DrawingMouse mouse (editor().drawingArea);
@@ -37,13 +38,13 @@ TEST_F (CurveEditor, AReleaseWritesTheSelectedCurveTwoSecondsAfterTheLastStroke)
     EXPECT_EQ (modelCurve (1), flatCurve (100)) << "the release stores the drawing at once";
 
     pump (1000);
-    EXPECT_TRUE (curveRequests().empty());
+    EXPECT_TRUE (curveRequests (SYSX_TYPE_WRITE).empty());
 
     mouse.press (0, 127 - 30);
     mouse.drag (127, 127 - 30);
     mouse.release();
     const auto releaseTime = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (curveRequests().empty());
+    EXPECT_TRUE (curveRequests (SYSX_TYPE_WRITE).empty());
 
     ASSERT_TRUE (pumpUntil ([this] { return ! curveRequests (SYSX_TYPE_WRITE).empty(); }, 4000));
     ASSERT_TRUE (waitUntilCurvesAreDone (3000));
@@ -236,14 +237,20 @@ TEST_F (CurveEditor, CurveFilesLoadIntoTheSelectedCurveAndARefusedFileChangesNot
 
     EXPECT_EQ (editor().loadCurveFile (juce::URL (file.getSiblingFile ("missing.txt"))), "Error: Cannot find input file");
 
-    // A curve loaded in exactly its factory shape is not written.
-    ASSERT_EQ (editor().loadCurveFile (juce::URL (writeCurveText ("factory.txt", curveText (factoryCurve (3))))), "");
-    EXPECT_EQ (modelCurve (3), factoryCurve (3));
+    // A curve loaded as the product holds it is not written again.
+    ASSERT_EQ (editor().loadCurveFile (juce::URL (writeCurveText ("same.txt", curveText (storedCurve (3))))), "");
+    EXPECT_EQ (modelCurve (3), storedCurve (3));
     EXPECT_FALSE (editor().isTimerRunning());
-
     pump (VelocityCurvesClass::writeDelayMs + 300);
     EXPECT_EQ (curveRequests (SYSX_TYPE_WRITE).size(), writesBefore);
-    EXPECT_EQ (productCurve (*product, 3), storedCurve (3));
+
+    // One in its factory shape, over the product's custom curve, is written like any other.
+    ASSERT_EQ (editor().loadCurveFile (juce::URL (writeCurveText ("factory.txt", curveText (factoryCurve (3))))), "");
+    EXPECT_EQ (modelCurve (3), factoryCurve (3));
+    ASSERT_TRUE (pumpUntil ([&] { return curveRequests (SYSX_TYPE_WRITE).size() == writesBefore + 1; },
+                            VelocityCurvesClass::writeDelayMs + 3000));
+    ASSERT_TRUE (waitUntilCurvesAreDone (3000));
+    EXPECT_EQ (productCurve (*product, 3), factoryCurve (3));
 }
 
 TEST_F (CurveEditor, TheGridSizeSurvivesARestartAndNoSizeBelow1IsUsed)

@@ -53,6 +53,7 @@ TEST (DeviceLibrary, ReadsASimulatedProductWithoutAnyWindow)
     const auto store = product->getProduct().getSettings();
     EXPECT_EQ (device.productName, "Calder Pro");
     EXPECT_EQ (device.routerMasks[device.currentPreset][0], store.routerMasks[product->getProduct().getCurrentPreset()][0]);
+    EXPECT_TRUE (device.firmwareImage.empty()) << "no room is taken for a firmware image while none was loaded";
 
     device.closeInput();
     device.closeOutput();

@@ -257,11 +257,12 @@ protected:
         return product;
     }
 
-    /** Runs the message loop until the chain has ended with "-" and no answer is awaited. */
+    /** Runs the message loop until the chain has ended (with "-", or a notice that stays in its place)
+        and no answer is awaited. */
     inline bool runChainToEnd (int timeoutMs = 10000)
     {
-        return pumpUntil ([this] { return ui.lastStatus() == "-" && device().waitingForReply == 0
-                                              && device().getFirstPendingKind() == 0xFF; }, timeoutMs);
+        return pumpUntil ([this] { return (ui.lastStatus() == "-" || device().keepStatusNotice) && device().waitingForReply == 0
+                                              && ! device().hasAnyWork(); }, timeoutMs);
     }
 
     inline void expectModelMatchesStore (SimulatedProductRunner& product)

@@ -2,6 +2,14 @@
 #include "MessagePump.h"
 #include "sim/VirtualDeviceClock.h"
 
+void knowEveryItem (MidiController& d)
+{
+    for (int kind = 0; kind < ItemKnowledge::numKinds; ++kind)
+        for (int preset = 0; preset < ItemKnowledge::numPresets; ++preset)
+            for (int item = 0; item < ItemKnowledge::numItems; ++item)
+                d.knowledge.setKnown (kind, preset, item, true);
+}
+
 void resetDeviceForTest (MidiController& d)
 {
     d.stopTimer();
@@ -79,6 +87,7 @@ void DeviceFixture::connectProduct (int code, float hostFirmware, float deviceFi
     device().deviceFirmwareVersion = deviceFirmware;
     device().deviceFirmwareText = juce::String (deviceFirmware, 1);
     device().serialText = "000000010000000200000003";
+    device().knowledge.forgetAll();   // an identification knows none of the product's settings
 }
 
 bool DeviceFixture::pumpUntil (std::function<bool()> predicate, int timeoutMs)

@@ -50,6 +50,10 @@ public:
     int deviceReportStarts = 0;
 };
 
+/** Takes every item of every preset for known, as if the product had given it: for tests of what a
+    write carries, where the values stand for values read. */
+void knowEveryItem (MidiController& device);
+
 /** Gives each test the device object in its just-constructed state, with a recorder as its user
     interface, and leaves it that way afterwards. */
 class DeviceFixture : public ::testing::Test
@@ -60,6 +64,13 @@ protected:
 
     /** Identifies a product as the identity reply would (application answering, host core). */
     void connectProduct (int code, float hostFirmware, float deviceFirmware = 7.105f);
+    /** Identifies a product and takes every setting for read, as a finished first read leaves them:
+        the model's values stand for the product's. */
+    void connectReadProduct (int code, float hostFirmware, float deviceFirmware = 7.105f)
+    {
+        connectProduct (code, hostFirmware, deviceFirmware);
+        knowEveryItem (device());
+    }
 
     /** Puts the device object on a virtual clock until the end of the test: its reply timeouts,
         pauses and delayed calls come when the message pump finds nothing else to do, so they cost

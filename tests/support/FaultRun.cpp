@@ -215,7 +215,11 @@ bool FaultRunFixture::tickUntil (std::function<bool()> predicate, int timeoutMs)
         if (juce::Time::getMillisecondCounter() >= end)
             return predicate();
 
-        main->connectionMonitor.tick();
+        // Only while the monitor runs, as its timer would: it rests while a product restarts into
+        // its bootloader.
+        if (main->connectionMonitor.isRunning())
+            main->connectionMonitor.tick();
+
         pumpUntil (predicate, tickSpacingMs);
     }
 
@@ -466,7 +470,11 @@ juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
         return { "the read never reached the request: " + joined (main->statusLines, 5) };
 
     // The chain stops by itself: with the reply timeout, after an error report, or at its own end.
+    // Meanwhile the monitor rests: its next tick would read again what the fault left unknown, and
+    // that read could take the late answer for its own.
     auto chainStopped = [&d] { return d.waitingForReply == 0 && ! d.fullReadRunning && d.getFirstPendingKind() == 0xFF; };
+    const bool monitorRan = main->connectionMonitor.isRunning();
+    main->connectionMonitor.stop();
 
     if (! pumpUntil (chainStopped, waitLimitMs))
         return { "the read never stopped: " + joined (main->statusLines, 5) };
@@ -488,6 +496,9 @@ juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
         if (! chainStopped())
             problems.add ("the late answer started the chain again");
     }
+
+    if (monitorRan)
+        main->connectionMonitor.start();
 
     // The user replugs the product; the tool reads it in full.
     if (! unplugAndWaitForDisconnect())

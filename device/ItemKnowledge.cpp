@@ -1,0 +1,79 @@
+#include "device/ItemKnowledge.h"
+#include "device/DeviceTypes.h"
+
+ItemKnowledge::ItemKnowledge()
+{
+    forgetAll();
+}
+
+ItemKnowledge::Items* ItemKnowledge::row (int kind, int preset)
+{
+    if (! juce::isPositiveAndBelow (kind, numKinds))
+        return nullptr;
+
+    if (! isPerPresetKind (kind))
+        preset = 0;
+
+    return juce::isPositiveAndBelow (preset, numPresets) ? &rows[kind][preset] : nullptr;
+}
+
+const ItemKnowledge::Items* ItemKnowledge::row (int kind, int preset) const
+{
+    return const_cast<ItemKnowledge*> (this)->row (kind, preset);
+}
+
+void ItemKnowledge::forgetAll()
+{
+    for (auto& kindRows : rows)
+        for (auto& items : kindRows)
+            items.reset();
+
+    ++changes;
+}
+
+void ItemKnowledge::forgetPreset (int preset)
+{
+    if (! juce::isPositiveAndBelow (preset, numPresets))
+        return;
+
+    for (int kind = 0; kind < numKinds; ++kind)
+        if (isPerPresetKind (kind))
+            rows[kind][preset].reset();
+
+    ++changes;
+}
+
+void ItemKnowledge::forgetPresets()
+{
+    for (int preset = 0; preset < numPresets; ++preset)
+        forgetPreset (preset);
+
+    rows[kindPresetSetting][0].reset();
+    ++changes;
+}
+
+void ItemKnowledge::setKnown (int kind, int preset, int item, bool known)
+{
+    auto* items = row (kind, preset);
+
+    if (items == nullptr || ! juce::isPositiveAndBelow (item, numItems) || items->test ((size_t) item) == known)
+        return;
+
+    items->set ((size_t) item, known);
+    ++changes;
+}
+
+bool ItemKnowledge::isKnown (int kind, int preset, int item) const
+{
+    auto* items = row (kind, preset);
+    return items != nullptr && juce::isPositiveAndBelow (item, numItems) && items->test ((size_t) item);
+}
+
+bool ItemKnowledge::areKnown (int kind, int preset, int first, int count) const
+{
+    for (int item = first; item < first + count; ++item)
+        if (! isKnown (kind, preset, item))
+            return false;
+
+    return true;
+}
