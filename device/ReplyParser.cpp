@@ -197,6 +197,13 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
     const int reportedPreset = (int) (value & 0x1F);
     bool changedOnProduct = false;
 
+    // As for every item: an edit of a setting that was never read is no edit of the product's.
+    if (pendingRequests.isWrite (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0))
+    {
+        pendingRequests.clear (kindPresetSetting, 0);
+        showStatusNotice (unreadEditsNotice);
+    }
+
     if (pendingRequests.isWrite (kindPresetSetting, 0))
     {
         // The setting the user chose still waits to be written and is newer than what the

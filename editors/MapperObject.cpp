@@ -472,10 +472,6 @@ int MapperObject::loadFromRecord()
     updateControlsForStatus();
     updateValueLabels();
 
-    // A record that arrives while the page may not be edited leaves it as locked as it was.
-    if (! editingAllowed)
-        updateEnablement (false);
-
     return validate();
 }
 
@@ -653,6 +649,17 @@ void MapperObject::updateControlsForStatus()
         choosePosition (*outStatusCombo, -1);
 
     outStatusCombo->setTextWhenNothingSelected (TRANS (rules.outStatusPlaceholder));
+}
+
+bool MapperObject::undoLockedEdit()
+{
+    if (editingAllowed)
+        return false;
+
+    // A notification of a control that is locked (its record unread, or a write out) edits
+    // nothing: the page goes back to the record it shows.
+    loadFromRecord();
+    return true;
 }
 
 void MapperObject::updateValueLabels()
@@ -905,6 +912,10 @@ void MapperObject::updatePortName (int port)
 void MapperObject::updateEnablement (bool allowed)
 {
     editingAllowed = allowed;
+
+    // The status rules enable what an editable page offers; a page that may not be edited is locked
+    // as a whole, so that every control of it shows disabled whatever the rules say.
+    setEnabled (allowed);
     const float firmware = hostFirmware();
     using Gates = MapperFirmwareGates;
 
@@ -950,7 +961,7 @@ void MapperObject::disableAllInputs()
 
 void MapperObject::comboBoxChanged (juce::ComboBox* list)
 {
-    if (device() == nullptr)
+    if (device() == nullptr || undoLockedEdit())
         return;
 
     if (list == inputPortCombo.get())
@@ -985,7 +996,7 @@ void MapperObject::comboBoxChanged (juce::ComboBox* list)
 
 void MapperObject::buttonClicked (juce::Button* button)
 {
-    if (device() == nullptr)
+    if (device() == nullptr || undoLockedEdit())
         return;
 
     if (button == disableInputsToggle.get())

@@ -110,6 +110,8 @@ private:
     void showFollowedChannelRange();
     void renameInput (int port);
     void disableAllInputs();
+    /** True when the page may not be edited: the notification is undone by showing the record again. */
+    bool undoLockedEdit();
 
     juce::ComboBox* makeList (const juce::String& tooltip);
     juce::ToggleButton* makeToggle (const juce::String& caption, const juce::String& tooltip);

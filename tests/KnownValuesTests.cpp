@@ -210,7 +210,7 @@ public:
     RouterListMidi& grid()                  { return *main->getRouter()->getRouterList(); }
     Filter& filter()                        { return *main->getFilter(); }
     Mapper& mapper()                        { return *main->getMapper(); }
-    MapperObject& mapperPage()              { return *mapper().getMapperPages()[mapperSlot]; }
+    MapperObject& mapperPage()              { return *mapper().getPage (mapperSlot); }
     VelocityCurvesClass& curveEditor()      { return *mapper().getCurveEditor(); }
     Settings& settingsPage()                { return *main->getSettings(); }
     SettingsPresets& presetsPanel()         { return *settingsPage().getPresetsPanel(); }
@@ -548,45 +548,15 @@ namespace
           [] (const Store& s, int) { return Values { s.presetSetting | panicBit }; } },
     };
 
-    /** Cases that show a fault of the tool as it stands. They run in a disabled suite until the
-        fault is mended, and are then taken out of this list. */
-    struct FaultShown
-    {
-        const char* editor;
-        ReadRoad road;
-    };
-
-    const FaultShown faultsShown[] =
-    {
-        // A mapper page whose record is not read keeps its status lists, "Disable inputs" and both
-        // "Invert" toggles enabled; an edit made on it then enables most of the page by the status rules.
-        { "MapperPage", ReadRoad::afterConnection },
-        { "MapperPage", ReadRoad::afterPresetChange },
-        // A change of the preset setting made before its first read is kept over the value read, and
-        // written: the product gets the tool's defaults (its preset-change setup lost) and its first preset.
-        { "PresetChangePanel", ReadRoad::afterConnection },
-        { "ButtonPanel", ReadRoad::afterConnection },
-    };
-
     using Case = std::tuple<EditorClick, ReadRoad>;
 
-    std::vector<Case> casesWhere (bool showingAFault)
+    std::vector<Case> everyCase()
     {
         std::vector<Case> cases;
 
         for (auto& click : editorClicks)
-        {
             for (auto road : { ReadRoad::afterConnection, ReadRoad::afterPresetChange })
-            {
-                const bool faultShown = std::any_of (std::begin (faultsShown), std::end (faultsShown), [&] (const FaultShown& f)
-                {
-                    return f.road == road && juce::String (f.editor) == click.name;
-                });
-
-                if (faultShown == showingAFault)
-                    cases.emplace_back (click, road);
-            }
-        }
+                cases.emplace_back (click, road);
 
         return cases;
     }
@@ -598,5 +568,4 @@ namespace
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EachEditor, KnownValues, ::testing::ValuesIn (casesWhere (false)), caseName);
-INSTANTIATE_TEST_SUITE_P (DISABLED_FaultShown, KnownValues, ::testing::ValuesIn (casesWhere (true)), caseName);
+INSTANTIATE_TEST_SUITE_P (EachEditor, KnownValues, ::testing::ValuesIn (everyCase()), caseName);
