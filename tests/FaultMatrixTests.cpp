@@ -2,20 +2,23 @@
 
 #include <iostream>
 
-/* Every fault at every step of three roads: a full read of a Calder, a full read of a Norrim, and
-   the programming of a whole image into a Calder's host core. Each case injects one fault at one
-   request, checks what the user is shown and what the model or the flash holds, then replugs the
-   product and brings it back: read in full, or restored to the image and running its application.
+/* Every fault at every step of four roads: a full read of a Calder, a full read of a Norrim, a
+   change of preset on a read Calder (its write and the re-read of the preset), and the programming
+   of a whole image into a Calder's host core. Each case injects one fault at one request, checks
+   what the user is shown and what the model or the flash holds, then brings the product back: read
+   in full after a replug, back on its preset with every value of it read, or restored to the image
+   and running its application.
 
    The test command runs a sample of each road: its first and last ten requests, and between them
-   every 50th request of a read and every 200th of the flash road, whose middle is the same pair of
-   requests (a block's address, then its words) block after block. Each road and fault is a test of
-   its own. With PELLION_FAULT_MATRIX=full in the environment every request is run, and
-   PELLION_FAULT_PART=k/n runs only the k-th of every n of them, from 0 (scripts/faults). */
+   every 50th request of a read, every 10th of a preset change, and every 200th of the flash road,
+   whose middle is the same pair of requests (a block's address, then its words) block after block.
+   Each road and fault is a test of its own. With PELLION_FAULT_MATRIX=full in the environment every
+   request is run, and PELLION_FAULT_PART=k/n runs only the k-th of every n of them, from 0
+   (scripts/faults). */
 
 namespace
 {
-    enum class Road { calderRead, norrimRead, calderFlash };
+    enum class Road { calderRead, norrimRead, calderPresetChange, calderFlash };
 
     struct MatrixCase
     {
@@ -32,6 +35,7 @@ namespace
         struct RoadSample { Road road; const char* name; int spacing; };
         const RoadSample roads[] = { { Road::calderRead,  "calderRead",   50 },
                                      { Road::norrimRead,  "norrimRead",   50 },
+                                     { Road::calderPresetChange, "calderPresetChange", 10 },
                                      { Road::calderFlash, "calderFlash", 200 } };
         std::vector<MatrixCase> cases;
 
@@ -73,8 +77,9 @@ class FaultMatrix : public FaultRunFixture,
 TEST_P (FaultMatrix, EveryFaultEndsInAStateTheUserRecoversFrom)
 {
     const auto& c = GetParam();
-    const int roadLength = c.road == Road::calderFlash ? startFlashRoad()
-                                                       : startReadRoad (c.road == Road::norrimRead ? productNorrim : productCalder);
+    const int roadLength = c.road == Road::calderFlash        ? startFlashRoad()
+                         : c.road == Road::calderPresetChange ? startPresetChangeRoad()
+                                                              : startReadRoad (c.road == Road::norrimRead ? productNorrim : productCalder);
     ASSERT_GT (roadLength, 0);
 
     juce::String partName;
@@ -84,8 +89,9 @@ TEST_P (FaultMatrix, EveryFaultEndsInAStateTheUserRecoversFrom)
 
     for (auto index : indexes)
     {
-        const auto problems = c.road == Road::calderFlash ? runFlashCase (c.fault, index)
-                                                          : runReadCase (c.fault, index);
+        const auto problems = c.road == Road::calderFlash        ? runFlashCase (c.fault, index)
+                            : c.road == Road::calderPresetChange ? runPresetChangeCase (c.fault, index)
+                                                                 : runReadCase (c.fault, index);
         ++run;
 
         // After a case gone wrong the product and the tool may be anywhere: the run stops there.

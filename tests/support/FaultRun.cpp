@@ -523,6 +523,124 @@ juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
 }
 
 //==============================================================================
+bool FaultRunFixture::presetChangeSettled()
+{
+    auto& d = device();
+    return d.waitingForReply == 0 && d.isEverythingKnown() && ! d.hasAnyWork()
+        && (int) d.currentPreset == runner->getProduct().getCurrentPreset();
+}
+
+int FaultRunFixture::startPresetChangeRoad()
+{
+    addProduct (productCalder, false);
+    runner->getProduct().setSettings (ChainTest::patternedStore (0));
+    clearRecords();
+    runner->plugIn();
+
+    if (! tickUntil ([this] { return applicationReadEnded() && presetChangeSettled(); }))
+    {
+        ADD_FAILURE() << "the Calder was not read: " << joined (main->statusLines, 5);
+        return 0;
+    }
+
+    clearRecords();
+    main->getPresets()->setActivePreset ((device().currentPreset + 1) % extent.presets);
+
+    if (! tickUntil ([this] { return presetChangeSettled() && main->getPresets()->getActivePreset() == (int) device().currentPreset; }))
+    {
+        ADD_FAILURE() << "the preset change without a fault did not end: " << joined (main->statusLines, 5);
+        return 0;
+    }
+
+    const auto store = runner->getProduct().getSettings();
+    const auto problems = SettingsCells::findDifferences (device(), store, runner->getProduct().getCurrentPreset(), extent);
+
+    if (! problems.isEmpty())
+    {
+        ADD_FAILURE() << "the preset change without a fault: " << problems.joinIntoString ("\n");
+        return 0;
+    }
+
+    return countRequests (*runner);
+}
+
+juce::StringArray FaultRunFixture::runPresetChangeCase (Fault fault, int index)
+{
+    auto& d = device();
+    auto& product = runner->getProduct();
+    const auto storeBefore = product.getSettings();
+    const int chosen = (product.getCurrentPreset() + 1) % extent.presets;
+    constexpr int editedRow = 0;
+
+    clearRecords();
+    product.clearAppliedWrites();
+    runner->injectFaultOnce (fault, index, 2 * replyTimeoutMs (false) + 50);
+    main->getPresets()->setActivePreset (chosen);
+
+    if (! tickUntil ([this] { return runner->faultWasInjected(); }))
+        return { "the preset change never reached the request: " + joined (main->statusLines, 5) };
+
+    // As in the read road, the monitor rests until the chain has stopped and a late answer is in.
+    auto chainStopped = [&d] { return d.waitingForReply == 0 && ! d.fullReadRunning && d.getFirstPendingKind() == 0xFF; };
+    const bool monitorRan = main->connectionMonitor.isRunning();
+    main->connectionMonitor.stop();
+    juce::StringArray problems;
+
+    if (! pumpUntil (chainStopped, waitLimitMs))
+        problems.add ("the preset change never stopped: " + joined (main->statusLines, 5));
+
+    if (fault == Fault::delayAnswer && ! letLateAnswerCome())
+        problems.add ("the late answer never came");
+
+    // A control that missed the fault edits the preset the tool shows.
+    if (d.deviceMode == 1 && d.isProductKnown())
+    {
+        d.routerMasks[d.currentPreset][editedRow] ^= 1u;
+        d.markForWrite (kindRouter, editedRow);
+        d.sendPending();
+    }
+
+    if (monitorRan)
+        main->connectionMonitor.start();
+
+    if (fault == Fault::unplugWhileOut)
+    {
+        if (! unplugAndWaitForDisconnect())
+            return problems.add ("the tool never showed the product gone" + whatIsShown()), problems;
+
+        runner->plugIn();
+
+        if (! tickUntil ([this] { return applicationReadEnded(); }))
+            return problems.add ("after the replug the full read did not end: " + joined (main->statusLines, 5)), problems;
+    }
+
+    if (! tickUntil ([this] { return presetChangeSettled(); }))
+        return problems.add ("the tool did not come back to the product's preset: " + whatIsShown()), problems;
+
+    // The product holds the preset change and at most the one edit, made on a row it had sent.
+    const int productPreset = product.getCurrentPreset();
+
+    for (auto& w : product.getAppliedWrites())
+    {
+        const bool presetChange = w.kind == kindPresetSetting;
+        const bool theEdit = w.kind == kindRouter && w.item == editedRow && w.values.size() == 1
+                          && w.values[0] == (storeBefore.routerMasks[w.preset][editedRow] ^ 1u);
+
+        if (! presetChange && ! theEdit)
+            problems.add ("the product carried out a write of a value it did not send: " + SimulatedProduct::describe (w));
+    }
+
+    for (auto& p : SettingsCells::findDifferences (d, product.getSettings(), productPreset, extent))
+        problems.add ("after the change " + p);
+
+    if (main->getPresets()->getActivePreset() != productPreset)
+        problems.add ("the preset bar shows preset " + juce::String (main->getPresets()->getActivePreset() + 1)
+                      + ", the product is on " + juce::String (productPreset + 1));
+
+    return problems;
+}
+
+//==============================================================================
 int FaultRunFixture::startFlashRoad()
 {
     addProduct (productCalder, true);

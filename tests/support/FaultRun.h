@@ -44,6 +44,20 @@ protected:
     juce::StringArray runReadCase (Fault fault, int index);
 
     //==============================================================================
+    // The preset-change road: the product stays connected and read between cases.
+
+    /** Adds a Calder, reads it, then has the user choose another preset once without a fault; the
+        number of requests of the change (its write and the re-read of the preset), or 0 when any
+        of it failed. */
+    int startPresetChangeRoad();
+    /** The user chooses the next preset with a fault at this request of the change. Right after the
+        fault a routing row of the preset the tool shows is edited, as a control that missed the
+        fault would. Then the tool must come back by itself (or, for an unplugged product, through a
+        replug) to the product's preset and its values, and the product must hold nothing but the
+        preset change and that one edit, made on a read row of the preset it is on. */
+    juce::StringArray runPresetChangeCase (Fault fault, int index);
+
+    //==============================================================================
     // The flash road: between cases the product's bootloader is connected, with the image loaded.
 
     /** Adds a Calder, reads it, loads a whole image for its host core, connects its bootloader and
@@ -75,6 +89,8 @@ protected:
     /** What the tool shows now, for a problem's text: the connection state, the information line and
         the last status texts. */
     juce::String whatIsShown() const;
+    /** The tool is idle on the product's preset, with every setting of it read. */
+    bool presetChangeSettled();
     /** The application answered and its full read has ended. */
     bool applicationReadEnded() const;
     /** The bootloader answered and nothing is being programmed or awaited. */
