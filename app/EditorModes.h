@@ -49,6 +49,9 @@ public:
     /** How often the editor applied its enablement through this key: a measure of flicker. */
     int applied = 0;
 
+    /** The mode the editor last applied. */
+    EditorMode getMode() const noexcept  { return lastMode; }
+
 private:
     bool valid = false;
     EditorMode lastMode = editorLocked;

@@ -116,6 +116,8 @@ struct LostAnswerCase
     std::function<void (MidiController&)> edit;
     /** The editor's control for that item can be used. */
     std::function<bool (MainComponent&)> usable;
+    /** The editor's panel. */
+    std::function<EditorPanel& (MainComponent&)> panel;
     /** The product holds the edit. */
     std::function<bool (const SimulatedProduct::Settings&, const MidiController&)> written;
 };
@@ -139,10 +141,16 @@ TEST_P (ChainStallLostAnswer, TheEditorIsUsableAgainAndItsNextEditIsWritten)
     product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::dropAnswer, 0);
     c.edit (device());
     device().sendPending (c.kind);
+    main->connectionMonitor.stop();
     ASSERT_TRUE (pumpUntil ([this] { return main->statusWasShown (ChainTest::timeoutStatus); }, 5000));
 
-    // The timeout ends the chain for the editor as well; what it lost is read again, and the editor
-    // can be used once it is.
+    // The timeout ends the chain for the editor as well, before anything is read again.
+    pump (50);
+    EXPECT_EQ (c.panel (*main).enablementKey.getMode(), editorIdle) << "the editor stayed busy after the timeout";
+
+    // What the timeout lost is read again at the monitor's next look, and the editor can be used
+    // once it is.
+    main->connectionMonitor.start();
     ASSERT_TRUE (pumpUntil ([&] { return c.usable (*main); }, 5000))
         << "the editor stayed busy after the timeout: " << main->statusLabel->getText();
     EXPECT_FALSE (device().hasAnyWork());
@@ -161,17 +169,21 @@ INSTANTIATE_TEST_SUITE_P (Editors, ChainStallLostAnswer, ::testing::Values (
             auto& grid = *m.getRouter()->getRouterList();
             return grid.outputToggles[16]->isEnabled() && m.getRouter()->buttonReset->isEnabled();
         },
+        [] (MainComponent& m) -> EditorPanel& { return *m.getRouter(); },
         [] (const SimulatedProduct::Settings& s, const MidiController& d) { return s.routerMasks[0][16] == d.routerMasks[0][16]; } },
     LostAnswerCase { "filter", kindChannelFilter,
         [] (MidiController& d) { d.filterChannels[0][3] ^= 1u; d.markForWrite (kindChannelFilter, 3); },
         [] (MainComponent& m) { return buttonWithText<juce::TextButton> (*m.getFilter(), "Reset all filters").isEnabled(); },
+        [] (MainComponent& m) -> EditorPanel& { return *m.getFilter(); },
         [] (const SimulatedProduct::Settings& s, const MidiController& d) { return s.filterChannels[0][3] == d.filterChannels[0][3]; } },
     LostAnswerCase { "mapper", kindMapper,
         [] (MidiController& d) { d.mapperRecords[0][2].cfg3 ^= 1u; d.markForWrite (kindMapper, 2); },
         [] (MainComponent& m) { return buttonWithText<juce::TextButton> (*m.getMapper(), "Reset all mappers").isEnabled(); },
+        [] (MainComponent& m) -> EditorPanel& { return *m.getMapper(); },
         [] (const SimulatedProduct::Settings& s, const MidiController& d) { return s.mappers[0][2].cfg3 == d.mapperRecords[0][2].cfg3; } },
     LostAnswerCase { "settings", kindTrsType,
         [] (MidiController& d) { d.trsType[0] ^= (juce::int32) (1u << 16); d.markForWrite (kindTrsType, 0); },
         [] (MainComponent& m) { return m.getSettings()->getTrsPanel()->outputList.isEnabled(); },
+        [] (MainComponent& m) -> EditorPanel& { return *m.getSettings(); },
         [] (const SimulatedProduct::Settings& s, const MidiController& d) { return s.trsType[0] == (juce::uint32) d.trsType[0]; } }),
     [] (const auto& info) { return std::string (info.param.name); });
