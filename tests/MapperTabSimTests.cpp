@@ -240,6 +240,32 @@ TEST_F (MapperTabAgainstProduct, CurveEditorReadsTheFourCurvesOncePerConnection)
     EXPECT_EQ (ports->getSentRequests (-1, SYSX_TYPE_READ, kindVelocityCurve).size(), 4u);
 }
 
+TEST_F (MapperTabAgainstProduct, AFirstCurveReadThatTimesOutIsReadAgain)
+{
+    connect (productJorvek, 4, 5);
+    useVirtualTime();   // the lost answer times out as soon as nothing else is pending
+    product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::dropAnswer, 0);
+    buttonWithText<juce::TextButton> (mapper(), "Edit curves").triggerClick();
+
+    ASSERT_TRUE (pumpUntil ([this] { return product->faultWasInjected() && ! device().isAwaitingReply()
+                                            && main->statusWasShown ("Error while reading/writing settings errorCode: 76h"); }, 5000))
+        << main->statusLabel->getText();
+    EXPECT_FALSE (device().isKnown (kindVelocityCurve, 0)) << "a curve whose answer was lost is not taken as read";
+
+    // The monitor's next look reads it again; then the curves are known, and nothing was written.
+    ASSERT_TRUE (pumpUntil ([this]
+    {
+        for (int curve = 0; curve < 4; ++curve)
+            if (! device().isKnown (kindVelocityCurve, curve))
+                return false;
+
+        return ! device().hasAnyWork();
+    }, 8000)) << main->statusLabel->getText();
+
+    EXPECT_GE (ports->getSentRequests (-1, SYSX_TYPE_READ, kindVelocityCurve).size(), 5u);
+    EXPECT_TRUE (product->getProduct().getAppliedWrites().isEmpty());
+}
+
 TEST_F (MapperTabAgainstProduct, CalderTabAndItsFirstPageShowTheirTextsOnScreen)
 {
     connect (productCalder, 4, 2);
