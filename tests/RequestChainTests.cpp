@@ -326,6 +326,26 @@ protected:
         return product;
     }
 
+    /** A Jorvek's bootloader that drops every n-th answer, with an image of this size loaded. */
+    std::shared_ptr<SimulatedProductRunner> connectBootloaderLosingAnswer (int nthAnswer, juce::uint32 imageSize)
+    {
+        auto product = connectBootloader (productJorvek);
+        SimulatedProduct::Faults faults;
+        faults.dropEveryNthAnswer = nthAnswer;
+        product->getProduct().setFaults (faults);
+        ui.upgradeResults.clear();
+        loadImage (imageSize);
+        return product;
+    }
+
+    /** Removes the product and gives the next case of a table a fresh device object. */
+    void removeForNextCase (const std::shared_ptr<SimulatedProductRunner>& product)
+    {
+        ports->system->removeProduct (product);
+        resetDeviceForTest (device());
+        device().userInterface = &ui;
+    }
+
     void loadImage (juce::uint32 size)
     {
         device().allocateFirmwareImage();
@@ -444,12 +464,7 @@ TEST_F (Programming, AcknowledgementsArrivingAfterTheirTimeoutAreIgnored)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto product = connectBootloader (productJorvek);
-        SimulatedProduct::Faults faults;
-        faults.dropEveryNthAnswer = c.lostAnswer;
-        product->getProduct().setFaults (faults);
-        ui.upgradeResults.clear();
-        loadImage (256);
+        auto product = connectBootloaderLosingAnswer (c.lostAnswer, 256);
 
         startUpgrade();
         ASSERT_TRUE (waitForResult (3000));
@@ -462,9 +477,7 @@ TEST_F (Programming, AcknowledgementsArrivingAfterTheirTimeoutAreIgnored)
         EXPECT_EQ (requestsReceived (*product), c.requests);
         EXPECT_EQ (ui.upgradeResults, juce::Array<int> (SYSX_REPLY_TIMEOUT));
 
-        ports->system->removeProduct (product);
-        resetDeviceForTest (device());
-        device().userInterface = &ui;
+        removeForNextCase (product);
     }
 }
 
@@ -482,12 +495,7 @@ TEST_F (Programming, PausesLastTheirWholeLengthAndTheEraseIsAwaitedTwelveSeconds
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto product = connectBootloader (productJorvek);
-        SimulatedProduct::Faults faults;
-        faults.dropEveryNthAnswer = c.lostAnswer;
-        product->getProduct().setFaults (faults);
-        ui.upgradeResults.clear();
-        loadImage (1024);
+        auto product = connectBootloaderLosingAnswer (c.lostAnswer, 1024);
 
         const auto begun = clock->getMilliseconds();
         startUpgrade();
@@ -502,9 +510,7 @@ TEST_F (Programming, PausesLastTheirWholeLengthAndTheEraseIsAwaitedTwelveSeconds
         EXPECT_EQ (clock->getMilliseconds() - begun, c.timeoutAt);
         EXPECT_EQ (requestsReceived (*product), c.requests);
 
-        ports->system->removeProduct (product);
-        resetDeviceForTest (device());
-        device().userInterface = &ui;
+        removeForNextCase (product);
     }
 }
 
