@@ -72,7 +72,9 @@ void ConnectionMonitor::tick()
     if (device == nullptr || settings == nullptr)
         return;
 
-    if (device->waitingForReply != 0)
+    // A tick that comes before the scheduled disconnect has run would find the same loss, and its
+    // second disconnect would cut off whatever was connected after the first.
+    if (device->waitingForReply != 0 || disconnectScheduled)
     {
         startTimer (intervalMs);
         return;
@@ -150,11 +152,15 @@ void ConnectionMonitor::scheduleDisconnect()
             delay = 400;
     }
 
+    disconnectScheduled = true;
     juce::Component::SafePointer<MainComponent> safeMain (&main);
     callAfterAtLeast (delay, [safeMain]
     {
         if (auto* owner = safeMain.getComponent())
+        {
+            owner->connectionMonitor.disconnectScheduled = false;
             owner->onDeviceDisconnected();
+        }
     });
 }
 

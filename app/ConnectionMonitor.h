@@ -48,6 +48,8 @@ private:
     void sendKeepAlive();
 
     MainComponent& main;
+    /** A lost product's disconnect is on its way: no tick looks again until it has run. */
+    bool disconnectScheduled = false;
 
     JUCE_DECLARE_NON_COPYABLE (ConnectionMonitor)
 };

@@ -236,3 +236,26 @@ TEST_F (MonitorOfTheConnection, KeepAliveGoesOnlyToIdlePowerDownModels)
 
     device().pendingRequests.clearAll();
 }
+
+TEST_F (MonitorOfTheConnection, TicksBeforeTheDisconnectHasRunLetTheProductGoOnce)
+{
+    auto product = addJorvek();
+    ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
+
+    // The product goes, and two ticks find it gone before the disconnect the first one scheduled
+    // has run: a busy message thread lets the second tick come late.
+    product->unplug();
+    main->connectionMonitor.tick();
+    juce::Thread::sleep (30);
+    main->connectionMonitor.tick();
+    ASSERT_TRUE (pumpUntil ([this] { return main->infoLabel->getText() == noDevice; }, 1500));
+
+    // Plugged in again at once and found by the next tick, it stays connected.
+    product->plugIn();
+    main->connectionMonitor.tick();
+    const int served = main->connectionState;
+    ASSERT_NE (served, 0);
+    pump (200);
+    EXPECT_EQ (main->connectionState, served) << "a second disconnect cut the new connection off";
+    EXPECT_TRUE (pumpUntilReadEnds (12000, 2)) << main->statusLabel->getText();
+}
