@@ -809,6 +809,7 @@ TEST_P (ApplicationUnderWindowManager, CloseRequestEndsTheToolAfterTheWebTraffic
     // offer was declined) and the device report. Every offer is declined with the Return key,
     // which presses a box's first button, "No".
     int offersAnswered = 0;
+    std::vector<std::string> answeredBoxes;
     juce::uint32 quietSince = 0;
 
     const bool trafficDone = waitUntil ([&]
@@ -818,11 +819,16 @@ TEST_P (ApplicationUnderWindowManager, CloseRequestEndsTheToolAfterTheWebTraffic
 
         for (auto window : findManagedWindowsOf (display.get(), tool.pid))
         {
-            if (getWindowName (display.get(), window) == "Pellion Tools")
+            // A window that has no name yet is looked at again at the next poll: on a busy machine
+            // the main window can be mapped before its title is set.
+            const auto name = getWindowName (display.get(), window);
+
+            if (name.isEmpty() || name == "Pellion Tools")
                 continue;
 
             // A box: once it has the keyboard focus, Return answers it; it is pressed again
-            // should the box still be there a while later.
+            // should the box still be there a while later. It counts as answered only once it
+            // has gone, so a slow box is never counted twice.
             auto isShown = [&] { auto w = findManagedWindowsOf (display.get(), tool.pid);
                                  return std::find (w.begin(), w.end(), window) != w.end(); };
 
@@ -834,7 +840,12 @@ TEST_P (ApplicationUnderWindowManager, CloseRequestEndsTheToolAfterTheWebTraffic
                 waitUntil ([&] { return ! isShown(); }, 3000);
             }
 
-            ++offersAnswered;
+            if (! isShown())
+            {
+                ++offersAnswered;
+                answeredBoxes.push_back (name.toStdString());
+            }
+
             quietSince = 0;
             return false;
         }
@@ -854,7 +865,7 @@ TEST_P (ApplicationUnderWindowManager, CloseRequestEndsTheToolAfterTheWebTraffic
 
     ASSERT_TRUE (trafficDone) << "requests: " << server.getNumRequests() << "\n" << log.loadFileAsString();
     ASSERT_TRUE (tool.running) << "ended by itself\n" << log.loadFileAsString();
-    EXPECT_EQ (offersAnswered, offers ? 3 : 0);
+    EXPECT_EQ (offersAnswered, offers ? 3 : 0) << "boxes answered: " << ::testing::PrintToString (answeredBoxes);
 
     // The main window, alone again now. Its X window is looked up only now: the framework replaces
     // the window it maps first once, right after showing it.
