@@ -33,8 +33,11 @@ void brisaHostAppApplication::systemRequestedQuit()
 brisaHostAppApplication::MainWindow::MainWindow (const juce::String& name)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons)
+                      DocumentWindow::allButtons,
+                      false)
 {
+    // The window is set up off the desktop and put there once, as it will stay: on the desktop,
+    // the native title bar and the resizing would each make the window system's window again.
     setUsingNativeTitleBar (true);
 
     if (auto* device = MidiController::getInstance())
@@ -55,6 +58,7 @@ brisaHostAppApplication::MainWindow::MainWindow (const juce::String& name)
         device->baseContentWidth = (float) getWidth();
     }
 
+    addToDesktop();
     setVisible (true);
 }
 

@@ -867,8 +867,8 @@ TEST_P (ApplicationUnderWindowManager, CloseRequestEndsTheToolAfterTheWebTraffic
     ASSERT_TRUE (tool.running) << "ended by itself\n" << log.loadFileAsString();
     EXPECT_EQ (offersAnswered, offers ? 3 : 0) << "boxes answered: " << ::testing::PrintToString (answeredBoxes);
 
-    // The main window, alone again now. Its X window is looked up only now: the framework replaces
-    // the window it maps first once, right after showing it.
+    // The main window, alone again now. Its X window is looked up only now, once the window manager
+    // has settled it.
     const auto windows = findManagedWindowsOf (display.get(), tool.pid);
     ASSERT_EQ (windows.size(), 1u);
     const auto mainWindow = windows.front();
