@@ -35,11 +35,11 @@ namespace
         return label;
     }
 
-    std::unique_ptr<juce::ImageButton> makeIcon (const juce::String& text, const juce::Image& picture, juce::Point<int> size)
+    /** A group's icon; its picture is decoded when a product first shows the group (see layoutGroupLabels). */
+    std::unique_ptr<juce::ImageButton> makeIcon (const juce::String& text, juce::Point<int> size)
     {
         auto icon = std::make_unique<juce::ImageButton> ("new button");
         icon->setButtonText (text);
-        RouterImages::setPicture (*icon, picture);
         icon->setSize (size.x, size.y);
         return icon;
     }
@@ -68,14 +68,14 @@ RouterListCommon::RouterListCommon (juce::Component* ownerTab) : owner (ownerTab
     midiInputsLabel = makeLabel (TRANS ("MIDI Inputs"), 14.0f, headingColour);
     midiOutputsLabel = makeLabel (TRANS ("MIDI Outputs"), 14.0f, headingColour);
 
-    hostInputsIcon = makeIcon ("USB-A Inputs", RouterImages::usbA(), RouterGridLayout::getIconSize (RouterGridLayout::hostGroup));
-    hostOutputsIcon = makeIcon ("USB-A Outputs", RouterImages::usbA(), RouterGridLayout::getIconSize (RouterGridLayout::hostGroup));
-    deviceInputsIcon = makeIcon ("USB-C Inputs", RouterImages::usbC(), RouterGridLayout::getIconSize (RouterGridLayout::usbDeviceGroup));
-    deviceOutputsIcon = makeIcon ("USB-C Outputs", RouterImages::usbC(), RouterGridLayout::getIconSize (RouterGridLayout::usbDeviceGroup));
-    bluetoothInputIcon = makeIcon ("Bluetooth Input", RouterImages::bluetooth(), RouterGridLayout::getIconSize (RouterGridLayout::bluetoothGroup));
-    bluetoothOutputIcon = makeIcon ("Bluetooth Output", RouterImages::bluetooth(), RouterGridLayout::getIconSize (RouterGridLayout::bluetoothGroup));
-    midiInputsIcon = makeIcon ("MIDI Inputs", RouterImages::midi(), RouterGridLayout::getIconSize (RouterGridLayout::midiGroup));
-    midiOutputsIcon = makeIcon ("MIDI Outputs", RouterImages::midi(), RouterGridLayout::getIconSize (RouterGridLayout::midiGroup));
+    hostInputsIcon = makeIcon ("USB-A Inputs", RouterGridLayout::getIconSize (RouterGridLayout::hostGroup));
+    hostOutputsIcon = makeIcon ("USB-A Outputs", RouterGridLayout::getIconSize (RouterGridLayout::hostGroup));
+    deviceInputsIcon = makeIcon ("USB-C Inputs", RouterGridLayout::getIconSize (RouterGridLayout::usbDeviceGroup));
+    deviceOutputsIcon = makeIcon ("USB-C Outputs", RouterGridLayout::getIconSize (RouterGridLayout::usbDeviceGroup));
+    bluetoothInputIcon = makeIcon ("Bluetooth Input", RouterGridLayout::getIconSize (RouterGridLayout::bluetoothGroup));
+    bluetoothOutputIcon = makeIcon ("Bluetooth Output", RouterGridLayout::getIconSize (RouterGridLayout::bluetoothGroup));
+    midiInputsIcon = makeIcon ("MIDI Inputs", RouterGridLayout::getIconSize (RouterGridLayout::midiGroup));
+    midiOutputsIcon = makeIcon ("MIDI Outputs", RouterGridLayout::getIconSize (RouterGridLayout::midiGroup));
 
     for (auto* c : { (juce::Component*) hostInputsLabel.get(), (juce::Component*) hostOutputsLabel.get(),
                      (juce::Component*) deviceInputsLabel.get(), (juce::Component*) deviceOutputsLabel.get(),
@@ -89,7 +89,6 @@ RouterListCommon::RouterListCommon (juce::Component* ownerTab) : owner (ownerTab
 
     reservationViewport = std::make_unique<juce::Viewport> ("new viewport");
     reservationViewport->setScrollBarsShown (false, false);
-    reservationViewport->setViewedComponent (new UsbPortsReservation (this, routerKind), true);
     reservationViewport->setBounds (192, 24, 350, 318);
     addHidden (*reservationViewport);
 
@@ -182,6 +181,18 @@ void RouterListCommon::refreshFullMap()
 }
 
 UsbPortsReservation* RouterListCommon::getUsbPortsReservation()
+{
+    if (reservationViewport == nullptr)
+        return nullptr;
+
+    // Made when first needed: a product with host ports, or the user, asks for it.
+    if (findUsbPortsReservation() == nullptr)
+        reservationViewport->setViewedComponent (new UsbPortsReservation (this, routerKind), true);
+
+    return findUsbPortsReservation();
+}
+
+UsbPortsReservation* RouterListCommon::findUsbPortsReservation() const
 {
     return reservationViewport != nullptr ? dynamic_cast<UsbPortsReservation*> (reservationViewport->getViewedComponent()) : nullptr;
 }
@@ -401,7 +412,7 @@ void RouterListCommon::productLost()
     edits.forgetChangedRows();
     hostListRefreshPending = false;
 
-    if (auto* view = getUsbPortsReservation())
+    if (auto* view = findUsbPortsReservation())
         view->productLost();
 
     if (isReservationViewOpen())
@@ -698,7 +709,8 @@ void RouterListCommon::rebuildGrid()
     layoutGroupLabels (true);
 
     // The reservation view spans the space between the two columns, from above the host heading.
-    if (auto* view = getUsbPortsReservation())
+    // Without host ports there is none to lay out unless it was made before.
+    if (auto* view = layout.hostPorts > 0 ? getUsbPortsReservation() : findUsbPortsReservation())
     {
         const int top = hostInputsLabel->getY() - 46;
         const int x0 = hostInputsLabel->getRight();
@@ -738,6 +750,16 @@ void RouterListCommon::layoutGroupLabels (bool visible)
 
     const bool usbC = layout.usbCHost;
     const auto hostPicture = usbC ? RouterImages::usbC() : RouterImages::usbA();
+
+    for (auto* icon : { deviceInputsIcon.get(), deviceOutputsIcon.get() })
+        RouterImages::setPicture (*icon, RouterImages::usbC());
+
+    for (auto* icon : { bluetoothInputIcon.get(), bluetoothOutputIcon.get() })
+        RouterImages::setPicture (*icon, RouterImages::bluetooth());
+
+    for (auto* icon : { midiInputsIcon.get(), midiOutputsIcon.get() })
+        RouterImages::setPicture (*icon, RouterImages::midi());
+
     hostInputsLabel->setText (TRANS (usbC ? "USB-C Host Ins" : "USB-A Host Ins"), juce::dontSendNotification);
     hostOutputsLabel->setText (TRANS (usbC ? "USB-C Host Outs" : "USB-A Host Outs"), juce::dontSendNotification);
     hostInputsIcon->setButtonText (hostInputsLabel->getText());
@@ -836,7 +858,7 @@ void RouterListCommon::updateHostPortName (int index)
         }
     }
 
-    if (auto* view = getUsbPortsReservation())
+    if (auto* view = findUsbPortsReservation())
         view->scheduleDeviceChoicesRefill();
 }
 
@@ -870,7 +892,7 @@ void RouterListCommon::updatePortName (int index)
         }
     }
 
-    if (auto* view = getUsbPortsReservation())
+    if (auto* view = findUsbPortsReservation())
         view->scheduleDeviceChoicesRefill();
 }
 

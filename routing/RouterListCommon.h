@@ -82,7 +82,10 @@ public:
     // Reservation view and call-outs
     void togglePortReservationView();
     bool isReservationViewOpen() const;
+    /** The reservation view, made on the first call. */
     UsbPortsReservation* getUsbPortsReservation();
+    /** The reservation view if it was made, else null. */
+    UsbPortsReservation* findUsbPortsReservation() const;
     void openHostPortSettings (juce::Component* clicked, juce::uint8 slot);
     void openPortRename (juce::Component* clicked, int port);
     /** Closes every call-out the grid opened; with apply false their edits are dropped. */
