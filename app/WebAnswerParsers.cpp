@@ -1,5 +1,6 @@
 #include "app/WebAnswerParsers.h"
 #include "app/WebEndpoints.h"
+#include "app/JsonReadCheck.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,10 +22,14 @@ namespace
         JsonShape shape;
         int depth = 0, run = 0, exponentRun = 0;
         bool inString = false, escaped = false, afterMinus = false, inExponent = false, afterDigitAndPoint = false;
+        juce::juce_wchar quote = 0;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        for (auto p = text.getCharPointer();;)
         {
-            const auto c = *p;
+            const auto c = p.getAndAdvance();
+
+            if (c == 0)
+                break;
 
             if (inString)
             {
@@ -32,7 +37,7 @@ namespace
                     escaped = false;
                 else if (c == '\\')
                     escaped = true;
-                else if (c == '"')
+                else if (c == quote)
                     inString = false;
 
                 continue;
@@ -70,8 +75,12 @@ namespace
             if (! (inExponent && exponentRun == 0 && (c == '+' || c == '-')))
                 inExponent = false;
 
-            if (c == '"')
+            // The reader takes a single-quoted value for a string as well; brackets in it are text.
+            if (c == '"' || c == '\'')
+            {
                 inString = true;
+                quote = c;
+            }
             else if (c == '-')
                 afterMinus = true;
             else if (c == '[' || c == '{')
@@ -102,16 +111,15 @@ bool WebAnswerParsers::isSafeToParse (const juce::String& text)
             && shape.longestExponent <= maxExponentDigits && ! shape.bareMinus;
 }
 
-static juce::var parseJson (const juce::String& answer)
+static juce::var parseJson (const juce::String& text)
 {
-    // The text ends at its first null character, as for every reader of it.
-    const juce::String text (answer.getCharPointer());
+    // Every step here, as the reader itself, ends the text at its first null character. A text the
+    // reader would reject anyway is turned away first, before it is measured or builds anything.
     juce::var root;
 
-    if (! WebAnswerParsers::isSafeToParse (text))
-        return {};
-
-    if (juce::JSON::parse (text, root).failed())
+    if (! JsonReadCheck::mayGiveDocument (text, WebAnswerParsers::maxNestingDepth)
+         || ! WebAnswerParsers::isSafeToParse (text)
+         || juce::JSON::parse (text, root).failed())
         return {};
 
     return root;

@@ -137,16 +137,24 @@ WebRequest::Result WebRequest::perform (const juce::URL& url, const Options& opt
 
 juce::String WebRequest::bodyToText (const juce::MemoryBlock& body)
 {
-    if (body.isEmpty())
+    return bodyToText (body.getData(), body.getSize());
+}
+
+juce::String WebRequest::bodyToText (const void* data, size_t size)
+{
+    if (size == 0)
         return {};
 
-    const auto* bytes = static_cast<const char*> (body.getData());
-    auto size = body.getSize();
+    const auto* bytes = static_cast<const char*> (data);
 
-    // UTF-16 with its byte-order mark: the framework decodes it character by character.
+    // UTF-16 with its byte-order mark: the framework decodes it character by character, reading
+    // pairs of bytes as 16-bit words, so it gets its own aligned copy.
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                        || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return juce::String::createStringFromData (bytes, (int) size);
+    {
+        const juce::MemoryBlock aligned (bytes, size);
+        return juce::String::createStringFromData (aligned.getData(), (int) aligned.getSize());
+    }
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {

@@ -56,6 +56,7 @@ public:
     /** The text of a body: UTF-8, or UTF-16 with a byte-order mark. A body that is no
         well-formed UTF-8 is read a byte a character. */
     static juce::String bodyToText (const juce::MemoryBlock& body);
+    static juce::String bodyToText (const void* data, size_t size);
 
 private:
     void exitSignalSent() override;

@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "device/MidiController.h"
 #include <X11/Xlib.h>
+#include <csignal>
 
 namespace
 {
@@ -48,6 +49,10 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // The framework's message queue closes its reading end before its writing end when it goes, so
+    // a thread that posts a message just then would end the process with SIGPIPE after every test
+    // had passed, its buffered output lost. A write to a closed pipe fails quietly instead.
+    std::signal (SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest (&argc, argv);
     const auto home = makeTemporaryHome();
     XSetErrorHandler (ignoreXError);

@@ -49,5 +49,9 @@ TEST (Utf8Text, WebBodiesKeepTheirByteOrderMarks)
     const char utf16Marked[] = { '\xFF', '\xFE', 'o', 0, 'k', 0 };
     EXPECT_EQ (WebRequest::bodyToText (juce::MemoryBlock (utf16Marked, sizeof (utf16Marked))), "ok");
 
+    // Bytes that start at an odd address are read as well (UBSan checks the 16-bit reads).
+    alignas (2) const char utf16AtOddAddress[] = { 0, '\xFE', '\xFF', 0, 'o', 0, 'k' };
+    EXPECT_EQ (WebRequest::bodyToText (utf16AtOddAddress + 1, sizeof (utf16AtOddAddress) - 1), "ok");
+
     EXPECT_EQ (WebRequest::bodyToText ({}), "");
 }

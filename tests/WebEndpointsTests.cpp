@@ -249,6 +249,10 @@ TEST (WebAnswerParsers, DeepNestingOrHugeNumbersAreNoAnswer)
         { "answer with 33 levels",     bothAnswersWith (nestedArrays (32)),                33,     false },
         { "answer with 32 levels",     bothAnswersWith (nestedArrays (31)),                32,     true },
         { "brackets in strings",       bothAnswersWith ("\"" + juce::String::repeatedString ("[{", 5000) + "\\\"]\""), 3, true },
+        // The reader takes a single-quoted value for a string too: a double quote in it opens no
+        // string, so the arrays after it are counted, and brackets inside it are not.
+        { "arrays after a quote in ''", bothAnswersWith ("['\"', " + nestedArrays (100000) + "]"), 100002, false },
+        { "brackets in '' strings",    bothAnswersWith ("['" + juce::String::repeatedString ("[{\"", 5000) + "']"), 3, true },
         { "plain answer",              bothAnswersWith ("0"),                              3,      true },
         // Numbers whose digits overflow the framework's 64-bit gathering are refused as well.
         { "number of 19 digits",       bothAnswersWith ("4444444444444444444"),            3,      false },

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const auto selector = data[0];
-    const auto answer = WebRequest::bodyToText (juce::MemoryBlock (data + 1, size - 1));
+    const auto answer = WebRequest::bodyToText (data + 1, size - 1);
 
     if ((selector & 0x80) != 0)
         WebAnswerParsers::parseVersionList (answer);
