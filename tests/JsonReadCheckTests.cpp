@@ -2,6 +2,7 @@
 
 #include "app/JsonReadCheck.h"
 #include "app/WebAnswerParsers.h"
+#include "app/WebRequest.h"
 
 #include <juce_core/juce_core.h>
 
@@ -89,9 +90,9 @@ TEST (JsonReadCheck, NeverTurnsAwayATextTheReaderReadsAmongMutatedAnswers)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
 
+        // As the fuzzer reads a seed: the first byte picks the reader, the rest is the answer.
         if (bytes.getSize() > 1)
-            seeds.add (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 1,
-                                               (int) bytes.getSize() - 1));
+            seeds.add (WebRequest::bodyToText (static_cast<const char*> (bytes.getData()) + 1, bytes.getSize() - 1));
     }
 
     ASSERT_GE (seeds.size(), 4);
