@@ -1,5 +1,7 @@
 #include "device/DeviceTypes.h"
 
+#include <cstring>
+
 //==============================================================================
 juce::uint32 MapperRecord::getWord (int index) const
 {
@@ -32,7 +34,8 @@ void MapperRecord::setWord (int index, juce::uint32 value)
 //==============================================================================
 void UsbHostDevice::clear()
 {
-    *this = UsbHostDevice();
+    static const UsbHostDevice empty;
+    *this = empty;
 }
 
 juce::String UsbHostDevice::getName() const
@@ -105,10 +108,10 @@ void PendingRequests::clearKind (int kind)
     if (! juce::isPositiveAndBelow (kind, numKinds) || marked[kind] == 0)
         return;
 
-    std::fill (std::begin (items[kind]), std::end (items[kind]), (juce::uint8) 0xFF);
-    std::fill (std::begin (writes[kind]), std::end (writes[kind]), false);
-    std::fill (std::begin (presets[kind]), std::end (presets[kind]), (juce::uint8) noPreset);
-    std::fill (std::begin (generations[kind]), std::end (generations[kind]), 0u);
+    std::memset (items[kind], 0xFF, sizeof (items[kind]));
+    std::memset (writes[kind], 0, sizeof (writes[kind]));
+    std::memset (presets[kind], noPreset, sizeof (presets[kind]));
+    std::memset (generations[kind], 0, sizeof (generations[kind]));
     marked[kind] = 0;
     writesMarked[kind] = 0;
 }

@@ -24,9 +24,12 @@ const ItemKnowledge::Items* ItemKnowledge::row (int kind, int preset) const
 
 void ItemKnowledge::forgetAll()
 {
-    for (auto& kindRows : rows)
-        for (auto& items : kindRows)
-            items.reset();
+    for (int kind = 0; kind < numKinds; ++kind)
+    {
+        for (int preset = 0; rowsInUse[kind] != 0; ++preset, rowsInUse[kind] >>= 1)
+            if ((rowsInUse[kind] & 1) != 0)
+                rows[kind][preset].reset();
+    }
 
     ++changes;
 }
@@ -60,6 +63,10 @@ void ItemKnowledge::setKnown (int kind, int preset, int item, bool known)
         return;
 
     items->set ((size_t) item, known);
+
+    if (known)
+        rowsInUse[kind] |= 1u << (isPerPresetKind (kind) ? preset : 0);
+
     ++changes;
 }
 

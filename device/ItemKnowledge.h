@@ -45,5 +45,9 @@ private:
     const Items* row (int kind, int preset) const;
 
     Items rows[numKinds][numPresets];
+    /** Per kind, a bit for each preset's row that may hold a known item: forgetting everything
+        clears only those rows. */
+    juce::uint32 rowsInUse[numKinds] = {};
+    static_assert (numPresets <= 32, "a preset's row needs its own bit");
     juce::uint32 changes = 0;
 };

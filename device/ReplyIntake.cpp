@@ -1,6 +1,8 @@
 #include "device/MidiController.h"
 #include "device/SysexFormat.h"
 
+#include <array>
+
 namespace
 {
     bool hasReplyHeader (const juce::uint8* reply, int length)
@@ -9,6 +11,23 @@ namespace
             && reply[1] == 0x00 && reply[2] == 0x4B && reply[3] == 0x1D && reply[4] == 0x0F
             && reply[5] != 0xFF
             && (reply[6] & 0x40) != 0;
+    }
+
+    /** The text of each slot number, made once: a reply's message then carries a shared text
+        instead of a new one. */
+    const juce::String& slotText (int slot)
+    {
+        static const auto texts = []
+        {
+            std::array<juce::String, MidiController::replyRingSlots> t;
+
+            for (int i = 0; i < MidiController::replyRingSlots; ++i)
+                t[(size_t) i] = juce::String (i);
+
+            return t;
+        }();
+
+        return texts[(size_t) slot];
     }
 }
 
@@ -44,7 +63,7 @@ void MidiController::receiveMidi (const juce::String& sourceIdentifier, const ju
     const int slot = replyRingWriteIndex & (replyRingSlots - 1);
     memcpy (replyRing[slot], bytes, (size_t) length);
     replyRingLengths[slot] = length;
-    postAsyncMessage (replyReceived, juce::String (slot));
+    postAsyncMessage (replyReceived, slotText (slot));
     replyRingWriteIndex = (slot + 1) & (replyRingSlots - 1);
 }
 

@@ -44,8 +44,12 @@ void MidiController::markAllSettingsForRead()
     settingsReadStarted = true;
 
     for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
-        for (int item = 0; item < getReadItemCount (kind); ++item)
+    {
+        const int count = getReadItemCount (kind);   // worked out once: marking changes none of it
+
+        for (int item = 0; item < count; ++item)
             markForRead (kind, item);
+    }
 
     // The device core keeps no mappers and no preset names.
     if (ProductTables::isDeviceCode (productCode))

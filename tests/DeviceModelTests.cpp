@@ -166,6 +166,46 @@ TEST_F (DeviceModel, ResetDeviceStateForgetsTheConnection)
     EXPECT_EQ (device().routerMasks[0][0], 0xABCDu); // settings tables stay
 }
 
+TEST_F (DeviceModel, ResetDeviceStateForgetsEveryKnownItemAndMark)
+{
+    struct Item { int kind, preset, item; };
+    const Item items[] = {
+        { kindRouter,         0,  0 },
+        { kindRouter,         15, 35 },    // a per-preset kind in the last preset
+        { kindMapper,         7,  23 },
+        { kindPresetName,     9,  3 },     // one row for every preset
+        { kindVelocityCurve,  0,  255 },
+        { kindPresetSetting,  0,  0 },
+    };
+
+    // Twice: what the first reset leaves must not hide what is known after it.
+    for (int round = 0; round < 2; ++round)
+    {
+        connectProduct (productNorrim, 4.505f);
+        auto& knowledge = device().knowledge;
+
+        for (const auto& i : items)
+        {
+            knowledge.setKnown (i.kind, i.preset, i.item, true);
+            device().pendingRequests.markForWrite (i.kind, i.item, i.preset);
+        }
+
+        const auto changes = knowledge.getChangeCount();
+        device().resetDeviceState();
+        EXPECT_NE (knowledge.getChangeCount(), changes);
+
+        for (const auto& i : items)
+        {
+            for (int preset : { 0, i.preset })
+                EXPECT_FALSE (knowledge.isKnown (i.kind, preset, i.item)) << round << " " << i.kind << " " << i.item;
+
+            EXPECT_FALSE (device().pendingRequests.isPending (i.kind, i.item)) << i.kind;
+            EXPECT_EQ (device().pendingRequests.getPreset (i.kind, i.item), PendingRequests::noPreset) << i.kind;
+            EXPECT_EQ (device().pendingRequests.getGeneration (i.kind, i.item), 0u) << i.kind;
+        }
+    }
+}
+
 TEST_F (DeviceModel, SetUsbDevicePortMask)
 {
     EXPECT_TRUE (device().setUsbDevicePortMask (0x11112222, 0xFFFF0000, true));

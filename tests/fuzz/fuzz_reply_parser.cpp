@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -181,21 +182,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     while (position < size)
     {
-        int length = 0;
-        message[length++] = 0xF0;
+        // F0s at the start of a message stand for its own F0. The rest is found and copied with
+        // the C library, whose loops carry no coverage callbacks: a loop of our own here would
+        // make one for every byte of the input.
+        while (position < size && data[position] == 0xF0)
+            ++position;
 
-        while (position < size && length < (int) size + 1)
-        {
-            const auto byte = data[position++];
+        const auto* end = static_cast<const uint8_t*> (std::memchr (data + position, 0xF7, size - position));
+        const size_t taken = end != nullptr ? (size_t) (end - (data + position)) + 1 : size - position;
 
-            if (byte == 0xF0 && length == 1)
-                continue;
+        message[0] = 0xF0;
 
-            message[length++] = byte;
+        if (taken > 0)
+            std::memcpy (message.data() + 1, data + position, taken);
 
-            if (byte == 0xF7)
-                break;
-        }
+        position += taken;
+        const int length = 1 + (int) taken;
 
         if (asAnswers)
             awaitAnswerTo (d, message.data(), length);
