@@ -11,7 +11,9 @@
 
    The test command runs a sample of each road: its first and last ten requests, and between them
    every 50th request of a read, every 10th of a preset change, and every 200th of the flash road,
-   whose middle is the same pair of requests (a block's address, then its words) block after block.
+   whose middle is the same pair of requests (a block's address, then its words) block after block:
+   there the sampled request and the one after it, so that both requests of a block are met, and a
+   spoilt answer's byte (chosen by the request's index) falls on each byte of both answers.
    Each road and fault is a test of its own. With PELLION_FAULT_MATRIX=full in the environment every
    request is run, and PELLION_FAULT_PART=k/n runs only the k-th of every n of them, from 0
    (scripts/faults). */
@@ -25,6 +27,7 @@ namespace
         Road road;
         FaultRunFixture::Fault fault;
         int spacing;    ///< every spacing-th request between the first and last ten is sampled
+        int stepLength; ///< with this many requests from it: the requests of one step of the road
         std::string name;
     };
 
@@ -32,16 +35,16 @@ namespace
 
     std::vector<MatrixCase> everyRoadAndFault()
     {
-        struct RoadSample { Road road; const char* name; int spacing; };
-        const RoadSample roads[] = { { Road::calderRead,  "calderRead",   50 },
-                                     { Road::norrimRead,  "norrimRead",   50 },
-                                     { Road::calderPresetChange, "calderPresetChange", 10 },
-                                     { Road::calderFlash, "calderFlash", 200 } };
+        struct RoadSample { Road road; const char* name; int spacing; int stepLength; };
+        const RoadSample roads[] = { { Road::calderRead,  "calderRead",   50, 1 },
+                                     { Road::norrimRead,  "norrimRead",   50, 1 },
+                                     { Road::calderPresetChange, "calderPresetChange", 10, 1 },
+                                     { Road::calderFlash, "calderFlash", 200, 2 } };
         std::vector<MatrixCase> cases;
 
-        for (auto& [road, roadName, spacing] : roads)
+        for (auto& [road, roadName, spacing, stepLength] : roads)
             for (auto& [fault, faultName] : FaultRunFixture::allFaults())
-                cases.push_back ({ road, fault, spacing, std::string (roadName) + "_" + faultName });
+                cases.push_back ({ road, fault, spacing, stepLength, std::string (roadName) + "_" + faultName });
 
         return cases;
     }
@@ -83,7 +86,7 @@ TEST_P (FaultMatrix, EveryFaultEndsInAStateTheUserRecoversFrom)
     ASSERT_GT (roadLength, 0);
 
     juce::String partName;
-    const auto indexes = partOf (indexesToRun (roadLength, c.spacing, everyIndexWanted()), partName);
+    const auto indexes = partOf (indexesToRun (roadLength, c.spacing, c.stepLength, everyIndexWanted()), partName);
     const auto started = juce::Time::getMillisecondCounter();
     int run = 0;
 

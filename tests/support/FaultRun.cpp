@@ -122,12 +122,12 @@ const std::vector<std::pair<FaultRunFixture::Fault, const char*>>& FaultRunFixtu
     return faults;
 }
 
-std::vector<int> FaultRunFixture::indexesToRun (int roadLength, int spacing, bool everyIndex)
+std::vector<int> FaultRunFixture::indexesToRun (int roadLength, int spacing, int stepLength, bool everyIndex)
 {
     std::vector<int> indexes;
 
     for (int i = 0; i < roadLength; ++i)
-        if (everyIndex || i < 10 || i >= roadLength - 10 || i % spacing == 0)
+        if (everyIndex || i < 10 || i >= roadLength - 10 || i % spacing < stepLength)
             indexes.push_back (i);
 
     return indexes;

@@ -26,8 +26,9 @@ public:
     static const std::vector<std::pair<Fault, const char*>>& allFaults();
 
     /** The indexes to run for a road of this many requests: every one, or the first and last ten
-        and every spacing-th between. */
-    static std::vector<int> indexesToRun (int roadLength, int spacing, bool everyIndex);
+        and between them every spacing-th with the stepLength - 1 requests after it (a step of the
+        road that takes more than one request is sampled whole). */
+    static std::vector<int> indexesToRun (int roadLength, int spacing, int stepLength, bool everyIndex);
 
 protected:
     void SetUp() override;
