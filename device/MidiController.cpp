@@ -107,6 +107,14 @@ void MidiController::resetDeviceState()
     knowledge.forgetAll();
     timeoutsInARow = 0;
     keepStatusNotice = false;
+    recoveryPause.stop();
+    retryWait.stop();
+    retries.clear();
+    lostConnectionRequest = -1;
+    lostAnswerEpisode = false;
+    connectionClosed = false;
+    editsNotWritten.clear();
+    editsNotWrittenShown = false;
     settingsReadStarted = false;
     curveOutItem = -1;
     descriptorDumpActive = 0;
