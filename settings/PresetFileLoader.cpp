@@ -158,15 +158,12 @@ PresetFileLoader::Result PresetFileLoader::apply (MidiController& device, Preset
 
     for (int m = 0; m < contents.numMappers; ++m)
     {
+        snapshot.fileMapperRecords[p][m] = contents.mappers[m];
         bool mapperChanged = false;
 
         for (int w = 0; w < 6; ++w)
         {
-            if ((contents.mapperWordsPresent[m] >> w & 1) == 0)
-                continue;
-
             const auto value = contents.mappers[m].getWord (w);
-            snapshot.fileMapperRecords[p][m].setWord (w, value);
 
             if (device.mapperRecords[p][m].getWord (w) != value)
             {
