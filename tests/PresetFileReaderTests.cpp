@@ -4,6 +4,8 @@
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"
 
+#include <sys/stat.h>
+
 using namespace PresetFileTest;
 
 namespace
@@ -155,9 +157,16 @@ TEST_F (PresetFileLoading, RefusedFilesOnDisk)
                                         + juce::String::repeatedString (" ", 1024 * 1024 - (int) calderFile().getNumBytesAsUTF8()),
                                         false, false, nullptr));
 
+    // A pipe that nobody writes to would block the message thread; a device would be read without end.
+    const auto pipe = temporary.folder.getChildFile ("Pipe.pvp");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
     struct Case { const char* name; juce::URL url; const char* error; };
     const Case cases[] = {
         { "no such file",    juce::URL (temporary.folder.getChildFile ("Missing.pvp")), "Error: Cannot create file input stream" },
+        { "a folder",        juce::URL (temporary.folder), "Error: Cannot create file input stream" },
+        { "a pipe",          juce::URL (pipe), "Error: Cannot create file input stream" },
+        { "a device",        juce::URL (juce::File ("/dev/zero")), "Error: Cannot create file input stream" },
         { "above 1 MiB",     juce::URL (large), "Error: Preset file is larger than 1 MiB" },
         { "exactly 1 MiB",   juce::URL (exact), "" },
         { "no URL",          juce::URL(), "" },
