@@ -13,7 +13,7 @@
      request. The three products show how the cost grows with mappers and ports.
 
    Run by hand, under a display of the main window's largest size:
-       xvfb-run -a -s "-screen 0 1680x1260x24" build/release/pellion_bench --benchmark_filter='FullRead|WholeWindow'
+       bash scripts/with-display build/release/pellion_bench --benchmark_filter='FullRead|WholeWindow'
 
    The same cases counted in instructions (per reply, and the identity's editor reset once per
    connection), by callgrind: scripts/bench-reply-instructions.
@@ -29,6 +29,7 @@
 #include "app/MainComponent.h"
 #include "sim/SimulatedMidiPortSystem.h"
 #include "support/MessagePump.h"
+#include "support/TestFolders.h"
 #include "StartupProbe.h"
 
 #include <algorithm>
@@ -390,8 +391,7 @@ int main (int argc, char** argv)
         return StartupProbe::run (argc, argv);
 
     // The main window keeps its properties under the home folder: give it one of its own.
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("pellion-bench-home");
-    home.deleteRecursively();
+    auto home = TestFolders::makeUnique ("pellion-bench-home-", juce::File::getSpecialLocation (juce::File::tempDirectory));
     home.getChildFile ("Desktop").createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 

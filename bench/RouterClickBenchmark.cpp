@@ -6,7 +6,7 @@
    draws what the click makes the grid repaint: the lines that changed and the clicked toggle.
 
    Run by hand, under a display:
-       xvfb-run -a build/release/pellion_bench --benchmark_filter=RouterClick
+       bash scripts/with-display build/release/pellion_bench --benchmark_filter=RouterClick
 */
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,7 @@
 #include "app/brisaHostAppApplication.h"
 #include "app/MainComponent.h"
 #include "app/WebEndpoints.h"
+#include "support/TestFolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,9 +107,7 @@ namespace
         closed local port: the version check then ends at once instead of waiting for a name lookup. */
     juce::File makeHome()
     {
-        auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getChildFile ("pellion-startup-probe-" + juce::String ((int) getpid()));
-        home.deleteRecursively();
+        auto home = TestFolders::makeUnique ("pellion-startup-probe-", juce::File::getSpecialLocation (juce::File::tempDirectory));
         home.getChildFile ("Desktop").createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 

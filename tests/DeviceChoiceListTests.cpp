@@ -1,5 +1,6 @@
 #include "support/DeviceTestSupport.h"
 #include "routing/DeviceChoiceList.h"
+#include "support/TestFolders.h"
 
 namespace
 {
@@ -26,8 +27,8 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pellion-choices-", "", false);
-        folder.createDirectory();
+        folder = TestFolders::makeUnique ("choices-");
+        EXPECT_TRUE (folder.isDirectory());
         juce::PropertiesFile::Options options;
         options.millisecondsBeforeSaving = -1;
         file = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("p.pvProperties"), options);

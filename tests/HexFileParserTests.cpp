@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P (HexFileParser, HexFileParserLineBreaks, ::testing::Val
 TEST_F (HexFileParserTest, UnreadableFileKeepsPreviousImage)
 {
     device->firmwareImageSize = 0x40;
-    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("missing", ".hex");
+    const auto missing = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("missing", ".hex");
 
     EXPECT_EQ (parser.loadFile (juce::URL (missing).toString (false)), cannotOpen);
     EXPECT_EQ (device->firmwareImageSize, 0x40u);

@@ -1,5 +1,6 @@
 #include "support/DeviceTestSupport.h"
 #include "routing/PreviousDevices.h"
+#include "support/TestFolders.h"
 
 namespace
 {
@@ -20,8 +21,8 @@ class RememberedDevices : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pellion-previous-", "", false);
-        folder.createDirectory();
+        folder = TestFolders::makeUnique ("previous-");
+        EXPECT_TRUE (folder.isDirectory());
         file = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("Pellion Tools.pvProperties"), optionsIn (folder));
     }
 

@@ -1,6 +1,7 @@
 #include "support/SimTestSupport.h"
 #include "support/ScreenText.h"
 #include "routing/RouterMidi.h"
+#include "support/TestFolders.h"
 
 // The router tab as it shows on the screen, read back by OCR. Each test builds a main component,
 // which deletes the device object when it goes: run them one per process (ctest does).
@@ -11,8 +12,8 @@ protected:
     void SetUp() override
     {
         SimulatedAppFixture::SetUp();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pellion-router-screen-", "", false);
-        folder.createDirectory();
+        folder = TestFolders::makeUnique ("router-screen-");
+        EXPECT_TRUE (folder.isDirectory());
 
         window = std::make_unique<juce::DocumentWindow> ("Pellion Tools", juce::Colours::black, 0);
         window->setContentNonOwned (main.get(), true);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "device/MidiController.h"
+#include "support/TestFolders.h"
 #include <X11/Xlib.h>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -11,12 +14,18 @@ namespace
     int ignoreXError (::Display*, XErrorEvent*) { return 0; }
 
     /** Every test process gets a home of its own, so that the properties file and the desktop
-        folder never touch the user's. */
+        folder never touch the user's, and every file a test makes there is its process's alone:
+        another test process, or another run of the tests on this machine, gets another name. */
     juce::File makeTemporaryHome()
     {
-        auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getChildFile ("pellion-test-home-" + juce::String (juce::Time::currentTimeMillis())
-                                       + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1000000)));
+        auto home = TestFolders::makeUnique ("pellion-test-home-", juce::File::getSpecialLocation (juce::File::tempDirectory));
+
+        if (home == juce::File())
+        {
+            std::perror ("pellion tests: no home folder could be made");
+            std::exit (1);
+        }
+
         home.getChildFile ("Desktop").createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
@@ -71,6 +80,11 @@ int main (int argc, char** argv)
     if (atomsDisplay != nullptr)
         XCloseDisplay (atomsDisplay);
 
-    home.deleteRecursively();
+    // A failing run leaves its files (a screen test's screenshots, say) where it said they are.
+    if (result == 0)
+        home.deleteRecursively();
+    else
+        std::fprintf (stderr, "pellion tests: the files of this run are kept in %s\n", home.getFullPathName().toRawUTF8());
+
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include "app/UserFileWriter.h"
+#include "support/TestFolders.h"
 
 #include <csignal>
 #include <functional>
@@ -20,7 +21,7 @@ namespace
     struct Folders
     {
         explicit Folders (const juce::File& parent = juce::File::getSpecialLocation (juce::File::userHomeDirectory))
-            : root (parent.getNonexistentChildFile ("writer", ""))
+            : root (TestFolders::makeUnique ("writer-", parent))
         {
             here.createDirectory();
             there.createDirectory();
@@ -222,7 +223,8 @@ TEST (UserFileWriter, AUserWhoMayNotWriteTheFileIsRefused)
     if (geteuid() != 0 || nobody == nullptr)
         GTEST_SKIP() << "needs root, to write as the user nobody";
 
-    // A folder every user may enter and write, with two files of root's.
+    // A folder every user may enter and write, with two files of root's. The test's home is closed
+    // to other users, so the folder lies in the shared temporary folder, under a name of its own.
     Folders folders (juce::File::getSpecialLocation (juce::File::tempDirectory));
     ASSERT_EQ (chmod (folders.root.getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_EQ (chmod (folders.here.getFullPathName().toRawUTF8(), 0777), 0);

@@ -1,13 +1,14 @@
 #include "DemoSession.h"
 
 #include "ScreenTools.h"
+#include "TestFolders.h"
 
 using ScreenTools::findTool;
 using ScreenTools::runTool;
 
 DemoSession::DemoSession()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pellion-demo-", "", false);
+    folder = TestFolders::makeUnique ("demo-");
     home = folder.getChildFile ("home");
     home.getChildFile ("Desktop").createDirectory();
 }
