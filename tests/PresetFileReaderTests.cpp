@@ -562,7 +562,7 @@ TEST_F (PresetFileText, PresetNamesAndOptionalWords)
         { "40 characters",       R"("PresetName": "A name of forty characters, cut at 16 ")", tooLong, "", false, 0 },
         { "a character a typed name refuses", R"("PresetName": "Drums/Bass")",         notAscii, "", false, 0 },
         { "escaped accent",      R"("PresetName": "Caf\u00e9")",                        notAscii, "", false, 0 },
-        { "raw UTF-8",           juce::String::fromUTF8 ("\"PresetName\": \"\xc3\x9cn\xc3\xafc\xc3\xb8" "d\xc3\xa9 name \xc3\x84\xc3\x96\xc3\x9c\""), notAscii, "", false, 0 },
+        { "raw UTF-8",           juce::String::fromUTF8 ("\"PresetName\": \"\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 name \xc3\x84\xc3\x96\xc3\x9c\""), notAscii, "", false, 0 },
         { "a surrogate pair",    R"("PresetName": "\ud83c\udfb9 Keys")",               notAscii, "", false, 0 },
         { "an escaped null",     R"("PresetName": "ab\u0000cd")",                       notAscii, "", false, 0 },
         { "a number",            R"("PresetName": 42)",                                 notText, "", false, 0 },

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P (PresetFile, PresetFileRefusal, ::testing::Values (
     DamageCase { "ProductID", "non-ASCII",    setKey ("ProductID", juce::String::fromUTF8 ("\xef\xbc\x92\xef\xbc\x96")), nullptr, valueError ("ProductID", 8) },
     DamageCase { "ProductID", "a number",     setKey ("ProductID", 26), nullptr, valueError ("ProductID", 8) },
     DamageCase { "PresetName", "wrong form",  setKey ("PresetName", 42), nullptr, "Error: PresetName in settings file is not a text" },
-    DamageCase { "PresetName", "non-ASCII",   setKey ("PresetName", juce::String::fromUTF8 ("\xc3\x9cn\xc3\xafc\xc3\xb8" "d\xc3\xa9 name \xc3\x84\xc3\x96\xc3\x9c")),
+    DamageCase { "PresetName", "non-ASCII",   setKey ("PresetName", juce::String::fromUTF8 ("\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 name \xc3\x84\xc3\x96\xc3\x9c")),
                  nullptr, notAscii },
     DamageCase { "PresetName", "a character a typed name refuses", setKey ("PresetName", "Bass|Drums"), nullptr, notAscii },
     DamageCase { "PresetName", "a control character", setKey ("PresetName", "ab\ncd"), nullptr, notAscii },
