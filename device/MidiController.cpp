@@ -120,6 +120,8 @@ void MidiController::resetDeviceState()
     descriptorDumpActive = 0;
     deviceFirmwareText.clear();
     deviceFirmwareVersion = 0.0f;
+    // A report scheduled for the product that went does not go out beside the next one's.
+    deviceReportTimer.stop();
     reportScheduled = 0;
     reportedDevices.clear();
     reportedDevices.minimiseStorageOverheads();

@@ -440,6 +440,11 @@ private:
         waits to go out; it holds nothing back. */
     DeviceTimer retryWait { [this] { sendPending(); } };
 
+    /** The device report of a connection, due a while after its first attached device; a lost
+        product takes its report with it. */
+    DeviceTimer deviceReportTimer { [this] { startScheduledDeviceReport(); } };
+    void startScheduledDeviceReport();
+
     /** A look at the hub, and the end of a descriptor dump, are scheduled once at a time. */
     bool hubNoticeScheduled = false, dumpEndScheduled = false;
     int lastSendResult = SYSX_NOTHING_TO_SEND;
