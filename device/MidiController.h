@@ -505,8 +505,14 @@ private:
     int lostConnectionRequest = -1;
     bool lostAnswerEpisode = false;
     bool connectionClosed = false;
+    /** Set while sendPending looks for an item whose request went unanswered, once nothing else waits. */
+    bool askingAgain = false;
     /** The status line named edits that were not written: that notice stays until the next edit goes out. */
     bool editsNotWrittenShown = false;
+    juce::String editsNotWrittenText;
+    /** Every request that went unanswered was answered, or is no longer wanted: one box told of the
+        whole while, and the status line stops saying that the tool waits. */
+    void endLostAnswerEpisode();
     std::vector<EditRef> editsNotWritten;
 
     /** Clears the mark an accepted reply answered (a write only in the generation that went out). */

@@ -159,9 +159,16 @@ bool MidiController::isSendable (int kind, int item) const
     if (! pendingRequests.isPending (kind, item))
         return false;
 
-    // An item whose request went unanswered waits out its own pause, while everything else goes.
-    if (! retries.isEmpty() && ! retries.mayAskNow ({ SYSX_TYPE_READ, kind, item }, DeviceClock::get().getMilliseconds()))
-        return false;
+    // An item whose request went unanswered waits out its own pause, and then until nothing else
+    // waits to go out.
+    if (! retries.isEmpty())
+    {
+        const RetrySchedule::Request request { SYSX_TYPE_READ, kind, item };
+
+        if (retries.getUnanswered (request) > 0
+             && (! askingAgain || ! retries.mayAskNow (request, DeviceClock::get().getMilliseconds())))
+            return false;
+    }
 
     // While the tool reads again which preset the product is on, nothing of a preset goes either way.
     if (isPresetInDoubt (kind))
@@ -236,7 +243,14 @@ bool MidiController::sendPending (int firstKind)
 
     for (;;)
     {
-        const int kind = findSendableKind (firstKind);
+        int kind = findSendableKind (firstKind);
+
+        // Nothing else waits: an item whose request went unanswered is asked again once its pause is over.
+        const juce::ScopedValueSetter<bool> retrying (askingAgain, kind == 0xFF && ! retries.isEmpty());
+
+        if (askingAgain)
+            kind = findSendableKind (firstKind);
+
         firstKind = -1;
 
         if (kind == 0xFF)
@@ -405,9 +419,7 @@ void MidiController::finishChain()
     if (! hasAnyWork() && lostConnectionRequest < 0 && ! isRecoveryPaused())
     {
         retries.clear();
-
-        if (std::exchange (lostAnswerEpisode, false))
-            keepStatusNotice = editsNotWrittenShown;
+        endLostAnswerEpisode();
     }
 
     // A notice that an edit was not written, or that a request went unanswered, stays until the
@@ -625,11 +637,20 @@ void MidiController::noteRequestAnswered (const AwaitedReply& answered)
         retries.noteAnswered ({ answered.type, answered.kind, answered.item });
 
     // Every request that went unanswered was answered since: the product answers again.
-    if (lostAnswerEpisode && retries.isEmpty() && lostConnectionRequest < 0)
-    {
-        lostAnswerEpisode = false;
-        keepStatusNotice = editsNotWrittenShown;
-    }
+    if (retries.isEmpty() && lostConnectionRequest < 0)
+        endLostAnswerEpisode();
+}
+
+void MidiController::endLostAnswerEpisode()
+{
+    if (! std::exchange (lostAnswerEpisode, false))
+        return;
+
+    // The waiting is over: the status line names what was not written, or shows "-" at the chain's end.
+    keepStatusNotice = editsNotWrittenShown;
+
+    if (editsNotWrittenShown)
+        postAsyncMessage (statusText, editsNotWrittenText);
 }
 
 void MidiController::noteEditsNotWritten (const std::vector<EditRef>& edits)
@@ -645,7 +666,8 @@ void MidiController::noteEditsNotWritten (const std::vector<EditRef>& edits)
         names.add (EditNames::describe (*this, edit.kind, edit.preset, edit.item));
 
     editsNotWrittenShown = true;
-    showStatusNotice (editsNotWrittenNotice + EditNames::summarise (names));
+    editsNotWrittenText = editsNotWrittenNotice + EditNames::summarise (names);
+    showStatusNotice (editsNotWrittenText);
 }
 
 juce::StringArray MidiController::describeUnwrittenEdits (size_t notWrittenFrom)

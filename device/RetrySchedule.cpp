@@ -25,10 +25,9 @@ int RetrySchedule::noteUnanswered (const Request& request, int unansweredInARow,
     auto& entry = waiting[keyOf (request)];
     ++entry.unanswered;
 
-    // The tool pauses for the requests unanswered in a row; this one waits for its own count on
-    // top of that, so that whatever else waits is asked first.
+    // The tool pauses for the requests unanswered in a row; this one waits for its own count too.
     const int pause = pauseFor (unansweredInARow);
-    entry.retryTime = now + pause + pauseFor (entry.unanswered);
+    entry.retryTime = now + juce::jmax (pause, pauseFor (entry.unanswered));
     return pause;
 }
 

@@ -10,8 +10,9 @@
     everything but one item is still asked for that item ever more rarely. After each unanswered
     request the tool pauses before it asks anything again, the longer the more requests went
     unanswered in a row with no answer between them; the request itself is asked again only after
-    a pause of its own count, so that what the product does answer goes first. The pauses double
-    from one second up to half a minute.
+    a pause of its own count too, and (the caller sees to it) only when nothing else waits to go
+    out, so that what the product does answer goes first. The pauses double from one second up to
+    half a minute.
 
     Nothing here knows the time: the caller gives it, on the device clock.
 */

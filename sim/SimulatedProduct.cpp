@@ -212,9 +212,14 @@ juce::Array<juce::MemoryBlock> SimulatedProduct::handleRequest (const juce::Memo
         return {};
 
     Request request { bytes, size, bytes[5], bytes[6], bytes[7] };
-    const bool presetChange = ! bootloaderRunning && (bytes[6] & 0x0F) == SYSX_TYPE_WRITE && bytes[7] == kindPresetSetting;
+    const int type = bytes[6] & 0x0F;
+    const bool presetChange = ! bootloaderRunning && type == SYSX_TYPE_WRITE && bytes[7] == kindPresetSetting;
 
     if (presetChange && faults.ignorePresetChanges)
+        return {};
+
+    if (! bootloaderRunning && (type == SYSX_TYPE_READ || type == SYSX_TYPE_WRITE)
+         && bytes[7] == faults.neverAnswerKind && bytes[9] == faults.neverAnswerItem)
         return {};
 
     auto replies = bootloaderRunning ? handleBootloaderRequest (request)
@@ -222,6 +227,19 @@ juce::Array<juce::MemoryBlock> SimulatedProduct::handleRequest (const juce::Memo
 
     if (presetChange && faults.losePresetChangeAnswers && ! replies.isEmpty())
         replies.remove (0);
+
+    if (type == SYSX_TYPE_INFO && ! replies.isEmpty())
+    {
+        int noneToLose = 0;
+        auto& toLose = bytes[7] == SYSX_CMD_IDENTITY ? faults.loseIdentityAnswers
+                     : bytes[7] == SYSX_CMD_MODULE_INFO ? faults.loseModuleAnswers : noneToLose;
+
+        if (toLose > 0)
+        {
+            --toLose;
+            replies.remove (0);
+        }
+    }
 
     applyFaults (replies);
     return replies;

@@ -75,6 +75,11 @@ public:
         int repeatEveryNthAnswer = 0;   ///< every n-th answer arrives twice (0 never)
         bool losePresetChangeAnswers = false;   ///< the answer to every preset-setting write is lost (the write is carried out)
         bool ignorePresetChanges = false;       ///< every preset-setting write is lost before the product carries it out
+        /** Reads and writes of this item of this kind are never answered, nor carried out (-1: none):
+            a product that answers everything but one question. */
+        int neverAnswerKind = -1, neverAnswerItem = -1;
+        /** The answers to the next this many identity requests, and module queries, are lost. */
+        int loseIdentityAnswers = 0, loseModuleAnswers = 0;
     };
 
     /** A settings write the product carried out, with the preset it was on. */

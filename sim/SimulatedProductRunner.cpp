@@ -279,18 +279,32 @@ bool SimulatedProductRunner::areAllWaiting()
 //==============================================================================
 void SimulatedProductRunner::injectFaultOnce (FaultOnTheWay fault, int requestIndex, int delayMs)
 {
+    {
+        const std::lock_guard<std::mutex> sl (stateLock);
+        armedFaults.clear();
+        anyFaultInjected = false;
+    }
+
+    injectFaultAlso (fault, requestIndex, delayMs);
+}
+
+void SimulatedProductRunner::injectFaultAlso (FaultOnTheWay fault, int requestIndex, int delayMs)
+{
     const std::lock_guard<std::mutex> sl (stateLock);
-    armedFault = {};
-    armedFault.armed = true;
-    armedFault.fault = fault;
-    armedFault.requestIndex = requestIndex;
-    armedFault.delayMs = juce::jmax (0, delayMs);
+
+    if (armedFaults.empty())
+    {
+        requestsCounted = 0;
+        anyFaultInjected = false;
+    }
+
+    armedFaults.push_back ({ fault, requestIndex, juce::jmax (0, delayMs) });
 }
 
 bool SimulatedProductRunner::faultWasInjected() const
 {
     const std::lock_guard<std::mutex> sl (stateLock);
-    return armedFault.injected;
+    return anyFaultInjected && armedFaults.empty();
 }
 
 bool SimulatedProductRunner::takeDueFault (const juce::MemoryBlock& request, ArmedFault& due)
@@ -302,13 +316,36 @@ bool SimulatedProductRunner::takeDueFault (const juce::MemoryBlock& request, Arm
 
     const std::lock_guard<std::mutex> sl (stateLock);
 
-    if (! armedFault.armed || armedFault.requestsCounted++ != armedFault.requestIndex)
+    if (armedFaults.empty())
         return false;
 
-    armedFault.armed = false;
-    armedFault.injected = true;
-    due = armedFault;
-    return true;
+    const int index = requestsCounted++;
+
+    for (auto it = armedFaults.begin(); it != armedFaults.end(); ++it)
+    {
+        if (it->requestIndex == index)
+        {
+            due = *it;
+            armedFaults.erase (it);
+            anyFaultInjected = true;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void SimulatedProductRunner::refuseAnswer (juce::MemoryBlock& answer)
+{
+    const int size = (int) answer.getSize();
+
+    if (size < 11)
+        return;
+
+    // Byte 8 is a read's or a write's count, or a programming step's status: one more is refused.
+    auto* bytes = static_cast<juce::uint8*> (answer.getData());
+    bytes[8] = (juce::uint8) ((bytes[8] + 1) & 0x7F);
+    bytes[size - 2] = sysexChecksum (bytes, 6, size - 2);
 }
 
 void SimulatedProductRunner::spoilAnswer (juce::MemoryBlock& answer, FaultOnTheWay fault, int requestIndex)
@@ -392,6 +429,10 @@ void SimulatedProductRunner::process (const Job& job)
             messages.remove (0);
         else if (due.fault == FaultOnTheWay::corruptAnswerByte || due.fault == FaultOnTheWay::truncateAnswer)
             spoilAnswer (messages.getReference (0), due.fault, due.requestIndex);
+        else if (due.fault == FaultOnTheWay::refuseWithError)
+            refuseAnswer (messages.getReference (0));
+        else if (due.fault == FaultOnTheWay::dropHostRecords)
+            messages.removeRange (1, messages.size() - 1);
     }
 
     for (int i = 0; i < messages.size(); ++i)

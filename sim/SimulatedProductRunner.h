@@ -104,15 +104,21 @@ public:
         truncateAnswer,     ///< the answer loses its tail: F7 follows one of its earlier bytes
         delayAnswer,        ///< the answer arrives only after the given delay: on the virtual device
                             ///< clock when one is installed, else in real time
-        unplugWhileOut      ///< the product is unplugged as the request arrives; it is not carried out
+        unplugWhileOut,     ///< the product is unplugged as the request arrives; it is not carried out
+        refuseWithError,    ///< the product answers with an error: an acknowledgement whose count
+                            ///< (or, for programming, whose status) the tool refuses
+        dropHostRecords     ///< the answer arrives, the host-port records the product sends after it are lost
     };
 
     /** Injects a fault at the request of this index (from 0) among the settings, command and
         programming requests the product receives from now on; information requests (the identity
         request and the like) and bytes that are no request are not counted. The byte a corruption
-        or a truncation picks follows from the index. Replaces a fault not injected yet. */
+        or a truncation picks follows from the index. Replaces the faults not injected yet. */
     void injectFaultOnce (FaultOnTheWay fault, int requestIndex, int delayMs = 0);
-    /** True once the fault was injected. */
+    /** Adds a fault at the request of this index, counted from the same start as the faults
+        injected before and not injected yet (or from now on, when there are none). */
+    void injectFaultAlso (FaultOnTheWay fault, int requestIndex, int delayMs = 0);
+    /** True once every fault asked for was injected. */
     bool faultWasInjected() const;
 
 private:
@@ -133,15 +139,16 @@ private:
 
     struct ArmedFault
     {
-        bool armed = false, injected = false;
         FaultOnTheWay fault = FaultOnTheWay::dropAnswer;
-        int requestIndex = 0, delayMs = 0, requestsCounted = 0;
+        int requestIndex = 0, delayMs = 0;
     };
 
     void run();
     void process (const Job& job);
-    /** Counts the request; when the armed fault is due, gives it (and disarms it). */
+    /** Counts the request; when an armed fault is due, gives it (and disarms it). */
     bool takeDueFault (const juce::MemoryBlock& request, ArmedFault& due);
+    /** Makes the answer an error the tool refuses. */
+    static void refuseAnswer (juce::MemoryBlock& answer);
     static void spoilAnswer (juce::MemoryBlock& answer, FaultOnTheWay fault, int requestIndex);
     /** Takes the ports away: queued requests dropped, opened ports dead, no re-enumeration due. */
     void removePorts();
@@ -172,7 +179,9 @@ private:
     bool waitingForClock = false;
     /** Lets the virtual clock's call know whether the runner still lives: both run on the message thread. */
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
-    ArmedFault armedFault;
+    std::vector<ArmedFault> armedFaults;
+    int requestsCounted = 0;
+    bool anyFaultInjected = false;
     juce::Array<juce::MemoryBlock> receivedLog, sentLog;
 
     juce::CriticalSection connectionLock;   // held while delivering; taken before stateLock, never after

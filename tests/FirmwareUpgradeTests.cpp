@@ -3,6 +3,7 @@
 #include "app/Upgrader.h"
 #include "app/brisaHostAppApplication.h"
 #include "app/QuitSequence.h"
+#include "routing/RouterMidi.h"
 #include "app/WebEndpoints.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "app/FileDownloadThread.h"
@@ -722,6 +723,97 @@ TEST_F (FirmwareUpgrade, UpgradeAnywayProgramsTheAcceptedImage)
     ASSERT_TRUE (waitForStatus (successStatus, 8000)) << statuses().joinIntoString ("\n");
     EXPECT_EQ (commandsAndProgramming (*product), threeBlocks());
     expectFlashHolds (*product, image);
+}
+
+/** The requests a product received, settings and commands alike, as "write 0/16", "restart"... */
+static juce::StringArray requestLabels (SimulatedProductRunner& product)
+{
+    juce::StringArray labels;
+
+    for (auto& block : product.getReceivedMessages())
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+        if (block.getSize() < 10 || bytes[0] != 0xF0)
+            continue;
+
+        const int type = bytes[6] & 0x0F, kind = bytes[7];
+
+        if (type == SYSX_TYPE_READ || type == SYSX_TYPE_WRITE)
+            labels.add ((type == SYSX_TYPE_READ ? "read " : "write ") + juce::String (kind) + "/" + juce::String (bytes[9]));
+        else if (type == SYSX_TYPE_COMMAND)
+            labels.add (kind == SYSX_CMD_RESTART_BOOTLOADER ? "restart" : "command " + juce::String (kind));
+        else if (type == SYSX_TYPE_INFO)
+            labels.add ("info " + juce::String (kind));
+        else
+            labels.add ("programming " + juce::String (kind));
+    }
+
+    return labels;
+}
+
+TEST_F (FirmwareUpgrade, AnEditHeldAtTheStartIsWrittenBeforeTheRestartAndNothingFollowsTheRestart)
+{
+    auto product = plugJorvek (false);
+    ASSERT_TRUE (pumpUntilReadEnds (8000));
+    loadFirmware (makeFirmware (38, 600));
+    ASSERT_TRUE (firmwareTab().startUpgradeButton->isEnabled());
+    product->clearLogs();
+
+    // A route clicked just before the press: its debounce still holds it.
+    auto& grid = *main->getRouter()->getRouterList();
+    grid.rebuildIfScheduled();
+    grid.inputButtons[16]->setToggleState (true, juce::dontSendNotification);
+    grid.toggleRoute (3);
+    const auto edited = device().routerMasks[0][16];
+    ASSERT_TRUE (grid.isTimerRunning());
+    const auto pressed = deviceClockNow();
+    pressStartUpgrade();
+
+    ASSERT_TRUE (waitForStatus (successStatus, 20000)) << statuses().joinIntoString ("\n");
+
+    // The edit went out and was answered first; then the restart, and nothing until the bootloader answered.
+    auto labels = requestLabels (*product);
+    ASSERT_GE (labels.size(), 3) << labels.joinIntoString (", ");
+    EXPECT_EQ (labels[0], "write 0/16") << labels.joinIntoString (", ");
+    EXPECT_EQ (labels[1], "restart") << labels.joinIntoString (", ");
+    EXPECT_EQ (labels[2], "info " + juce::String (SYSX_CMD_IDENTITY)) << "the bootloader's identity: " << labels.joinIntoString (", ");
+    EXPECT_EQ (product->getProduct().getSettings().routerMasks[0][16], edited);
+
+    // The bootloader is looked for two seconds after the restart request, not later.
+    const auto restarts = ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER);
+    ASSERT_EQ (restarts.size(), 1u);
+    const auto identities = ports->getSentRequests (-1, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY);
+    const auto found = std::find_if (identities.begin(), identities.end(), [&] (auto& s) { return s.time > restarts[0].time; });
+    ASSERT_NE (found, identities.end());
+    EXPECT_GE (found->time - restarts[0].time, (juce::uint32) FirmwareUpgradeController::restartWaitMs);
+    EXPECT_LE (found->time - pressed, (juce::uint32) FirmwareUpgradeController::restartWaitMs + 1100)
+        << "found a tick after the wait, not seconds late";
+    EXPECT_TRUE (main->deviceAlerts.isEmpty()) << main->deviceAlerts.joinIntoString ("\n");
+}
+
+TEST_F (FirmwareUpgrade, AHeldEditWhoseAnswerIsLostIsNamedAndTheUpgradeGoesOn)
+{
+    auto product = plugJorvek (false);
+    ASSERT_TRUE (pumpUntilReadEnds (8000));
+    loadFirmware (makeFirmware (38, 600));
+    product->clearLogs();
+
+    auto& grid = *main->getRouter()->getRouterList();
+    grid.rebuildIfScheduled();
+    grid.inputButtons[16]->setToggleState (true, juce::dontSendNotification);
+    grid.toggleRoute (3);
+    product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::dropAnswer, 0);
+    pressStartUpgrade();
+
+    // The write's answer never comes: the edit is named as not written, and the upgrade goes on.
+    ASSERT_TRUE (waitForStatus (successStatus, 30000)) << statuses().joinIntoString ("\n");
+    const auto labels = requestLabels (*product);
+    ASSERT_GE (labels.size(), 2);
+    EXPECT_EQ (labels[0], "write 0/16");
+    EXPECT_EQ (labels[1], "restart") << "nothing else went out before the restart: " << labels.joinIntoString (", ");
+    EXPECT_TRUE (main->statusWasShown (juce::String (MidiController::editsNotWrittenNotice)
+                                       + "the routing of USB-C Virtual In 1 in preset 1")) << statuses().joinIntoString ("\n");
 }
 
 TEST_F (FirmwareUpgrade, ApplicationConnectedByHandIsRestartedWithoutAClose)

@@ -228,7 +228,7 @@ TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAndAnswersTheItemAskedAgai
     auto store = product->getProduct().getSettings();
     store.routerMasks[0][2] = 0x0BADF00Du;
     product->getProduct().setSettings (store);
-    product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::delayAnswer, 0, 10000);
+    product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::delayAnswer, 0, 7000);
     const auto start = clock->getMilliseconds();
 
     device().markForRead (kindRouter, 2);
@@ -237,16 +237,15 @@ TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAndAnswersTheItemAskedAgai
     EXPECT_EQ (clock->getMilliseconds() - start, 4000.0);
     EXPECT_TRUE (product->getSentMessages().isEmpty()) << "the answer is still on its way";
 
-    // The row is unknown now, and asked again once the pause after the loss (1 s) and its own
-    // pause (1 s more) are over.
+    // The row is unknown now, and asked again once the pause after the loss (1 s) is over.
     EXPECT_FALSE (device().isKnown (kindRouter, 2));
     ASSERT_TRUE (pumpUntil ([&] { return product->getReceivedMessages().size() == 2; }, 6000));
-    EXPECT_EQ (clock->getMilliseconds() - start, 6000.0);
+    EXPECT_EQ (clock->getMilliseconds() - start, 5000.0);
 
     // The first answer comes when the clock reaches its delay, without any real waiting for it, and
     // answers the same question asked again: the product's row. The second answer then changes nothing.
     ASSERT_TRUE (pumpUntil ([&] { return product->getSentMessages().size() == 2; }, 6000));
-    EXPECT_EQ (clock->getMilliseconds() - start, 10000.0);
+    EXPECT_EQ (clock->getMilliseconds() - start, 7000.0);
     pump (20);
 
     EXPECT_NE (device().routerMasks[0][2], modelRow2);

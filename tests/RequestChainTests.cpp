@@ -124,9 +124,10 @@ TEST_F (RequestChain, SilentProductTimesOutKeepsWhatWaitsAndIsAskedEverMoreRarel
 
     // For a minute the tool asks again after pauses that double (1, 2, 4, 8, 16 s after each 4 s
     // wait): one box, and the status line tells that the tool waits. Nothing of a preset is read
-    // while the preset the product is on is not known; the preset names are asked meanwhile.
+    // while the preset the product is on is not known; what was not asked yet goes before what went
+    // unanswered, so the preset names and the cable masks are asked meanwhile.
     pump (60000 - 4010);
-    EXPECT_EQ (requestsReceived (*product), lines ({ "read 4/0", "read 7/0", "read 4/0", "read 7/0", "read 4/0", "read 7/0" }));
+    EXPECT_EQ (requestsReceived (*product), lines ({ "read 4/0", "read 7/0", "read 7/1", "read 7/2", "read 7/3", "read 7/4" }));
     EXPECT_EQ (ui.alerts.size(), 1u);
     EXPECT_EQ (ui.lastStatus(), juce::String (MidiController::waitingForDeviceStatus));
     EXPECT_EQ (countMarks (device()), marked);

@@ -41,6 +41,9 @@ namespace
         needs to answer, so that only a hang reaches it. */
     constexpr int realTimeLimitMs = 60000;
 
+    /** The most real time a pump on the virtual clock lasts, however long it is on the clock. */
+    constexpr int longestRealPumpMs = 2000;
+
     /** Moves the virtual clock to its next deadline (up to the limit, when there is one) when only
         a timer is pending. The products are asked first: a product that has just finished
         delivered its answer before it counted as waiting, so the answer is in the queue by the
@@ -113,17 +116,19 @@ void MessagePump::runFor (int milliseconds)
     }
 
     // Every timer of the tool runs on the virtual clock, which moves on by exactly this much, each
-    // deadline within it made in turn. The pump also lasts as long in real time, for what only the
-    // real time brings (the frames the window draws); a product still answering is waited for.
+    // deadline within it made in turn. The pump also lasts as long in real time, up to a couple of
+    // seconds, for what only the real time brings (the frames the window draws); a product still
+    // answering is waited for.
     const auto clockEnd = clock->getMilliseconds() + juce::jmax (0, milliseconds);
-    const auto realLimit = end + (juce::uint32) realTimeLimitMs;
+    const auto realEnd = juce::jmin (end, juce::Time::getMillisecondCounter() + (juce::uint32) longestRealPumpMs);
+    const auto realLimit = realEnd + (juce::uint32) realTimeLimitMs;
 
     while (juce::Time::getMillisecondCounter() < realLimit)
     {
         if (runOnce (realLimit, clockEnd))
             continue;
 
-        if (juce::Time::getMillisecondCounter() >= end && clock->getMilliseconds() >= clockEnd
+        if (juce::Time::getMillisecondCounter() >= realEnd && clock->getMilliseconds() >= clockEnd
              && SimulatedProductRunner::areAllWaiting() && ! juce::dispatchNextMessageOnSystemQueue (true))
             return;
     }
