@@ -129,3 +129,64 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     EXPECT_EQ (lastWrite (demo), "preset 0 kind 0 item 16: 0x00000000") << "the route is not taken back";
     EXPECT_FALSE (pressForDialog (saveButton, "Save preset", 1500)) << "Save still active after loading the file";
 }
+
+namespace
+{
+    // The quit prompt, centred on the window: its title and its three buttons.
+    const juce::Rectangle<int> quitPromptTitle { 190, 222, 300, 26 };
+    const juce::Point<int> quitPromptYes { 388, 360 }, quitPromptMiddle { 400, 300 };
+}
+
+// Quitting with a preset changed since it was saved: the prompt's keys only keep the tool open and
+// the file as it was; only a click on "Yes, save file(s)" writes it, and then the tool quits.
+TEST_F (PresetBarDemo, TheQuitPromptsKeysOnlyStayAndLeaveTheFileAsItWas)
+{
+    const auto file = demo.home.getChildFile ("Live.pvp");
+
+    ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
+    ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
+    ASSERT_TRUE (waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 5000)) << "no file written";
+
+    demo.click (firstVirtualInput);
+    juce::Thread::sleep (300);
+    demo.click (secondVirtualOutput);
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000)) << "the route did not reach the product";
+    const auto saved = file.loadFileAsString();
+
+    auto promptShown = [this] (int timeoutMs)
+    {
+        return waitUntil ([&]
+        {
+            demo.takeScreenshot();
+            return demo.readText (quitPromptTitle, true, false).contains ("Save presets file");
+        }, timeoutMs);
+    };
+
+    auto promptGone = [this]
+    {
+        return waitUntil ([&]
+        {
+            demo.takeScreenshot();
+            return ! demo.readText (quitPromptTitle, true, false).contains ("Save presets file");
+        }, 10000);
+    };
+
+    // Return, then Escape: each time the prompt goes, the tool stays and the file is untouched.
+    for (auto* key : { "Return", "Escape" })
+    {
+        ASSERT_TRUE (demo.pressCloseButton()) << "no main window to close";
+        ASSERT_TRUE (promptShown (15000)) << "no quit prompt before " << key << "; read: " << demo.readText (quitPromptTitle, true, false);
+        demo.moveMouse (quitPromptMiddle);
+        demo.key (key);
+        ASSERT_TRUE (promptGone()) << "the prompt stayed after " << key;
+        EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after " << key;
+        EXPECT_EQ (file.loadFileAsString(), saved) << "the file was written after " << key;
+    }
+
+    // The click writes the changed preset into its file, then the tool quits.
+    ASSERT_TRUE (demo.pressCloseButton());
+    ASSERT_TRUE (promptShown (15000)) << "no quit prompt for the click";
+    demo.click (quitPromptYes);
+    EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after \"Yes, save file(s)\"";
+    EXPECT_TRUE (juce::JSON::parse (file)["Router"][16] == "20000") << file.loadFileAsString();
+}

@@ -302,3 +302,37 @@ TEST_P (PresetBarQuitAnswer, DecidesWhetherChangedPresetsAreWrittenBeforeQuittin
 INSTANTIATE_TEST_SUITE_P (Answers, PresetBarQuitAnswer,
                           ::testing::Values (QuitAnswer { "No", false }, QuitAnswer { "Yes, save file(s)", true }),
                           [] (const auto& info) { return std::string (info.param.written ? "Yes" : "No"); });
+
+// The way back: "Cancel" (the answer that Escape and Return give) writes nothing and keeps the
+// tool running; the prompt offers it after the Part's two answers.
+TEST_F (PresetBarQuit, CancelKeepsTheToolRunningAndTheFileAsItWas)
+{
+    connect();
+    const auto file = folder.folder.getChildFile ("Stay.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+    const auto saved = file.loadFileAsString();
+
+    device().routerMasks[1][2] ^= 0x10;
+    int stays = 0, quits = 0;
+    presets().confirmSaveOnQuit ([&quits] { ++quits; }, [&stays] { ++stays; });
+
+    ASSERT_EQ (main->openBoxes.size(), 1u);
+    const auto& options = main->openBoxes.front().options;
+    ASSERT_EQ (options.getNumButtons(), 3);
+    EXPECT_EQ (options.getButtonText (0), Presets::dontSaveButton);
+    EXPECT_EQ (options.getButtonText (1), Presets::saveFilesButton);
+    EXPECT_EQ (options.getButtonText (2), Presets::stayOpenButton);
+
+    ASSERT_TRUE (main->answerBox (Presets::stayOpenButton));
+    EXPECT_EQ (stays, 1);
+    EXPECT_EQ (quits, 0);
+    EXPECT_FALSE (quitRequested());
+    EXPECT_EQ (file.loadFileAsString(), saved);
+
+    // Asked again, the prompt is there again.
+    presets().confirmSaveOnQuit ([&quits] { ++quits; }, [&stays] { ++stays; });
+    ASSERT_TRUE (main->answerBox (Presets::dontSaveButton));
+    EXPECT_EQ (quits, 1);
+    EXPECT_EQ (file.loadFileAsString(), saved);
+}
