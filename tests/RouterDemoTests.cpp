@@ -88,3 +88,63 @@ TEST (RouterDemo, AnInputClickedWhileAWriteWaitsIsSelectedAndEachRowGetsOnlyItsO
     EXPECT_EQ (routerWrites.joinIntoString (" | "),
                "preset 0 kind 0 item 24: 0x01000000 | preset 0 kind 0 item 25: 0x02000000");
 }
+
+namespace
+{
+    // With the grid scrolled to its end (eight notches of the wheel): MIDI In 1, MIDI In 5's pencil
+    // and MIDI Out 5, the "Ports" button of the keyboard's host input, and the titles of the two
+    // pop-ups, which open left of the window.
+    const juce::Point<int> scrolledMidiIn1 { 142, 42 }, scrolledMidiIn5Pencil { 48, 170 }, scrolledMidiOut5 { 570, 170 };
+    const juce::Point<int> keyboardPorts { 48, 282 };
+    const juce::Rectangle<int> keyboardRow { 72, 270, 140, 24 };
+    const juce::Rectangle<int> portsPanelTitle { -190, 312, 250, 24 }, renameTitle { -110, 238, 240, 24 };
+}
+
+// A click outside an open pop-up, on an output of the selected input, only closes the pop-up: no
+// route is written. The next click on that output writes it.
+TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+    ASSERT_TRUE (demo.scrollDown ({ 400, 200 }, 8));
+    ASSERT_TRUE (demo.waitForText (keyboardRow, "Studio Keys", true, 5000)) << "read: " << demo.readText (keyboardRow, true);
+    demo.click (scrolledMidiIn1);
+
+    struct PopUp { const char* name; juce::Point<int> opener; juce::Rectangle<int> title; const char* titleText; };
+
+    for (const auto& popUp : { PopUp { "cable panel", keyboardPorts, portsPanelTitle, "Studio Keys" },
+                               PopUp { "rename window", scrolledMidiIn5Pencil, renameTitle, "Port rename" } })
+    {
+        const auto writesBefore = demo.productWrites();
+        demo.click (popUp.opener);
+        ASSERT_TRUE (demo.waitForText (popUp.title, popUp.titleText, true, 5000))
+            << (demo.keepFiles = true, popUp.name) << " did not open; read: " << demo.readText (popUp.title, true);
+
+        demo.click (scrolledMidiOut5);
+
+        bool gone = false;
+
+        for (int attempt = 0; attempt < 50 && ! gone; ++attempt)
+        {
+            demo.takeScreenshot();
+            gone = ! demo.readText (popUp.title, true).contains (popUp.titleText);
+        }
+
+        ASSERT_TRUE (gone) << (demo.keepFiles = true, popUp.name) << " stayed open";
+
+        // A route would be written a second after the click.
+        EXPECT_FALSE (demo.waitForProductWrite ("preset 0 kind 0 ", 3000))
+            << popUp.name << ": " << demo.productWrites().joinIntoString (" | ");
+        EXPECT_EQ (demo.productWrites(), writesBefore) << popUp.name;
+    }
+
+    demo.click (scrolledMidiOut5);
+    EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 24: 0x10000000", 5000))
+        << "the output did not take a click of its own: " << demo.productWrites().joinIntoString (" | ");
+    demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
+}
