@@ -148,3 +148,55 @@ TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
         << "the output did not take a click of its own: " << demo.productWrites().joinIntoString (" | ");
     demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
 }
+
+// While the demo reads a slow product, the router tab says so where it would otherwise say that no
+// device is connected, and its reservation button names no connector before the product's host
+// core is known (the Jorvek's are USB-C).
+TEST (RouterDemo, WhileTheProductIsReadTheTabSaysSo)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    demo.setReplyDelay (60);
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+
+    // The notices under the two host columns (the grid shows nothing else until it is read), the
+    // first USB-C input's row, and the reservation button.
+    const juce::Rectangle<int> inputNotice { 60, 128, 170, 26 }, outputNotice { 555, 128, 180, 26 };
+    const juce::Rectangle<int> firstInputRow { 72, 82, 140, 24 }, reservationButton { 305, 406, 190, 22 };
+    juce::StringArray noticesWhileRead, buttonTexts;
+    bool connected = false;
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+
+    while (! connected && demo.isRunning() && juce::Time::getMillisecondCounter() < end)
+    {
+        demo.takeScreenshot();
+        const bool named = demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro");
+        const auto status = demo.readText (DemoSession::statusLine(), true);
+        connected = named && status == "-";
+        buttonTexts.addIfNotAlreadyThere (demo.readText (reservationButton, true, false));
+
+        // The notices' grey reads best as it is, only larger.
+        if (named && ! connected)
+            for (auto area : { inputNotice, outputNotice })
+                noticesWhileRead.add (demo.readText (area, true, false));
+    }
+
+    ASSERT_TRUE (connected) << "the read did not end";
+    ASSERT_FALSE (noticesWhileRead.isEmpty()) << "the read ended before a look at it";
+
+    for (auto& text : noticesWhileRead)
+        EXPECT_FALSE (text.contains ("No MIDI device")) << text;
+
+    EXPECT_TRUE (noticesWhileRead.joinIntoString (" | ").contains ("Reading information")) << noticesWhileRead.joinIntoString (" | ");
+
+    for (auto& text : buttonTexts)
+        EXPECT_FALSE (text.contains ("USB-A")) << buttonTexts.joinIntoString (" | ");
+
+    // Once read, the tab shows the product's ports and names its connector.
+    EXPECT_TRUE (demo.waitForText (firstInputRow, "USB-C Virtual In 1", true, 5000)) << demo.readText (firstInputRow, true);
+    EXPECT_TRUE (demo.waitForText (reservationButton, "USB-C Host Ports reservation", true, 5000, false))
+        << demo.readText (reservationButton, true, false);
+    demo.keepFiles = ::testing::Test::HasFailure();
+}

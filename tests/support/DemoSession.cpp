@@ -134,7 +134,8 @@ juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool single
     return ScreenTools::readText (screenshot, windowArea + windowOrigin, singleLine, lightText, folder.getChildFile ("crop.png"));
 }
 
-bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs)
+bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
+                               bool lightText)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -142,7 +143,7 @@ bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::Stri
     {
         takeScreenshot();
 
-        if (readText (windowArea, singleLine).contains (wanted))
+        if (readText (windowArea, singleLine, lightText).contains (wanted))
             return true;
 
         juce::Thread::sleep (200);

@@ -47,7 +47,8 @@ public:
         by 2; dark text on a light ground, as in a box, only scaled). */
     juce::String readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText = true);
     /** Waits until the text read from the area of a new screenshot holds the wanted text. */
-    bool waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs);
+    bool waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
+                      bool lightText = true);
 
     /** A left click at a position of the window. */
     bool click (juce::Point<int> windowPosition);
