@@ -1,7 +1,7 @@
 #include "app/ConnectionMonitor.h"
 #include "app/MainComponent.h"
 #include "device/MidiController.h"
-#include "device/CallAfterAtLeast.h"
+#include "device/DeviceClock.h"
 
 ConnectionMonitor::ConnectionMonitor (MainComponent& owner) : main (owner) {}
 
@@ -154,7 +154,7 @@ void ConnectionMonitor::scheduleDisconnect()
 
     disconnectScheduled = true;
     juce::Component::SafePointer<MainComponent> safeMain (&main);
-    callAfterAtLeast (delay, [safeMain]
+    DeviceClock::get().callAfter (delay, [safeMain]
     {
         if (auto* owner = safeMain.getComponent())
         {

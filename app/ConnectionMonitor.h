@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "device/ClockTimer.h"
 
 class MainComponent;
 
@@ -11,7 +12,7 @@ class MainComponent;
     count as a lost product, whose reset the main component runs shortly after. On two models the
     tick also sends the Active Sensing keep-alive.
 */
-class ConnectionMonitor : private juce::Timer
+class ConnectionMonitor : private ClockTimer
 {
 public:
     static constexpr int intervalMs = 1000;

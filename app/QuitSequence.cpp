@@ -1,7 +1,7 @@
 #include "app/QuitSequence.h"
 #include "app/MainComponent.h"
 #include "device/MidiController.h"
-#include "device/CallAfterAtLeast.h"
+#include "device/DeviceClock.h"
 
 namespace
 {
@@ -66,7 +66,7 @@ void QuitSequence::askAboutUpgrade()
 void QuitSequence::startWriting()
 {
     stage = Stage::writing;
-    lastPortCheck = juce::Time::getMillisecondCounter();
+    lastPortCheck = DeviceClock::get().getMilliseconds();
 
     if (chainHasEnded())
         return offerPresetFiles();
@@ -99,9 +99,9 @@ bool QuitSequence::chainHasEnded()
 
     if (device->isAwaitingReply())
     {
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto now = DeviceClock::get().getMilliseconds();
 
-        if (now - lastPortCheck < (juce::uint32) portCheckIntervalMs)
+        if (now - lastPortCheck < portCheckIntervalMs)
             return false;
 
         lastPortCheck = now;
@@ -171,7 +171,7 @@ void QuitSequence::closeConnectionAndQuit()
         return quitNow();
 
     // The close-connection request goes out last; the product gets half a second before the tool goes.
-    callAfterAtLeast (closeDelayMs, [] { quitNow(); });
+    DeviceClock::get().callAfter (closeDelayMs, [] { quitNow(); });
 }
 
 void QuitSequence::stayOpen()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include "device/ClockTimer.h"
 
 class MainComponent;
 
@@ -18,7 +19,7 @@ class MainComponent;
     A press while the road is under way does nothing; the road ends in the quit, or back where it
     started when the user chooses to stay.
 */
-class QuitSequence : private juce::Timer
+class QuitSequence : private ClockTimer
 {
 public:
     /** How often the end of the chain is looked for. */
@@ -62,7 +63,7 @@ private:
 
     MainComponent& main;
     Stage stage = Stage::idle;
-    juce::uint32 lastPortCheck = 0;
+    double lastPortCheck = 0.0;   // on the device clock
 
     JUCE_DECLARE_NON_COPYABLE (QuitSequence)
 };

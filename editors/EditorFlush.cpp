@@ -1,7 +1,7 @@
 #include "editors/EditorFlush.h"
 #include "device/MidiController.h"
 
-bool flushEditorWrites (juce::Timer& editorTimer)
+bool flushEditorWrites (ClockTimer& editorTimer)
 {
     editorTimer.stopTimer();
 
@@ -11,7 +11,7 @@ bool flushEditorWrites (juce::Timer& editorTimer)
     return false;
 }
 
-bool flushEditorWrites (juce::Timer& editorTimer, MidiController& device)
+bool flushEditorWrites (ClockTimer& editorTimer, MidiController& device)
 {
     editorTimer.stopTimer();
 

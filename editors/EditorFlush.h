@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "device/ClockTimer.h"
 
 class MidiController;
 
@@ -14,7 +14,7 @@ class MidiController;
     the chain that marked them. Nothing goes out while a reply is awaited: the chain that waits
     takes the marks with it. Returns true when a request went out.
 */
-bool flushEditorWrites (juce::Timer& editorTimer);
+bool flushEditorWrites (ClockTimer& editorTimer);
 
 /** The same against a given device object. */
-bool flushEditorWrites (juce::Timer& editorTimer, MidiController& device);
+bool flushEditorWrites (ClockTimer& editorTimer, MidiController& device);

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/EditorPanel.h"
+#include "device/ClockTimer.h"
 
 class MainComponent;
 
@@ -14,7 +15,7 @@ class MainComponent;
     words and writes them at once.
 */
 class Filter : public juce::Component,
-               public juce::Timer,
+               public ClockTimer,
                public juce::Button::Listener,
                public juce::ComboBox::Listener,
                public EditorPanel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "device/ClockTimer.h"
 
 class MainComponent;
 class LfoObject;
@@ -11,7 +12,7 @@ class LfoObject;
     LFO settings from this tool: the tab stays disabled, keeps no device data and sends nothing.
 */
 class Lfo : public juce::Component,
-            public juce::Timer,
+            public ClockTimer,
             public juce::Button::Listener
 {
 public:

@@ -7,6 +7,7 @@
 #include "app/EditorPanel.h"
 
 #include <array>
+#include "device/ClockTimer.h"
 
 class MainComponent;
 
@@ -21,7 +22,7 @@ class MainComponent;
     after the last edit. The resets write at once.
 */
 class Mapper : public juce::Component,
-               public juce::Timer,
+               public ClockTimer,
                public juce::Button::Listener,
                public EditorPanel
 {

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "editors/CurveDrawComponent.h"
+#include "device/ClockTimer.h"
 
 class MainComponent;
 class Mapper;
@@ -15,7 +16,7 @@ class Mapper;
     curves get a disabled editor with no curve selected.
 */
 class VelocityCurvesClass : public juce::Component,
-                            public juce::Timer,
+                            public ClockTimer,
                             public juce::Button::Listener,
                             public juce::ComboBox::Listener
 {

@@ -4,6 +4,7 @@
 #include "routing/RouterGridLayout.h"
 #include "routing/RouteLines.h"
 #include "routing/RouterEdits.h"
+#include "device/ClockTimer.h"
 
 class RouterCommon;
 class UsbPortsReservation;
@@ -17,7 +18,7 @@ class UsbPortsReservation;
     the port rename window in call-out boxes.
 */
 class RouterListCommon : public juce::Component,
-                         public juce::Timer,
+                         public ClockTimer,
                          public juce::Button::Listener
 {
 public:

@@ -1,7 +1,7 @@
 #include "routing/SettingsUsbDevPortObject.h"
 #include "routing/RouterListCommon.h"
 #include "routing/UsbPortsReservation.h"
-#include "device/CallAfterAtLeast.h"
+#include "device/DeviceClock.h"
 
 namespace
 {
@@ -213,7 +213,7 @@ void SettingsUsbDevPortObject::refuse (const juce::String& message)
     descriptionLabel->setColour (juce::Label::textColourId, refusalColour);
 
     juce::Component::SafePointer<SettingsUsbDevPortObject> safeThis (this);
-    callAfterAtLeast (refusalShownMs, [safeThis]
+    DeviceClock::get().callAfter (refusalShownMs, [safeThis]
     {
         if (auto* panel = safeThis.getComponent())
             panel->showDescription();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/MidiController.h"
+#include "device/ClockTimer.h"
 
 /** The USB descriptor dump that the support contact asks for when the product does not recognise a
     USB MIDI device: a short header about the tool, the product and its firmware, then what the
@@ -11,7 +12,7 @@
     is still awaited (that reply would then be taken for nothing and the chain would stall). While one
     is, the command waits and goes out as soon as the line is free, unless the dump ended meanwhile.
 */
-class DescriptorDump : private juce::Timer
+class DescriptorDump : private ClockTimer
 {
 public:
     /** What the dump editor shows before the first dump. */

@@ -6,7 +6,7 @@
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"
 #include "settings/PresetSelectorRules.h"
-#include "device/CallAfterAtLeast.h"
+#include "device/DeviceClock.h"
 
 #if PELLION_HAS_RESOURCES
  #include "BinaryData.h"
@@ -230,7 +230,7 @@ void Presets::showNameWarning (const juce::String& warning)
 
     // Every warning clears the line 2000 ms later, even when a newer one came in between.
     juce::Component::SafePointer<Presets> bar (this);
-    callAfterAtLeast (warningMs, [bar]
+    DeviceClock::get().callAfter (warningMs, [bar]
     {
         if (bar != nullptr)
             bar->showMessage ({});

@@ -5,7 +5,7 @@
 #include "device/MidiController.h"
 #include "app/LayoutRules.h"
 #include "app/MainComponent.h"
-#include "device/CallAfterAtLeast.h"
+#include "device/DeviceClock.h"
 
 namespace
 {
@@ -360,7 +360,7 @@ void Settings::applyConnectionMode (bool refillProducts)
             device->closeConnection();
 
         juce::Component::SafePointer<MainComponent> safeOwner (mainComponent);
-        callAfterAtLeast (searchRestartDelayMs, [safeOwner]
+        DeviceClock::get().callAfter (searchRestartDelayMs, [safeOwner]
         {
             if (auto* main = safeOwner.getComponent())
                 main->restartDeviceSearch();
@@ -701,7 +701,7 @@ void Settings::showWarning (const juce::String& text)
     const int warning = ++warningCount;
     juce::Component::SafePointer<Settings> safeThis (this);
 
-    callAfterAtLeast (warningMs, [safeThis, warning]
+    DeviceClock::get().callAfter (warningMs, [safeThis, warning]
     {
         if (auto* page = safeThis.getComponent())
             if (page->warningCount == warning)

@@ -227,6 +227,14 @@ void SimulatedProductRunner::setReplyDelay (int milliseconds)
 {
     const std::lock_guard<std::mutex> sl (stateLock);
     replyDelayMs = juce::jmax (0, milliseconds);
+    replyDelayInRealTime = false;
+}
+
+void SimulatedProductRunner::setReplyDelayInRealTime (int milliseconds)
+{
+    const std::lock_guard<std::mutex> sl (stateLock);
+    replyDelayMs = juce::jmax (0, milliseconds);
+    replyDelayInRealTime = true;
 }
 
 //==============================================================================
@@ -389,13 +397,15 @@ void SimulatedProductRunner::process (const Job& job)
     for (int i = 0; i < messages.size(); ++i)
     {
         int delay;
+        bool realTime;
 
         {
             const std::lock_guard<std::mutex> sl (stateLock);
             delay = replyDelayMs;
+            realTime = replyDelayInRealTime;
         }
 
-        if (delay > 0 && ! pauseUnlessExiting (delay))
+        if (delay > 0 && (realTime || ! waitForVirtualClock (delay)) && ! pauseUnlessExiting (delay))
             return;
 
         if (faultDue && due.fault == FaultOnTheWay::delayAnswer && i == 0

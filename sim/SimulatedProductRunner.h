@@ -73,8 +73,12 @@ public:
     void changePresetOnProduct (int preset);
     /** After programming: leaves the bootloader and re-enumerates as the application, in a new version when one is given. */
     void replugAsApplication (SimulatedProduct::FirmwareVersion newVersion = {});
-    /** A pause before each message the product sends. */
+    /** A pause before each message the product sends: on the virtual device clock when one is
+        installed, else in real time. */
     void setReplyDelay (int milliseconds);
+    /** A pause before each message the product sends, in real time whatever the clock: a product
+        slower than the machine running it. */
+    void setReplyDelayInRealTime (int milliseconds);
 
     //==============================================================================
     /** Every message the product received while plugged in, in order, as raw bytes. */
@@ -162,6 +166,7 @@ private:
     bool reenumerationDue = false;
     std::chrono::steady_clock::time_point reenumerationTime;
     int replyDelayMs = 0;
+    bool replyDelayInRealTime = false;
     bool exiting = false;
     bool powerLost = false;
     bool waitingForClock = false;

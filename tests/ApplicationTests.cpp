@@ -222,6 +222,9 @@ protected:
         product->clearLogs();
     }
 
+    /** The time on the device clock, which every timer of the tool runs on. */
+    static double clockTime()  { return DeviceClock::get().getMilliseconds(); }
+
     /** The system-exclusive requests the product received since then. */
     juce::StringArray receivedRequests()
     {
@@ -240,14 +243,14 @@ protected:
 
 TEST_F (ApplicationQuitConnected, CloseButtonSendsOneCloseConnectionThenQuitsHalfASecondLater)
 {
-    const auto start = juce::Time::getMillisecondCounter();
+    const auto start = clockTime();
     window->closeButtonPressed();
     EXPECT_FALSE (quitRequested());
 
     ASSERT_TRUE (pumpUntil ([] { return quitRequested(); }, 3000));
-    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-    EXPECT_GE (elapsed, 480);
-    EXPECT_LE (elapsed, 1500);
+    const auto elapsed = clockTime() - start;
+    EXPECT_GE (elapsed, 500.0);
+    EXPECT_LE (elapsed, 1500.0);
 
     // F0 00 4B 1D 0F, the Jorvek's id, command type 00, close-connection 07.
     const auto requests = receivedRequests();
@@ -257,13 +260,13 @@ TEST_F (ApplicationQuitConnected, CloseButtonSendsOneCloseConnectionThenQuitsHal
 
 TEST_F (ApplicationQuitConnected, SecondPressWhileClosingDoesNothing)
 {
-    const auto start = juce::Time::getMillisecondCounter();
+    const auto start = clockTime();
     window->closeButtonPressed();
     pump (200);
     window->closeButtonPressed();
 
     ASSERT_TRUE (pumpUntil ([] { return quitRequested(); }, 3000));
-    EXPECT_LE ((int) (juce::Time::getMillisecondCounter() - start), 1500);
+    EXPECT_LE (clockTime() - start, 1500.0);
     pump (700);
 
     const auto requests = receivedRequests();
@@ -277,12 +280,12 @@ TEST_F (ApplicationQuitConnected, SystemQuitRequestTakesTheCloseButtonsRoad)
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     {
         brisaHostAppApplication application;
-        const auto start = juce::Time::getMillisecondCounter();
+        const auto start = clockTime();
         application.systemRequestedQuit();
         EXPECT_FALSE (quitRequested()) << "the product is told first";
 
         ASSERT_TRUE (pumpUntil ([] { return quitRequested(); }, 3000));
-        EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - start), 480);
+        EXPECT_GE (clockTime() - start, 500.0);
 
         // A second request while the tool is on its way out changes nothing.
         application.systemRequestedQuit();

@@ -1,4 +1,5 @@
 #include "support/SimTestSupport.h"
+#include "support/MessagePump.h"
 
 // Every test here builds a main component, which deletes the device object when it goes:
 // run them through ctest (one process per test) or one at a time.
@@ -7,7 +8,7 @@ namespace
 {
     const juce::String noDevice ("Information: No device connected");
 
-    juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
+    juce::uint32 now() { return deviceClockNow(); }
 }
 
 class MonitorOfTheConnection : public SimulatedAppFixture
@@ -131,6 +132,7 @@ TEST_F (MonitorOfTheConnection, UnplugWhileARequestIsOutWaitsForTheReplyTimeout)
 
     ASSERT_TRUE (pumpUntil ([&] { return main->statusWasShown (timeoutText); }, 5000));
     const auto timedOut = statusTime (timeoutText, unplugged);
+    MessagePump::runWaiting();   // the alert comes through the message queue
 
     EXPECT_GE ((int) (timedOut - unplugged), 3500) << "the 4 s reply timeout reports";
     EXPECT_EQ (device().getFirstPendingKind(), 0xFF) << "the timeout empties the pending table";

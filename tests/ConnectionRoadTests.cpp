@@ -144,7 +144,7 @@ TEST_F (ConnectionRoad, CalderDeviceCoreIsConnectedAtTheNextTick)
 
     pump (100);
     product->plugIn();
-    const auto pluggedIn = juce::Time::getMillisecondCounter();
+    const auto pluggedIn = deviceClockNow();
 
     ASSERT_TRUE (pumpUntil ([this] { return ! ports->getSentRequests (-1, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).empty(); }, 1500));
     const auto identity = ports->getSentRequests (-1, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY)[0];

@@ -4,7 +4,7 @@
 namespace
 {
     /** An editor's debounce timer that never fires by itself in these tests. */
-    struct DebounceTimer : juce::Timer
+    struct DebounceTimer : ClockTimer
     {
         void timerCallback() override {}
     };

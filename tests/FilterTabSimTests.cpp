@@ -11,7 +11,7 @@ using namespace ComponentSearch;
 
 namespace
 {
-    juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
+    juce::uint32 now() { return deviceClockNow(); }
 
     juce::String describe (const SimulatedProduct::AppliedWrite& write)
     {

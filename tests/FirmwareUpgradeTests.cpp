@@ -760,11 +760,12 @@ TEST_F (FirmwareUpgrade, PausesBeforeStartAndEraseLeaveTheWindowRunningAndTheirT
 
     // A call posted before the press must run while programming pauses, not after.
     juce::uint32 otherWorkRanAt = 0;
-    juce::Timer::callAfterDelay (100, [&otherWorkRanAt] { otherWorkRanAt = juce::Time::getMillisecondCounter(); });
+    DeviceClock::get().callAfter (100, [&otherWorkRanAt] { otherWorkRanAt = deviceClockNow(); });
 
-    const auto pressedAt = juce::Time::getMillisecondCounter();
+    const auto pressedAt = deviceClockNow();
+    const auto pressedInRealTime = juce::Time::getMillisecondCounter();
     pressStartUpgrade();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - pressedAt, 300u) << "the press returns at once";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - pressedInRealTime, 300u) << "the press returns at once";
 
     ASSERT_TRUE (waitForStatus (successStatus, 10000)) << statuses().joinIntoString ("\n");
 

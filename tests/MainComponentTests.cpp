@@ -28,6 +28,12 @@ namespace
 class MainComponentTest : public SimulatedDeviceFixture
 {
 protected:
+    void SetUp() override
+    {
+        SimulatedDeviceFixture::SetUp();
+        useVirtualTime();
+    }
+
     void TearDown() override
     {
         main = nullptr;

@@ -10,7 +10,7 @@ using namespace ComponentSearch;
 
 namespace
 {
-    juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
+    juce::uint32 now() { return deviceClockNow(); }
 
     void choose (juce::ComboBox& list, int position)   { list.setSelectedId (position + 1, juce::sendNotificationSync); }
 

@@ -166,7 +166,7 @@ TEST_F (RequestChain, SlowAnswersNeverLoseToTheVirtualClock)
     // Each answer takes a fifth of a second of real time; meanwhile the clock must not move on to
     // the reply timeout, however long the pump finds nothing to dispatch.
     auto product = connectJorvek (0);
-    product->setReplyDelay (200);
+    product->setReplyDelayInRealTime (200);
 
     for (int row : { 3, 4, 5 })
         device().markForRead (kindRouter, row);
@@ -517,7 +517,7 @@ TEST_F (Programming, PausesLastTheirWholeLengthAndTheEraseIsAwaitedTwelveSeconds
 TEST_F (Programming, ProductGoingSilentMidwayEndsInTheTimeoutResult)
 {
     auto product = connectBootloader (productJorvek);
-    product->setReplyDelay (250);
+    product->setReplyDelayInRealTime (250);
     loadImage (1024);
 
     startUpgrade();

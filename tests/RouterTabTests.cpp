@@ -18,7 +18,7 @@ namespace
         return config;
     }
 
-    juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
+    juce::uint32 now() { return deviceClockNow(); }
 }
 
 /** The application with its router tab, against a simulated Jorvek, clicked as a user clicks. */

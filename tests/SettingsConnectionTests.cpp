@@ -7,7 +7,7 @@ namespace
 {
     constexpr int jorvekHostId = 38, jorvekDeviceId = 39;
 
-    juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
+    juce::uint32 now() { return deviceClockNow(); }
 
     SimulatedProduct::Config jorvekConfig()
     {

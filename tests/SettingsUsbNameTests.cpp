@@ -61,14 +61,14 @@ TEST_F (SettingsUsbName, TypingTakesBackWhatBreaksTheRuleAndSaysWhyForTwoSeconds
         pump (2100);
         ASSERT_FALSE (page.statusLabel.isVisible());
 
-        const auto typed = juce::Time::getMillisecondCounter();
+        const auto typed = deviceClockNow();
         type (c.typed);
         EXPECT_EQ (editor().getText(), c.kept);
         EXPECT_TRUE (statusShows (c.warning)) << page.statusLabel.getText();
 
         // The warning goes 2000 ms after it was shown (the framework's timers may fire up to 100 ms early).
         ASSERT_TRUE (pumpUntil ([this] { return ! page.statusLabel.isVisible(); }, 3000));
-        EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - typed), 1900);
+        EXPECT_GE ((int) (deviceClockNow() - typed), 1900);
     }
 
     // A warning shown a second after another one still stays its full two seconds.
@@ -77,12 +77,12 @@ TEST_F (SettingsUsbName, TypingTakesBackWhatBreaksTheRuleAndSaysWhyForTwoSeconds
     type ("*");
     pump (1000);
     // Taken before the typing, as above: the warning starts again while the key is handled.
-    const auto second = juce::Time::getMillisecondCounter();
+    const auto second = deviceClockNow();
     type ("?");
     pump (1400);
     EXPECT_TRUE (statusShows ("Please use only ASCII chars"));
     ASSERT_TRUE (pumpUntil ([this] { return ! page.statusLabel.isVisible(); }, 1500));
-    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - second), 1900);
+    EXPECT_GE ((int) (deviceClockNow() - second), 1900);
 }
 
 TEST_F (SettingsUsbName, ApplyWritesTheNameToTheDeviceCoreAndResetPutsTheDefaultBack)

@@ -23,7 +23,7 @@ namespace
         return config;
     }
 
-    juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
+    juce::uint32 now() { return deviceClockNow(); }
 
     /** The panel of a call-out box the grid opened, if one is shown. */
     template <typename Panel>
@@ -288,6 +288,7 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
     EXPECT_EQ (device().usbDevicePortMasks[0].mask, 0xFFFFFFFDu);
 
     ASSERT_TRUE (pumpUntil ([this] { return ! writesOf (kindUsbDevicePorts).empty(); }, 2500));
+    pump (10);   // the status text comes through the message queue
     const auto writes = writesOf (kindUsbDevicePorts);
     ASSERT_EQ (writes.size(), 1u);
     EXPECT_EQ (writes[0].message.getRawDataSize(), 22);

@@ -43,7 +43,7 @@ TEST_F (CurveEditor, AReleaseWritesTheSelectedCurveTwoSecondsAfterTheLastStroke)
     mouse.press (0, 127 - 30);
     mouse.drag (127, 127 - 30);
     mouse.release();
-    const auto releaseTime = juce::Time::getMillisecondCounter();
+    const auto releaseTime = deviceClockNow();
     EXPECT_TRUE (curveRequests (SYSX_TYPE_WRITE).empty());
 
     ASSERT_TRUE (pumpUntil ([this] { return ! curveRequests (SYSX_TYPE_WRITE).empty(); }, 4000));

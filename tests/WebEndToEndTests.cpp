@@ -98,6 +98,12 @@ namespace
 class WebEndToEnd : public SimulatedDeviceFixture
 {
 protected:
+    void SetUp() override
+    {
+        SimulatedDeviceFixture::SetUp();
+        useVirtualTime();   // the tool's timers; the servers and the tool's web threads keep real time
+    }
+
     void TearDown() override
     {
         main = nullptr;
@@ -481,13 +487,16 @@ TEST_P (WebEndToEndReport, OneReportAfterTheFirstDeviceThenOnlyWhatWasNotAccepte
     ASSERT_TRUE (device().serialText.isNotEmpty() && device().hostFirmwareText.isNotEmpty()
                  && device().deviceFirmwareText.isNotEmpty());
 
-    const auto attachedAt = juce::Time::getMillisecondCounter();
+    const auto attachedAt = deviceClockNow();
     product->attachUsbDevice (usbDevice (keysVidPid, "Keys 49", 2, 1));
 
-    ASSERT_TRUE (pumpUntil ([&] { return requestsFor (server, WebEndpoints::deviceReportPath).size() == 1; }, 9000));
-    const auto delay = juce::Time::getMillisecondCounter() - attachedAt;
-    EXPECT_GE (delay, 4900u);
+    // The report starts five seconds after the device was announced (on the tool's clock); the
+    // server then gets it in its own, real time.
+    ASSERT_TRUE (pumpUntil ([&] { return main->webUpdates.reportThread != nullptr; }, 9000));
+    const auto delay = deviceClockNow() - attachedAt;
+    EXPECT_GE (delay, 5000u);
     EXPECT_LT (delay, 7500u);
+    ASSERT_TRUE (pumpUntil ([&] { return requestsFor (server, WebEndpoints::deviceReportPath).size() == 1; }, 9000));
 
     EXPECT_EQ (describe (waitForReport (server, 1)), expectedReport ({ keysObject }));
     EXPECT_EQ (device().reportedDevices, accepted ? juce::Array<juce::int32> { keysVidPid } : juce::Array<juce::int32>());

@@ -71,8 +71,17 @@ void DeviceFixture::TearDown()
     pump (20);
 }
 
+juce::uint32 deviceClockNow()
+{
+    return (juce::uint32) DeviceClock::get().getMilliseconds();
+}
+
 std::shared_ptr<VirtualDeviceClock> DeviceFixture::useVirtualTime()
 {
+    // One clock for the whole test: the timers started on it so far keep their deadlines.
+    if (auto installed = VirtualDeviceClock::getInstalled())
+        return installed;
+
     auto clock = std::make_shared<VirtualDeviceClock>();
     DeviceClock::install (clock);
     return clock;

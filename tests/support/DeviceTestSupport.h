@@ -72,9 +72,10 @@ protected:
         knowEveryItem (device());
     }
 
-    /** Puts the device object on a virtual clock until the end of the test: its reply timeouts,
-        pauses and delayed calls come when the message pump finds nothing else to do, so they cost
-        no real waiting and never come early on a loaded machine. */
+    /** Puts the tool on a virtual clock until the end of the test (the one already installed, when
+        there is one): its reply timeouts, pauses, delayed calls, the monitor's ticks and the
+        editors' debounces come when the message pump finds nothing else to do, so they cost no
+        real waiting and never come early on a loaded machine. */
     static std::shared_ptr<VirtualDeviceClock> useVirtualTime();
 
     /** Pumps the message loop until the predicate holds or the time is up; returns the predicate. */
@@ -85,6 +86,10 @@ protected:
 
     RecordingUserInterface ui;
 };
+
+/** The time on the device clock, which every timer of the tool runs on, in whole milliseconds: the
+    virtual clock's when a test installed one. */
+juce::uint32 deviceClockNow();
 
 /** The bytes of a message, as "F0 00 4B ..." for readable failures. */
 juce::String hexBytes (const juce::MidiMessage& message);

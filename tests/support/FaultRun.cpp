@@ -10,7 +10,6 @@ namespace
 {
     /** The monitor ticks once a second in the application; here every few milliseconds, yet slower than
         the 10 ms in which the reset of a lost product follows the tick that found it lost. */
-    constexpr int tickSpacingMs = 30;
 
     constexpr juce::uint32 calderHostFlashStart = 0x3000, calderHostFlashEnd = 0x40000;
     constexpr juce::uint8 calderHostId = 34;
@@ -208,22 +207,8 @@ bool FaultRunFixture::letLateAnswerCome()
 
 bool FaultRunFixture::tickUntil (std::function<bool()> predicate, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! predicate())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return predicate();
-
-        // Only while the monitor runs, as its timer would: it rests while a product restarts into
-        // its bootloader.
-        if (main->connectionMonitor.isRunning())
-            main->connectionMonitor.tick();
-
-        pumpUntil (predicate, tickSpacingMs);
-    }
-
-    return true;
+    // The connection monitor ticks on the virtual clock, as every timer of the tool does.
+    return pumpUntil (std::move (predicate), timeoutMs);
 }
 
 bool FaultRunFixture::showsNoDevice() const

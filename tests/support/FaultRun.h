@@ -8,8 +8,8 @@
 /** The application without its window, with one simulated product, driven through the roads that a
     fault on the way can break: a full read of all settings, and the programming of a whole image
     into the Calder's host core. Every wait is quick: the device object runs on a virtual clock, so
-    reply timeouts and programming pauses come as soon as nothing else is pending, and the test
-    ticks the connection monitor itself while it waits for a product to come or go.
+    reply timeouts, programming pauses and the connection monitor's ticks come as soon as nothing
+    else is pending.
 
     The main component deletes the device object for good, so a test using this fixture must be the
     only one in its process (ctest runs every test in a process of its own).
@@ -78,8 +78,8 @@ protected:
     /** Makes the whole image of the Calder's host core and writes it as a HEX file. */
     void makeImage();
 
-    /** Ticks the connection monitor every few milliseconds, pumping the message loop between ticks,
-        until the predicate holds or the time is up. */
+    /** Runs the message loop, the connection monitor ticking on the virtual clock, until the
+        predicate holds or the (real) time is up. */
     bool tickUntil (std::function<bool()> predicate, int timeoutMs = waitLimitMs);
     /** Runs the message loop until the late answer has been delivered and handled. */
     bool letLateAnswerCome();

@@ -37,6 +37,10 @@ namespace
 
     constexpr double noLimit = -1.0;
 
+    /** How long a pump on the virtual clock may take in real time: far more than any product
+        needs to answer, so that only a hang reaches it. */
+    constexpr int realTimeLimitMs = 60000;
+
     /** Moves the virtual clock to its next deadline (up to the limit, when there is one) when only
         a timer is pending. The products are asked first: a product that has just finished
         delivered its answer before it counted as waiting, so the answer is in the queue by the
@@ -99,8 +103,28 @@ void MessagePump::runFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
     const auto clock = VirtualDeviceClock::getInstalled();
-    const auto clockEnd = clock != nullptr ? clock->getMilliseconds() + juce::jmax (0, milliseconds) : 0.0;
 
-    while (juce::Time::getMillisecondCounter() < end)
-        runOnce (end, clockEnd);
+    if (clock == nullptr)
+    {
+        while (juce::Time::getMillisecondCounter() < end)
+            runOnce (end, noLimit);
+
+        return;
+    }
+
+    // Every timer of the tool runs on the virtual clock, which moves on by exactly this much, each
+    // deadline within it made in turn. The pump also lasts as long in real time, for what only the
+    // real time brings (the frames the window draws); a product still answering is waited for.
+    const auto clockEnd = clock->getMilliseconds() + juce::jmax (0, milliseconds);
+    const auto realLimit = end + (juce::uint32) realTimeLimitMs;
+
+    while (juce::Time::getMillisecondCounter() < realLimit)
+    {
+        if (runOnce (realLimit, clockEnd))
+            continue;
+
+        if (juce::Time::getMillisecondCounter() >= end && clock->getMilliseconds() >= clockEnd
+             && SimulatedProductRunner::areAllWaiting() && ! juce::dispatchNextMessageOnSystemQueue (true))
+            return;
+    }
 }

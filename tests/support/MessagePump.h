@@ -15,8 +15,8 @@ namespace MessagePump
     /** Dispatches messages until the predicate holds or the (real) time is up; returns the
         predicate. The virtual clock moves to each deadline in turn as the loop falls idle. */
     bool runUntil (const std::function<bool()>& predicate, int timeoutMs);
-    /** Dispatches messages for this long. The virtual clock moves on by as much, making the calls
-        whose deadlines fall within it as the loop falls idle. */
+    /** Dispatches messages for this long. The virtual clock moves on by exactly as much, no more,
+        making the calls whose deadlines fall within it in their order as the loop falls idle. */
     void runFor (int milliseconds);
     /** Dispatches the messages waiting now, those they post too, and returns when none is left. */
     void runWaiting();

@@ -75,7 +75,7 @@ juce::Array<juce::MidiDeviceInfo> ObservedPortSystem::getAvailableInputs()
 {
     {
         const std::lock_guard<std::mutex> sl (observedLock);
-        scanTimes.add (juce::Time::getMillisecondCounter());
+        scanTimes.add (deviceClockNow());
     }
 
     return SimulatedMidiPortSystem::getAvailableInputs();
@@ -94,7 +94,7 @@ std::unique_ptr<MidiPortSystem::Output> ObservedPortSystem::openOutput (const ju
 void ObservedPortSystem::logSent (const juce::MidiMessage& message)
 {
     const std::lock_guard<std::mutex> sl (observedLock);
-    sent.push_back ({ juce::Time::getMillisecondCounter(), message });
+    sent.push_back ({ deviceClockNow(), message });
 }
 
 juce::Array<juce::uint32> ObservedPortSystem::getScanTimes() const
@@ -128,13 +128,13 @@ std::vector<ObservedPortSystem::Sent> ObservedPortSystem::getSentRequests (int i
 //==============================================================================
 void RecordingMainComponent::setStatusText (const juce::String& text)
 {
-    statusLines.push_back ({ juce::Time::getMillisecondCounter(), text });
+    statusLines.push_back ({ deviceClockNow(), text });
     MainComponent::setStatusText (text);
 }
 
 void RecordingMainComponent::setInfoText (const juce::String& text)
 {
-    infoLines.push_back ({ juce::Time::getMillisecondCounter(), text });
+    infoLines.push_back ({ deviceClockNow(), text });
     MainComponent::setInfoText (text);
 }
 
@@ -192,6 +192,10 @@ bool RecordingMainComponent::statusWasShown (const juce::String& text) const
 void SimulatedAppFixture::SetUp()
 {
     DeviceFixture::SetUp();
+
+    // Every timer of the tool (the monitor, the debounces, the reply timeouts) runs on the virtual
+    // clock: a test waits no real time for them and no case depends on the machine's load.
+    useVirtualTime();
     ports = std::make_shared<ObservedPortSystem>();
     MidiPortSystem::install (ports);
 

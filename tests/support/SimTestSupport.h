@@ -53,7 +53,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
 
-    /** The times (millisecond counter) of the scans so far. */
+    /** The times (on the device clock) of the scans so far. */
     juce::Array<juce::uint32> getScanTimes() const;
     std::vector<Sent> getSent() const;
     /** The system-exclusive requests sent with this id byte (-1: any), type and kind. */
