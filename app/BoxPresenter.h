@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "device/ClockTimer.h"
 
 #include <deque>
 
@@ -82,7 +83,7 @@ private:
         std::function<void (int)> onResult;
     };
 
-    struct QuestionCheck : private juce::Timer
+    struct QuestionCheck : private ClockTimer
     {
         explicit QuestionCheck (BoxPresenter& p) : presenter (p) {}
         ~QuestionCheck() override  { stopTimer(); }
