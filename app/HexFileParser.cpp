@@ -84,20 +84,48 @@ void HexFileParser::resetImage()
     device->firmwareImageAcceptance = {};
     device->allocateFirmwareImage();
     std::fill (device->firmwareImage.begin(), device->firmwareImage.begin() + untouchedFrom, (juce::uint8) 0xFF);
+
+    if (written.empty())
+        written.resize (imageCapacity, false);
+    else
+        std::fill (written.begin(), written.begin() + untouchedFrom, false);
+
     untouchedFrom = 0;
     baseAddress = -1;
     writeOffset = 0;
+    imageEnd = 0;
+    linesRead = 0;
 }
 
-void HexFileParser::storeData (const HexRecord& record, juce::uint32& position)
+bool HexFileParser::storeData (const HexRecord& record, juce::uint32& position)
 {
     device->allocateFirmwareImage();
+    auto& image = device->firmwareImage;
+
+    // Records may come in any order and may repeat each other, but never disagree.
+    for (juce::uint32 i = 0, p = position; i < record.count && p < imageCapacity; ++i, ++p)
+        if (written[p] && image[p] != record.getDataByte (i))
+            return false;
 
     for (juce::uint32 i = 0; i < record.count; ++i, ++position)
+    {
         if (position < imageCapacity)
-            device->firmwareImage[position] = record.getDataByte (i);
+        {
+            image[position] = record.getDataByte (i);
+            written[position] = true;
+        }
+    }
+
+    if (record.count > 0)
+        imageEnd = std::max (imageEnd, position);
 
     untouchedFrom = std::max (untouchedFrom, std::min (position, imageCapacity));
+    return true;
+}
+
+juce::String HexFileParser::describeOverlap (int lineNumber)
+{
+    return "Error 11: Line " + juce::String (lineNumber) + " overlaps an earlier line with different data";
 }
 
 juce::String HexFileParser::parseLine (const juce::String& line)
@@ -108,6 +136,7 @@ juce::String HexFileParser::parseLine (const juce::String& line)
 
 juce::String HexFileParser::parseLine (const char* bytes, size_t numBytes)
 {
+    ++linesRead;
     const HexRecord record (bytes, numBytes);
 
     if (record.isEmpty())
@@ -128,7 +157,7 @@ juce::String HexFileParser::parseLine (const char* bytes, size_t numBytes)
         case HexRecord::endOfFileRecord:
             // The range test keeps every record inside the image; the bound only
             // guards the programming steps against a layout that would not.
-            device->firmwareImageSize = std::min (writeOffset, imageCapacity);
+            device->firmwareImageSize = std::min (imageEnd, imageCapacity);
             return completedText;
 
         case HexRecord::dataRecord:
@@ -141,7 +170,10 @@ juce::String HexFileParser::parseLine (const char* bytes, size_t numBytes)
             // Only the first address is range-tested: a record may run a few bytes past
             // the flash end, which still lies inside the image.
             writeOffset = address - device->flashStart;
-            storeData (record, writeOffset);
+
+            if (! storeData (record, writeOffset))
+                return describeOverlap (linesRead);
+
             return {};
         }
 
@@ -159,7 +191,7 @@ juce::uint8 HexFileParser::findProductId() const
         return noProductId;
 
     const auto* image = device->firmwareImage.data();
-    const auto end = std::min (writeOffset, imageCapacity - patternLength + 1);
+    const auto end = std::min (imageEnd, imageCapacity - patternLength + 1);
 
     for (juce::uint32 j = 0; j < end; ++j)
         if (std::equal (std::begin (marker), std::end (marker), image + j)
@@ -185,12 +217,13 @@ HexFileParser::ScanResult HexFileParser::scanImage (juce::InputStream& input)
     {
         const auto line = HexRecord::readRawLine (input);
         const HexRecord record (line.data(), line.size());
+        ++linesRead;
 
         if (! record.hasStartCode())
             return {};
 
         if (const auto* fault = record.findFault())
-            return { noProductId, fault == HexRecord::errorDamagedRecord };
+            return { noProductId, fault == HexRecord::errorDamagedRecord ? juce::String (fault) : juce::String() };
 
         switch (record.type)
         {
@@ -200,11 +233,14 @@ HexFileParser::ScanResult HexFileParser::scanImage (juce::InputStream& input)
 
             case HexRecord::dataRecord:
                 writeOffset = baseOf (baseAddress) + record.address;
-                storeData (record, writeOffset);
+
+                if (! storeData (record, writeOffset))
+                    return { noProductId, describeOverlap (linesRead) };
+
                 break;
 
             case HexRecord::endOfFileRecord:
-                return { findProductId(), false };
+                return { findProductId(), {} };
 
             default:
                 break;
@@ -293,8 +329,8 @@ juce::String HexFileParser::loadData (const void* data, size_t numBytes)
     const auto scan = scanImage (input);
     const auto imageId = scan.productId;
 
-    if (scan.damagedRecord)
-        return fail (HexRecord::errorDamagedRecord);
+    if (scan.refusal.isNotEmpty())
+        return fail (scan.refusal);
 
     if (imageId == noProductId)
         return fail (errorIdNotFound);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/BoxPresenter.h"
 #include <functional>
+#include <vector>
 
 class MidiController;
 class HexRecord;
@@ -16,8 +17,11 @@ class HexRecord;
     whose checksum does not match, is refused with "Error 7" on every road,
     so a damaged file is never loaded. The data byte of flash address a
     lands at firmwareImage[a - flashStart]; firmwareImageSize ends just past
-    the last data record of the text. Only bytes whose position falls inside
-    the image are ever stored.
+    the highest byte any data record wrote, whatever the order of the records,
+    so the same records in any order give the same image. A record that gives
+    a byte another one already gave a different value is refused with
+    "Error 11", naming its line. Only bytes whose position falls inside the
+    image are ever stored.
 
     The Firmware tab creates one reader per load, sets owner, and drops it when
     the load returns. All operations run on the message thread. The reader
@@ -44,14 +48,14 @@ public:
         record, "Completed" for the end record, otherwise an "Error ..." text. */
     juce::String parseLine (const juce::String& line);
 
-    /** The id byte of the first product id marker that starts below writeOffset
-        and lies wholly inside the image; 255 when there is none. */
+    /** The id byte of the first product id marker that starts below the end of
+        the data read so far and lies wholly inside the image; 255 when there is none. */
     juce::uint8 findProductId() const;
 
     /** The pre-scan: reads the stream up to its end record into the image at
         absolute addresses (addresses beyond the image are skipped) and returns
         the image's product id; 255 when the stream is malformed or damaged,
-        ends before the end record or carries no marker. */
+        has records that disagree, ends before the end record or carries no marker. */
     juce::uint8 scanProductId (juce::InputStream& input);
 
     /** Reads a whole downloaded HEX text. Empty when the image was read and
@@ -96,6 +100,13 @@ public:
     /** Image position of the next data byte (in the pre-scan: the absolute address). */
     juce::uint32 writeOffset = 0;
 
+    /** Image position just past the highest byte a data record wrote (in the pre-scan: the
+        absolute address). */
+    juce::uint32 imageEnd = 0;
+
+    /** The text of the error for a data record that disagrees with an earlier one. */
+    static juce::String describeOverlap (int lineNumber);
+
     /** The component that created the reader; looked at when the mismatch box opens. */
     juce::Component* owner = nullptr;
 
@@ -106,20 +117,27 @@ private:
         last filled them. Until its first reset nothing is known. */
     juce::uint32 untouchedFrom;
 
-    /** What the pre-scan found: the product id (255: none), and whether it
-        stopped at a damaged record. */
+    /** Per image byte, whether a data record of this read has given it. */
+    std::vector<bool> written;
+
+    /** The lines read since the last reset, counted from 1. */
+    int linesRead = 0;
+
+    /** What the pre-scan found: the product id (255: none), and the error of a record that
+        makes the file unfit whatever it holds (a damaged record, records that disagree). */
     struct ScanResult
     {
         juce::uint8 productId = 255;
-        bool damagedRecord = false;
+        juce::String refusal;
     };
 
     ScanResult scanImage (juce::InputStream& input);
 
     juce::String parseLine (const char* bytes, size_t numBytes);
     /** Stores a data record's bytes from position on, skipping those beyond the image; position
-        ends just past the record's last byte. */
-    void storeData (const HexRecord& record, juce::uint32& position);
+        ends just past the record's last byte. Returns false, storing nothing, when the record
+        gives a byte an earlier record of this read gave another value. */
+    bool storeData (const HexRecord& record, juce::uint32& position);
     /** Leaves no image loaded and returns the text. */
     juce::String fail (const juce::String& text);
     /** Switches between the host and the device core of one product when the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -12,7 +13,7 @@ namespace
     struct JsonShape
     {
         int depth = 0;               ///< deepest nesting of arrays and objects
-        int longestDigitRun = 0;     ///< outside strings
+        int longestDigitRun = 0;     ///< of a number's integer part, outside strings
         int longestExponent = 0;     ///< digits of a number's exponent, outside strings
         bool bareMinus = false;      ///< a '-' outside strings that no digit follows
     };
@@ -21,7 +22,7 @@ namespace
     {
         JsonShape shape;
         int depth = 0, run = 0, exponentRun = 0;
-        bool inString = false, escaped = false, afterMinus = false, inExponent = false, afterDigitAndPoint = false;
+        bool inString = false, escaped = false, afterMinus = false, inExponent = false, inFraction = false;
         juce::juce_wchar quote = 0;
 
         for (auto p = text.getCharPointer();;)
@@ -49,19 +50,25 @@ namespace
                 afterMinus = false;
             }
 
+            // The reader gathers only the digits before a point or an exponent in an integer; those
+            // of a fraction go to the floating-point parser, which takes any number of them.
             if (c >= '0' && c <= '9')
             {
-                shape.longestDigitRun = juce::jmax (shape.longestDigitRun, ++run);
-
                 if (inExponent)
                     shape.longestExponent = juce::jmax (shape.longestExponent, ++exponentRun);
+                else if (! inFraction)
+                    shape.longestDigitRun = juce::jmax (shape.longestDigitRun, ++run);
 
                 continue;
             }
 
-            const bool afterDigit = run > 0 || afterDigitAndPoint;
-            afterDigitAndPoint = c == '.' && run > 0;
+            const bool afterDigit = run > 0 || inFraction;
+            const bool pointAfterInteger = c == '.' && run > 0 && ! inExponent;
             run = 0;
+            inFraction = pointAfterInteger;
+
+            if (pointAfterInteger)
+                continue;
 
             // An exponent starts at an 'e' right after a digit, or after a digit and a point
             // ("5.e12345"), and may carry a sign.
@@ -94,6 +101,93 @@ namespace
     }
 }
 
+namespace
+{
+    bool isDigit (char c)  { return c >= '0' && c <= '9'; }
+
+    /** True when the framework's floating-point parser reads every number of the text that has a
+        point or an exponent to the double nearest its value, as a correct reader does. It keeps
+        only 18 digits, counting the zeros that start a fraction ("0.000...01" reads as 0), and
+        reads an exponent below -308 as 0; a number it would read otherwise turns the answer away. */
+    bool readsEveryFractionExactly (const juce::String& text)
+    {
+        const auto* p = text.toRawUTF8();
+        bool inString = false, escaped = false;
+        char quote = 0;
+
+        while (*p != 0)
+        {
+            const char c = *p;
+
+            if (inString)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == quote)
+                    inString = false;
+
+                ++p;
+                continue;
+            }
+
+            if (c == '"' || c == '\'')
+            {
+                inString = true;
+                quote = c;
+                ++p;
+                continue;
+            }
+
+            if (! isDigit (c))
+            {
+                ++p;
+                continue;
+            }
+
+            // A number as the floating-point parser reads it: digits, a point and digits, an exponent.
+            const auto* begin = p;
+            bool isFloatingPoint = false;
+
+            while (isDigit (*p))
+                ++p;
+
+            if (*p == '.')
+            {
+                isFloatingPoint = true;
+
+                for (++p; isDigit (*p);)
+                    ++p;
+            }
+
+            if (*p == 'e' || *p == 'E')
+            {
+                isFloatingPoint = true;
+                const auto* exponent = p + 1;
+
+                if (*exponent == '+' || *exponent == '-')
+                    ++exponent;
+
+                if (isDigit (*exponent))
+                    for (p = exponent; isDigit (*p);)
+                        ++p;
+            }
+
+            if (! isFloatingPoint)
+                continue;
+
+            const std::string number (begin, p);
+            auto framework = juce::CharPointer_UTF8 (number.c_str());
+
+            if (juce::CharacterFunctions::readDoubleValue (framework) != std::strtod (number.c_str(), nullptr))
+                return false;
+        }
+
+        return true;
+    }
+}
+
 int WebAnswerParsers::getNestingDepth (const juce::String& text)
 {
     return measureJson (text).depth;
@@ -102,13 +196,15 @@ int WebAnswerParsers::getNestingDepth (const juce::String& text)
 bool WebAnswerParsers::isSafeToParse (const juce::String& text)
 {
     // The framework's reader recurses once per level, so a deeply nested answer would exhaust
-    // the worker's stack; it gathers a number's digits in a 64-bit integer, which more than 18
-    // digits overflow; and after a '-' it takes the next character for a digit, even the end
-    // of the text. It gathers an exponent in an int, which ten digits overflow. Neither answer
-    // needs any of these.
+    // the worker's stack; it gathers the digits of a number's integer part in a 64-bit integer,
+    // which more than 18 digits overflow (a fraction goes to its floating-point parser, which
+    // keeps only as many digits as a double holds); and after a '-' it takes the next character
+    // for a digit, even the end of the text. It gathers an exponent in an int, which ten digits
+    // overflow. Neither answer needs any of these.
     const auto shape = measureJson (text);
     return shape.depth <= maxNestingDepth && shape.longestDigitRun <= maxNumberDigits
-            && shape.longestExponent <= maxExponentDigits && ! shape.bareMinus;
+            && shape.longestExponent <= maxExponentDigits && ! shape.bareMinus
+            && readsEveryFractionExactly (text);
 }
 
 static juce::var parseJson (const juce::String& text)

@@ -40,7 +40,8 @@ struct WebAnswerParsers
 
     /** Answers nested deeper than this are not parsed at all, and so give no entries. */
     static constexpr int maxNestingDepth = 32;
-    /** Nor are answers with a run of more digits than this outside their strings. */
+    /** Nor are answers with a number whose integer part (the digits before '.', 'e' or 'E') has
+        more digits than this. */
     static constexpr int maxNumberDigits = 18;
     /** Nor are answers with a number whose exponent has more digits than this. */
     static constexpr int maxExponentDigits = 4;
@@ -50,9 +51,11 @@ struct WebAnswerParsers
     static int getNestingDepth (const juce::String& text);
 
     /** Whether the framework's JSON reader can read the text safely: not nested deeper than
-        maxNestingDepth, no number longer than maxNumberDigits digits, no exponent longer than
-        maxExponentDigits digits, and a digit after every
-        '-' outside strings. An answer that is not counts as no answer. */
+        maxNestingDepth, no number whose integer part is longer than maxNumberDigits digits (a
+        fraction may be of any length), no exponent longer than
+        maxExponentDigits digits, a digit after every '-' outside strings, and every number with
+        a point or an exponent read to the double nearest its value (the framework's parser keeps
+        only 18 digits of it). An answer that is not counts as no answer. */
     static bool isSafeToParse (const juce::String& text);
 
     /** The non-empty texts of an array value; none when the value is not an array. */

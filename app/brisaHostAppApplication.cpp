@@ -2,6 +2,8 @@
 #include "app/MainComponent.h"
 #include "device/MidiController.h"
 
+#include <csignal>
+
 brisaHostAppApplication::~brisaHostAppApplication()
 {
     mainWindow = nullptr;
@@ -9,6 +11,11 @@ brisaHostAppApplication::~brisaHostAppApplication()
 
 void brisaHostAppApplication::initialise (const juce::String&)
 {
+    // A write to a pipe or a socket whose reader has gone (the framework's message queue while it
+    // closes, a web server that drops the connection) fails and is reported to its writer, instead
+    // of ending the program without a word.
+    std::signal (SIGPIPE, SIG_IGN);
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

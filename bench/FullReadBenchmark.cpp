@@ -297,11 +297,18 @@ namespace
             return true;
         }
 
-        /** Brings a tab of the main window to the front and lets it draw. */
-        void showTab (int index)
+        /** Brings a tab of the main window to the front by its name and lets it draw; false when
+            the window has no such tab. */
+        bool showTab (const char* name)
         {
+            const int index = main->tabs->getTabNames().indexOf (name);
+
+            if (index < 0)
+                return false;
+
             main->tabs->setCurrentTabIndex (index);
             MessagePump::runFor (300);
+            return main->tabs->getCurrentTabName() == name;
         }
 
         std::shared_ptr<TimedPortSystem> ports = std::make_shared<TimedPortSystem>();
@@ -323,9 +330,12 @@ namespace
 
     std::unique_ptr<WholeWindow> WholeWindow::instance;
 
-    constexpr int routerTab = 2, mapperTab = 1, settingsTab = 4;
+    // The tabs are found by name: their places change as the window removes some of them while it is built.
+    constexpr const char* routerTab = "MIDI Router";
+    constexpr const char* mapperTab = "MIDI Mapper";
+    constexpr const char* settingsTab = "Settings";
 
-    void runWholeWindow (benchmark::State& state, int code, int tab, int replyDelayMs)
+    void runWholeWindow (benchmark::State& state, int code, const char* tab, int replyDelayMs)
     {
         auto& whole = WholeWindow::get();
 
@@ -335,7 +345,12 @@ namespace
             return;
         }
 
-        whole.showTab (tab);
+        if (! whole.showTab (tab))
+        {
+            state.SkipWithError ("the main window has no such tab");
+            return;
+        }
+
         runFullReads (state, *MidiController::getInstance(), *whole.ports);
     }
 }
@@ -388,7 +403,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)->Iterations (200);
 
     const std::pair<const char*, int> products[] = { { "Calder", productCalder }, { "Jorvek", productJorvek }, { "Norrim", productNorrim } };
-    const std::pair<const char*, int> tabs[] = { { "RouterTab", routerTab }, { "MapperTab", mapperTab }, { "SettingsTab", settingsTab } };
+    const std::pair<const char*, const char*> tabs[] = { { "RouterTab", routerTab }, { "MapperTab", mapperTab }, { "SettingsTab", settingsTab } };
 
     for (auto [productName, code] : products)
         for (auto [tabName, tab] : tabs)

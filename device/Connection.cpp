@@ -37,11 +37,16 @@ int MidiController::closeConnection()
 
     readCompleteSent = 0;
     sendCommand (0.0f);
+
+    // The product was told that the tool goes away: nothing else goes to it.
+    connectionClosed = true;
     return SYSX_OK;
 }
 
 void MidiController::requestIdentity()
 {
+    // A connection begins: whatever was closed before, the tool talks to the product again.
+    connectionClosed = false;
     postAsyncMessage (statusText, "USB Midi device found, reading information...");
 
     if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY) == SYSX_OK)

@@ -405,21 +405,18 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
     if (handle != -1 && reportScheduled == 0)
     {
         reportScheduled = 1;
-        juce::WeakReference<MidiController> safeThis (this);
-
-        callAfterDelay (deviceReportDelayMs, [safeThis]
-        {
-            if (auto* device = safeThis.get())
-            {
-                if (device->userInterface != nullptr)
-                    device->userInterface->startDeviceReport();
-
-                device->reportScheduled = 0;
-            }
-        });
+        deviceReportTimer.start (deviceReportDelayMs);
     }
 
     return SYSX_OK;
+}
+
+void MidiController::startScheduledDeviceReport()
+{
+    if (userInterface != nullptr)
+        userInterface->startDeviceReport();
+
+    reportScheduled = 0;
 }
 
 int MidiController::parseDescriptorReply (const juce::uint8* reply, int length)

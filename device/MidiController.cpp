@@ -107,11 +107,21 @@ void MidiController::resetDeviceState()
     knowledge.forgetAll();
     timeoutsInARow = 0;
     keepStatusNotice = false;
+    recoveryPause.stop();
+    retryWait.stop();
+    retries.clear();
+    lostConnectionRequest = -1;
+    lostAnswerEpisode = false;
+    connectionClosed = false;
+    editsNotWritten.clear();
+    editsNotWrittenShown = false;
     settingsReadStarted = false;
     curveOutItem = -1;
     descriptorDumpActive = 0;
     deviceFirmwareText.clear();
     deviceFirmwareVersion = 0.0f;
+    // A report scheduled for the product that went does not go out beside the next one's.
+    deviceReportTimer.stop();
     reportScheduled = 0;
     reportedDevices.clear();
     reportedDevices.minimiseStorageOverheads();

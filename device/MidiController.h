@@ -14,6 +14,7 @@
 #include "device/MidiPortSystem.h"
 #include "device/DeviceTimer.h"
 #include "device/ItemKnowledge.h"
+#include "device/RetrySchedule.h"
 
 class MainComponent;
 
@@ -147,6 +148,10 @@ public:
     // Known values
     /** Shown when an edit of a value the product never gave was not written. */
     static constexpr const char* unreadEditsNotice = "Edits were not written: their settings were not read from the device";
+    /** Starts the notice that names the edits that did not reach the product. */
+    static constexpr const char* editsNotWrittenNotice = "Edits were not written to the device: ";
+    /** Shown while the tool waits to ask again a product that left requests unanswered. */
+    static constexpr const char* waitingForDeviceStatus = "Waiting for the device to answer...";
 
     /** The preset row an item of this kind lives in: the current preset for per-preset kinds. */
     int presetRowOf (int kind) const noexcept  { return isPerPresetKind (kind) ? (currentPreset & 0x0F) : 0; }
@@ -161,15 +166,46 @@ public:
     bool isKindKnown (int kind) const  { return areKnown (kind, 0, getReadItemCount (kind)); }
     /** Everything a full read fetches is known for the current preset. */
     bool isEverythingKnown() const;
-    /** The chain holds work of this kind: a mark, or the request that is out. */
+    /** The chain holds work of this kind on its way: the request that is out, or a mark that goes
+        out as soon as the chain gets to it (not one that waits for a product leaving requests
+        unanswered). */
     bool hasWork (int kind) const;
     /** The chain holds any work at all. */
     bool hasAnyWork() const;
     /** After a request went unanswered: reads again what a full read fetches and the model does not
         know (the preset setting first), and the curves when the curve editor asked for them. Nothing
-        is sent while a request is out, while programming, or after two unanswered requests in a row
-        with no sound reply between them. True when a request went out. */
+        is sent while a request is out, while programming, or while the tool pauses after an
+        unanswered request (the pause reads them itself when it ends). True when a request went out. */
     bool readUnknownSettings();
+
+    //==============================================================================
+    // Lost answers
+    /** An edit that did not reach the product: the item of a kind, in its preset for per-preset kinds. */
+    struct EditRef
+    {
+        int kind = -1, preset = 0, item = 0;
+    };
+
+    /** True while the tool pauses after a request went unanswered: nothing is sent until the pause
+        ends, and then what was lost is asked again. */
+    bool isRecoveryPaused() const noexcept  { return recoveryPause.isRunning(); }
+    /** True from a request gone unanswered until every request that went unanswered was answered:
+        one box tells of it, however many requests go unanswered meanwhile. */
+    bool isInLostAnswerEpisode() const noexcept  { return lostAnswerEpisode; }
+    /** The edits that did not reach the product since it was identified, oldest first. */
+    const std::vector<EditRef>& getEditsNotWritten() const noexcept  { return editsNotWritten; }
+    /** The names of the edits that wait to be written, and of those not written from this index
+        of getEditsNotWritten on: what a road that ends now would leave unwritten. */
+    juce::StringArray describeUnwrittenEdits (size_t notWrittenFrom);
+    /** Drops every mark, naming the edits among them as not written (a road that cannot wait). */
+    void dropWaitingEdits();
+    /** True once the close-connection command went out: nothing else is sent to this product. */
+    bool isConnectionClosed() const noexcept  { return connectionClosed; }
+
+    /** Requests that went unanswered since the product was identified: a road waiting for the
+        chain compares it with its value at the start. */
+    int lostAnswers = 0;
+    RetrySchedule retries;
 
     ItemKnowledge knowledge;
     /** The user curves as the product holds them: read from it, or written to it and acknowledged.
@@ -184,7 +220,7 @@ public:
         return isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE && awaitedReply.kind == kindVelocityCurve
             && awaitedReply.item == curve && curveOutItem == curve;
     }
-    /** Unanswered requests since the product last sent a sound reply. */
+    /** Unanswered requests since the product last answered the request that was out. */
     int timeoutsInARow = 0;
     /** The status line shows a notice (an edit not written, a request unanswered) that stays until the
         user's next edit goes out: the chain's end does not replace it with "-". */
@@ -218,6 +254,9 @@ public:
     int getLastSendResult() const noexcept  { return lastSendResult; }
     /** True while a request is out whose reply has not arrived yet. */
     bool isAwaitingReply() const;
+    /** True for the kinds kept per preset while the preset the product is on waits to be read:
+        a read of them now might land in another preset's rows. */
+    bool isPresetInDoubt (int kind) const;
     /** True when the mark of this item may go out now: a read always, a write of a per-preset
         kind only while the preset it was made for is current, and a preset-setting write that
         selects another preset only once the current preset's writes are out. */
@@ -395,6 +434,16 @@ private:
 
     /** One timer for every request: a new request moves its deadline. */
     DeviceTimer replyTimer { [this] { timerCallback(); } };
+    /** The pause after an unanswered request: nothing goes out until it ends. */
+    DeviceTimer recoveryPause { [this] { resumeAfterLostAnswer(); } };
+    /** The wait until a request in the pause of its own may be asked again, while nothing else
+        waits to go out; it holds nothing back. */
+    DeviceTimer retryWait { [this] { sendPending(); } };
+
+    /** The device report of a connection, due a while after its first attached device; a lost
+        product takes its report with it. */
+    DeviceTimer deviceReportTimer { [this] { startScheduledDeviceReport(); } };
+    void startScheduledDeviceReport();
 
     /** A look at the hub, and the end of a descriptor dump, are scheduled once at a time. */
     bool hubNoticeScheduled = false, dumpEndScheduled = false;
@@ -441,6 +490,24 @@ private:
     void showStatusNotice (const juce::String& text);
     /** The item of the request that is out is no longer known: it went unanswered or was refused. */
     void forgetItemOut();
+    /** The edits named did not reach the product: they are kept for the roads that wait for the
+        chain, and the status line names them. */
+    void noteEditsNotWritten (const std::vector<EditRef>& edits);
+    /** A request went unanswered while no programming runs: what it asked is asked again after a
+        pause, and everything else that waits stays marked. */
+    void recoverFromLostAnswer (const AwaitedReply& lost);
+    /** The pause after an unanswered request ended: the request of the connection road that was
+        lost is asked again, or what the model does not know is read and the marks go out. */
+    void resumeAfterLostAnswer();
+    /** The awaited reply arrived and was taken: the product answers that request again. */
+    void noteRequestAnswered (const AwaitedReply& answered);
+    /** The request of the connection road (identity or module query) that went unanswered, or -1. */
+    int lostConnectionRequest = -1;
+    bool lostAnswerEpisode = false;
+    bool connectionClosed = false;
+    /** The status line named edits that were not written: that notice stays until the next edit goes out. */
+    bool editsNotWrittenShown = false;
+    std::vector<EditRef> editsNotWritten;
 
     /** Clears the mark an accepted reply answered (a write only in the generation that went out). */
     void clearAnsweredMark (int type, int kind, int item);

@@ -214,12 +214,8 @@ void MidiController::handleReplyMessage (int slot)
     if (! hasReplyHeader (reply, length))
         return;
 
-    // Any sound reply, a late one too, shows that the product still answers: what a timeout lost
-    // may be read again.
-    if (SysexFormat::checksumMatches (reply, length))
-        timeoutsInARow = 0;
-
     const bool answer = answersAwaitedRequest (reply, length);
+    const auto awaited = awaitedReply;
 
     // A late, repeated or misdirected answer belongs to no request that is out: it changes nothing.
     if (! answer && ! isNotice (reply))
@@ -233,6 +229,11 @@ void MidiController::handleReplyMessage (int slot)
 
     if (result == SYSX_OK || result == SYSX_NOTHING_TO_SEND)
     {
+        // Only an answer to the very question counts: a product that answers anything else is
+        // still waited for.
+        if (answer)
+            noteRequestAnswered (awaited);
+
         if (answer)
         {
             // The awaited reply is here. A request that the parse itself sent keeps its own timeout.

@@ -114,6 +114,7 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
     {
         pendingRequests.clear (kind, item);
         pendingRequests.markForRead (kind, item);
+        editsNotWritten.push_back ({ kind, presetRowOf (kind), item });
         showStatusNotice (unreadEditsNotice);
     }
 
@@ -201,6 +202,7 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
     if (pendingRequests.isWrite (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0))
     {
         pendingRequests.clear (kindPresetSetting, 0);
+        editsNotWritten.push_back ({ kindPresetSetting, 0, 0 });
         showStatusNotice (unreadEditsNotice);
     }
 

@@ -291,6 +291,7 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
     {
         // The user's edit goes out: a notice about earlier edits has had its time.
         keepStatusNotice = false;
+        editsNotWrittenShown = false;
 
         if (kind == kindVelocityCurve && juce::isPositiveAndBelow (item, (int) numCurves))
         {

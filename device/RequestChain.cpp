@@ -1,5 +1,8 @@
 #include "device/MidiController.h"
 #include "device/ProductTables.h"
+#include "device/EditNames.h"
+
+#include <cmath>
 
 void MidiController::readAllSettings()
 {
@@ -73,8 +76,19 @@ bool MidiController::isEverythingKnown() const
 
 bool MidiController::hasWork (int kind) const
 {
-    if (pendingRequests.hasAny (kind))
-        return true;
+    // While the tool pauses after a lost answer, and for items that wait out a pause of their own,
+    // nothing is on its way: the editor is usable for what it knows.
+    if (pendingRequests.hasAny (kind) && ! isRecoveryPaused())
+    {
+        if (retries.isEmpty())
+            return true;
+
+        const auto now = DeviceClock::get().getMilliseconds();
+
+        for (int item = 0; item < PendingRequests::numItems; ++item)
+            if (pendingRequests.isPending (kind, item) && retries.mayAskNow ({ SYSX_TYPE_READ, kind, item }, now))
+                return true;
+    }
 
     return isAwaitingReply() && awaitedReply.kind == kind
         && (awaitedReply.type == SYSX_TYPE_READ || awaitedReply.type == SYSX_TYPE_WRITE);
@@ -94,8 +108,8 @@ bool MidiController::hasAnyWork() const
 
 bool MidiController::readUnknownSettings()
 {
-    if (isAwaitingReply() || isProgrammingFirmware() || deviceMode != 1 || ! settingsReadStarted
-         || ! ProductTables::isHostCode (productCode) || ! hasSettingsFirmware() || timeoutsInARow >= 2)
+    if (isAwaitingReply() || isProgrammingFirmware() || deviceMode != 1 || ! settingsReadStarted || connectionClosed
+         || ! ProductTables::isHostCode (productCode) || ! hasSettingsFirmware())
         return false;
 
     bool marked = false;
@@ -130,6 +144,11 @@ bool MidiController::readUnknownSettings()
 }
 
 //==============================================================================
+bool MidiController::isPresetInDoubt (int kind) const
+{
+    return isPerPresetKind (kind) && pendingRequests.isPending (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0);
+}
+
 bool MidiController::isAwaitingReply() const
 {
     return waitingForReply != 0 && ! awaitedReply.answered;
@@ -138,6 +157,14 @@ bool MidiController::isAwaitingReply() const
 bool MidiController::isSendable (int kind, int item) const
 {
     if (! pendingRequests.isPending (kind, item))
+        return false;
+
+    // An item whose request went unanswered waits out its own pause, while everything else goes.
+    if (! retries.isEmpty() && ! retries.mayAskNow ({ SYSX_TYPE_READ, kind, item }, DeviceClock::get().getMilliseconds()))
+        return false;
+
+    // While the tool reads again which preset the product is on, nothing of a preset goes either way.
+    if (isPresetInDoubt (kind))
         return false;
 
     if (! pendingRequests.isWrite (kind, item))
@@ -159,7 +186,10 @@ bool MidiController::isSendable (int kind, int item) const
 
 int MidiController::findSendableKind (int firstKind) const
 {
-    if (upgradeStep >= 1 || deviceMode == 0 || isProgrammingFirmware())
+    // Nothing goes out while programming, to a bootloader, to a product restarting into its
+    // bootloader or told that the tool goes away, nor while the tool pauses after a lost answer.
+    if (upgradeStep >= 1 || deviceMode == 0 || isProgrammingFirmware() || upgradeInProgress != 0
+         || connectionClosed || isRecoveryPaused())
         return 0xFF;
 
     auto hasSendable = [this] (int kind)
@@ -167,8 +197,9 @@ int MidiController::findSendableKind (int firstKind) const
         if (! pendingRequests.hasAny (kind))
             return false;
 
-        // A read may always go out.
-        if (pendingRequests.hasReads (kind))
+        // A read may always go out, unless its item waits out the pause of an unanswered request
+        // or its preset is in doubt.
+        if (pendingRequests.hasReads (kind) && retries.isEmpty() && ! isPresetInDoubt (kind))
             return true;
 
         for (int item = 0; item < PendingRequests::numItems; ++item)
@@ -213,6 +244,15 @@ bool MidiController::sendPending (int firstKind)
             // Edits of values never read are read instead: the chain goes on with them.
             if (dropStrandedWrites())
                 continue;
+
+            // What waits out the pause of its unanswered request goes out once the pause is over.
+            if (! isRecoveryPaused() && ! retries.isEmpty() && hasAnyWork())
+            {
+                const auto now = DeviceClock::get().getMilliseconds();
+
+                if (const auto next = retries.getNextRetryTime (now); next > 0.0)
+                    retryWait.start (juce::jmax (1, (int) std::ceil (next - now)));
+            }
 
             if (anythingTried)
                 finishChain();
@@ -298,6 +338,18 @@ juce::uint8 MidiController::completePendingRequest (juce::uint8 type, juce::uint
 
 void MidiController::dropWritesOfOtherPresets (int keepPreset)
 {
+    std::vector<EditRef> edits;
+
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+        if (isPerPresetKind (kind) && pendingRequests.hasWrites (kind))
+            for (int item = 0; item < PendingRequests::numItems; ++item)
+                if (pendingRequests.isWrite (kind, item) && pendingRequests.getPreset (kind, item) != keepPreset)
+                    edits.push_back ({ kind, pendingRequests.getPreset (kind, item), item });
+
+    if (edits.empty())
+        return;
+
+    editsNotWritten.insert (editsNotWritten.end(), edits.begin(), edits.end());
     const auto dropped = pendingRequests.dropWritesOfOtherPresets (keepPreset);
 
     for (int preset = 0; preset < numPresetRows; ++preset)
@@ -329,6 +381,7 @@ bool MidiController::dropStrandedWrites()
             {
                 pendingRequests.clear (kind, item);
                 pendingRequests.markForRead (kind, item);
+                editsNotWritten.push_back ({ kind, presetRowOf (kind), item });
                 turnedIntoReads = true;
             }
         }
@@ -348,6 +401,15 @@ void MidiController::showStatusNotice (const juce::String& text)
 
 void MidiController::finishChain()
 {
+    // Nothing is left to ask: whatever went unanswered was answered or is no longer wanted.
+    if (! hasAnyWork() && lostConnectionRequest < 0 && ! isRecoveryPaused())
+    {
+        retries.clear();
+
+        if (std::exchange (lostAnswerEpisode, false))
+            keepStatusNotice = editsNotWrittenShown;
+    }
+
     // A notice that an edit was not written, or that a request went unanswered, stays until the
     // user's next edit goes out.
     if (! keepStatusNotice)
@@ -443,37 +505,180 @@ void MidiController::handleReplyTimeout()
 {
     // Taken before the wait ends: an unanswered start request ends the upgrade like any later step.
     const bool programming = isProgrammingFirmware();
+    const auto lost = awaitedReply;
     waitingForReply = 0;
     stopTimer();
+    ++lostAnswers;
+
+    if (programming)
+    {
+        forgetItemOut();
+        awaitedReply = {};
+        fullReadRunning = false;
+        postAsyncMessage (infoAlert, "Sysex Timeout\nNo answer received from the connected device");
+
+        if (userInterface != nullptr)
+            userInterface->reportUpgradeResult (SYSX_REPLY_TIMEOUT);
+
+        pendingRequests.clearAll();
+
+        if (events != nullptr)
+            events->chainEnded (false);
+
+        return;
+    }
+
+    recoverFromLostAnswer (lost);
+}
+
+void MidiController::recoverFromLostAnswer (const AwaitedReply& lost)
+{
+    // A full read goes on once the product answers again, and still ends with its command.
     forgetItemOut();
     awaitedReply = {};
-    fullReadRunning = false;
     ++timeoutsInARow;
 
-    postAsyncMessage (infoAlert, "Sysex Timeout\nNo answer received from the connected device");
+    // The item that was out is unknown now: it is read again. An edit it carried may or may not
+    // have reached the product, so it is named as not written. Every other mark stays and goes out
+    // once the product answers again.
+    if (lost.type == SYSX_TYPE_READ || lost.type == SYSX_TYPE_WRITE)
+    {
+        if (lost.type == SYSX_TYPE_WRITE && pendingRequests.isWrite (lost.kind, lost.item))
+        {
+            const int preset = isPerPresetKind (lost.kind) ? pendingRequests.getPreset (lost.kind, lost.item) : 0;
+            pendingRequests.clear (lost.kind, lost.item);
+            noteEditsNotWritten ({ { lost.kind, preset, lost.item } });
+        }
+
+        // Which preset the product is on is read first; the items of the preset follow.
+        if (lost.kind == kindPresetSetting || ! isPerPresetKind (lost.kind) || isKnown (kindPresetSetting, 0))
+            markForRead (lost.kind, lost.item);
+    }
+    else if (lost.type == SYSX_TYPE_INFO && (lost.kind == SYSX_CMD_IDENTITY || lost.kind == SYSX_CMD_MODULE_INFO))
+    {
+        lostConnectionRequest = lost.kind;
+    }
+
+    // What is asked again counts for itself; a command that went unanswered is not sent again.
+    const bool askedAgain = lost.type == SYSX_TYPE_READ || lost.type == SYSX_TYPE_WRITE || lostConnectionRequest >= 0;
+    const int pause = askedAgain ? retries.noteUnanswered ({ lost.type, lost.kind, lost.item }, timeoutsInARow,
+                                                           DeviceClock::get().getMilliseconds())
+                                 : RetrySchedule::pauseFor (timeoutsInARow);
+
+    // One box for the whole while the product leaves requests unanswered; the status line says
+    // that the tool waits for it.
+    const bool firstLoss = ! lostAnswerEpisode;
+    lostAnswerEpisode = true;
+
+    if (firstLoss)
+        postAsyncMessage (infoAlert, "Sysex Timeout\nNo answer received from the connected device");
 
     if (userInterface != nullptr)
     {
-        if (! programming)
-        {
-            // The report stays on the status line while the tool reads again what it lost.
-            keepStatusNotice = true;
-            userInterface->setStatusText (juce::String::formatted ("Error while reading/writing settings errorCode: %Xh", SYSX_REPLY_TIMEOUT));
-
-            if (deviceMode == 1 && serialText.isNotEmpty())
-                userInterface->setFactoryResetEnabled (true);
-        }
-        else
-        {
-            userInterface->reportUpgradeResult (SYSX_REPLY_TIMEOUT);
-        }
+        keepStatusNotice = true;
+        userInterface->setStatusText (firstLoss ? juce::String::formatted ("Error while reading/writing settings errorCode: %Xh", SYSX_REPLY_TIMEOUT)
+                                                : juce::String (waitingForDeviceStatus));
     }
 
-    pendingRequests.clearAll();
+    recoveryPause.start (pause);
 
-    // The chain has ended: the editors that waited for it are usable again.
+    // The chain rests: the editors that waited for it are usable again, but for what is not known.
     if (events != nullptr)
         events->chainEnded (false);
+}
+
+void MidiController::resumeAfterLostAnswer()
+{
+    if (isAwaitingReply() || isProgrammingFirmware() || connectionClosed || upgradeInProgress != 0)
+        return;
+
+    if (userInterface != nullptr && lostAnswerEpisode)
+        userInterface->setStatusText (waitingForDeviceStatus);
+
+    // The connection road asks again what it lost before anything was read.
+    if (const auto request = std::exchange (lostConnectionRequest, -1); request == SYSX_CMD_IDENTITY)
+    {
+        requestIdentity();
+        return;
+    }
+    else if (request == SYSX_CMD_MODULE_INFO)
+    {
+        if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_MODULE_INFO) == SYSX_OK)
+            sendCommand (4.0f);
+
+        return;
+    }
+
+    if (! readUnknownSettings())
+        sendPending();
+
+    // Nothing was left to ask: the chain ends here.
+    if (! isAwaitingReply() && ! hasAnyWork())
+        finishChain();
+}
+
+void MidiController::noteRequestAnswered (const AwaitedReply& answered)
+{
+    timeoutsInARow = 0;
+
+    if (! retries.isEmpty())
+        retries.noteAnswered ({ answered.type, answered.kind, answered.item });
+
+    // Every request that went unanswered was answered since: the product answers again.
+    if (lostAnswerEpisode && retries.isEmpty() && lostConnectionRequest < 0)
+    {
+        lostAnswerEpisode = false;
+        keepStatusNotice = editsNotWrittenShown;
+    }
+}
+
+void MidiController::noteEditsNotWritten (const std::vector<EditRef>& edits)
+{
+    if (edits.empty())
+        return;
+
+    editsNotWritten.insert (editsNotWritten.end(), edits.begin(), edits.end());
+
+    juce::StringArray names;
+
+    for (auto& edit : edits)
+        names.add (EditNames::describe (*this, edit.kind, edit.preset, edit.item));
+
+    editsNotWrittenShown = true;
+    showStatusNotice (editsNotWrittenNotice + EditNames::summarise (names));
+}
+
+juce::StringArray MidiController::describeUnwrittenEdits (size_t notWrittenFrom)
+{
+    juce::StringArray names;
+
+    for (size_t i = notWrittenFrom; i < editsNotWritten.size(); ++i)
+    {
+        const auto& edit = editsNotWritten[i];
+        names.addIfNotAlreadyThere (EditNames::describe (*this, edit.kind, edit.preset, edit.item));
+    }
+
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+        if (pendingRequests.hasWrites (kind))
+            for (int item = 0; item < PendingRequests::numItems; ++item)
+                if (pendingRequests.isWrite (kind, item))
+                    names.addIfNotAlreadyThere (EditNames::describe (*this, kind, isPerPresetKind (kind) ? pendingRequests.getPreset (kind, item) : 0, item));
+
+    return names;
+}
+
+void MidiController::dropWaitingEdits()
+{
+    std::vector<EditRef> edits;
+
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+        if (pendingRequests.hasWrites (kind))
+            for (int item = 0; item < PendingRequests::numItems; ++item)
+                if (pendingRequests.isWrite (kind, item))
+                    edits.push_back ({ kind, isPerPresetKind (kind) ? pendingRequests.getPreset (kind, item) : 0, item });
+
+    pendingRequests.clearAll();
+    noteEditsNotWritten (edits);
 }
 
 void MidiController::writePresetSetting()

@@ -1,5 +1,6 @@
 #include "editors/CurveTextFile.h"
 #include "app/UserFileWriter.h"
+#include "app/UserFileReader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@ namespace
     const char* const cannotCreateInputStream = "Error: Cannot create file input stream";
     const char* const cannotCreateOutputFile  = "Error: Cannot create output file";
     const char* const curveOutOfRange         = "Error: User curve selected is out of range";
+    const char* const curveFileTooLarge       = "Error: Curve file is larger than 1 MiB";
 
     /** Takes the text of a curve file piece by piece and reads its values line by line.
 
@@ -186,28 +188,19 @@ CurveTextFile::LoadResult CurveTextFile::load (const juce::URL& location)
     if (location.isEmpty())
         return {};
 
-    std::unique_ptr<juce::InputStream> stream;
+    juce::MemoryBlock bytes;
 
-    if (location.isLocalFile())
+    switch (UserFileReader::read (location, maxFileSize, bytes))
     {
-        const auto file = location.getLocalFile();
-
-        if (! file.existsAsFile())
-            return { cannotFindInputFile, {} };
-
-        stream = file.createInputStream();
+        case UserFileReader::Outcome::noFile:     return { cannotFindInputFile, {} };
+        case UserFileReader::Outcome::cannotOpen: return { cannotCreateInputStream, {} };
+        case UserFileReader::Outcome::tooLarge:   return { curveFileTooLarge, {} };
+        case UserFileReader::Outcome::read:       break;
     }
-    else
-    {
-        stream = location.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress));
-    }
-
-    if (stream == nullptr)
-        return { cannotCreateInputStream, {} };
 
     CurveValues values;
 
-    if (auto error = read (*stream, values); error.isNotEmpty())
+    if (auto error = parse (static_cast<const char*> (bytes.getData()), bytes.getSize(), values); error.isNotEmpty())
         return { error, {} };
 
     return { {}, values };

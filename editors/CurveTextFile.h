@@ -43,11 +43,16 @@ public:
         std::optional<CurveValues> values;
     };
 
-    /** Loads a curve file. An empty location gives no error and no values. A local
-        file is read directly ("Error: Cannot find input file" when there is no such
-        file), any other location as a URL stream; "Error: Cannot create file input
-        stream" when it cannot be opened; otherwise the errors of parse(). */
+    /** Loads a curve file, as every file the user chose is read (UserFileReader). An
+        empty location gives no error and no values. A local file is read directly
+        ("Error: Cannot find input file" when there is no such file, or a folder), any
+        other location as a URL stream; "Error: Cannot create file input stream" when it
+        cannot be opened or is no regular file (a device, a pipe); "Error: Curve file is
+        larger than 1 MiB" past maxFileSize; otherwise the errors of parse(). */
     static LoadResult load (const juce::URL& location);
+
+    /** Larger files are refused: a written file has fewer than 600 bytes. */
+    static constexpr juce::int64 maxFileSize = 1024 * 1024;
 
     /** Saves the drawing to a local file. An empty location writes nothing and gives
         no error; a location that is not a local file, a folder, or a file that

@@ -12,70 +12,31 @@ bool JsonScanner::Token::hasEscapes() const
     return type == Type::string && std::memchr (begin, '\\', (size_t) (end - begin)) != nullptr;
 }
 
-/** Calls fn (unit, escaped) with each character of a string or number, escapes decoded
-    (\uXXXX as its UTF-16 unit), other bytes as they are, until fn returns false. */
-template <typename Fn>
-void JsonScanner::Token::forEachUnit (Fn&& fn) const
+bool JsonScanner::Token::readHexValue (int bits, juce::uint32& value) const
 {
-    if (type != Type::string && type != Type::number)
-        return;
+    if (type != Type::string || end == begin)
+        return false;
 
-    for (auto* c = begin; c < end; ++c)
-    {
-        if (type == Type::number || *c != '\\')
-        {
-            if (! fn ((juce::juce_wchar) (juce::uint8) *c, false))
-                return;
+    juce::uint32 result = 0;
+    int significantDigits = 0;
+    bool valid = true;
 
-            continue;
-        }
-
-        // The scan made sure that every escape is complete.
-        juce::juce_wchar unit = (juce::uint8) *++c;
-
-        switch (unit)
-        {
-            case 'b': unit = '\b'; break;
-            case 'f': unit = '\f'; break;
-            case 'n': unit = '\n'; break;
-            case 'r': unit = '\r'; break;
-            case 't': unit = '\t'; break;
-            case 'u':
-                unit = 0;
-
-                for (int i = 0; i < 4; ++i)
-                    unit = (unit << 4) | (juce::juce_wchar) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *++c);
-
-                break;
-            default:  break;
-        }
-
-        if (! fn (unit, true))
-            return;
-    }
-}
-
-juce::uint32 JsonScanner::Token::getHexValue() const
-{
-    juce::uint32 value = 0;
-
-    auto take = [&value] (juce::juce_wchar unit)
+    forEachUnit ([&] (juce::juce_wchar unit, bool)
     {
         const int digit = juce::CharacterFunctions::getHexDigitValue (unit);
 
-        if (digit >= 0)
-            value = (value << 4) | (juce::uint32) digit;
+        if (digit > 0 || significantDigits > 0)
+            ++significantDigits;
 
-        return true;
-    };
+        valid = digit >= 0 && significantDigits * 4 <= bits;
+        result = (result << 4) | (juce::uint32) juce::jmax (0, digit);
+        return valid;
+    });
 
-    if (hasEscapes())
-        forEachUnit ([&take] (juce::juce_wchar unit, bool) { return take (unit); });
-    else if (type == Type::string || type == Type::number)
-        for (auto* c = begin; c < end; ++c)
-            take ((juce::juce_wchar) (juce::uint8) *c);
+    if (valid)
+        value = result;
 
-    return value;
+    return valid;
 }
 
 juce::String JsonScanner::Token::getText() const
@@ -179,6 +140,12 @@ bool JsonScanner::consume (char c)
     return true;
 }
 
+bool JsonScanner::isAtEnd()
+{
+    peek();
+    return position == end;
+}
+
 bool JsonScanner::scanValue (Token& token, int depth)
 {
     token = {};
@@ -213,7 +180,7 @@ bool JsonScanner::scanString (Token& token)
 
     while (position < end)
     {
-        const char c = *position++;
+        const auto c = (juce::uint8) *position++;
 
         if (c == '"')
         {
@@ -221,15 +188,30 @@ bool JsonScanner::scanString (Token& token)
             return true;
         }
 
+        // A control character stands in a string only as an escape.
+        if (c < 0x20)
+            return false;
+
         if (c == '\\')
         {
             if (position == end)
                 return false;
 
-            if (*position++ == 'u')
-                for (int i = 0; i < 4; ++i)
-                    if (position == end || juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *position++) < 0)
-                        return false;
+            switch (*position++)
+            {
+                case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+                    break;
+
+                case 'u':
+                    for (int i = 0; i < 4; ++i)
+                        if (position == end || juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *position++) < 0)
+                            return false;
+
+                    break;
+
+                default:
+                    return false;
+            }
         }
     }
 

@@ -7,7 +7,9 @@
     Strings, numbers and literals come out as tokens pointing into the text; containers
     are walked through callbacks or skipped whole. Containers nested deeper than
     maxNesting count as a syntax error, so the scan never recurses further than that.
-    Whatever follows the first value is not looked at.
+    A string holds no control character (0x00 to 0x1F) unescaped, and only the escapes
+    of JSON: \" \\ \/ \b \f \n \r \t and \u with four hexadecimal digits.
+    Whatever follows the first value is left to the caller (see isAtEnd).
 */
 class JsonScanner
 {
@@ -24,18 +26,21 @@ public:
 
         /** A number, or a string that is not empty. */
         bool hasText() const;
-        /** The text read as hexadecimal: characters that are not hexadecimal digits are skipped
-            and only the last eight digits count; 0 without text. */
-        juce::uint32 getHexValue() const;
+        /** True, with the value, when the token is a string of hexadecimal digits (either case,
+            leading zeros allowed) whose value fits into this many bits. */
+        bool readHexValue (int bits, juce::uint32& value) const;
         /** The text with its escapes and their surrogate pairs decoded; bytes that are no valid
             UTF-8 are taken one character each. */
         juce::String getText() const;
         /** True when the text, decoded, is exactly this ASCII text. */
         bool isText (const char* ascii) const;
 
+        /** Calls fn (unit, escaped) with each character of a string or number, escapes decoded
+            (\uXXXX as its UTF-16 unit), other bytes as they are, until fn returns false. */
+        template <typename Fn> void forEachUnit (Fn&& fn) const;
+
     private:
         bool hasEscapes() const;
-        template <typename Fn> void forEachUnit (Fn&& fn) const;
     };
 
     JsonScanner (const void* text, size_t size, int maxNesting);
@@ -44,6 +49,8 @@ public:
     char peek();
     /** Consumes the next character after any whitespace when it is c. */
     bool consume (char c);
+    /** True when nothing but whitespace is left. */
+    bool isAtEnd();
 
     /** Scans one value held by a container at depth; a container value is checked and skipped. */
     bool scanValue (Token& token, int depth);
@@ -106,3 +113,45 @@ private:
     const char* const end;
     const int maxNesting;
 };
+
+//==============================================================================
+template <typename Fn>
+void JsonScanner::Token::forEachUnit (Fn&& fn) const
+{
+    if (type != Type::string && type != Type::number)
+        return;
+
+    for (auto* c = begin; c < end; ++c)
+    {
+        if (type == Type::number || *c != '\\')
+        {
+            if (! fn ((juce::juce_wchar) (juce::uint8) *c, false))
+                return;
+
+            continue;
+        }
+
+        // The scan made sure that every escape is complete.
+        juce::juce_wchar unit = (juce::uint8) *++c;
+
+        switch (unit)
+        {
+            case 'b': unit = '\b'; break;
+            case 'f': unit = '\f'; break;
+            case 'n': unit = '\n'; break;
+            case 'r': unit = '\r'; break;
+            case 't': unit = '\t'; break;
+            case 'u':
+                unit = 0;
+
+                for (int i = 0; i < 4; ++i)
+                    unit = (unit << 4) | (juce::juce_wchar) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *++c);
+
+                break;
+            default:  break;
+        }
+
+        if (! fn (unit, true))
+            return;
+    }
+}

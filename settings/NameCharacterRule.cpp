@@ -1,17 +1,18 @@
 #include "settings/NameCharacterRule.h"
 
+bool isPlainAsciiNameCharacter (juce::juce_wchar c)
+{
+    return c >= 0x20 && c <= 0x7F && juce::CharPointer_ASCII ("\"*+/:<>?\\|").indexOf (c) < 0;
+}
+
 bool isPlainAsciiName (const juce::String& text)
 {
     if (text.getNumBytesAsUTF8() != (size_t) text.length())
         return false;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c < 0x20 || c > 0x7F || juce::CharPointer_ASCII ("\"*+/:<>?\\|").indexOf (c) >= 0)
+        if (! isPlainAsciiNameCharacter (p.getAndAdvance()))
             return false;
-    }
 
     return true;
 }

@@ -9,6 +9,9 @@
     double quote and * + / : < > ? \ |.
 */
 
+/** True when the character may stand in a name. */
+bool isPlainAsciiNameCharacter (juce::juce_wchar c);
+
 /** True when every character of the text passes the character rule (the empty text too).
     A character that takes more than one byte in UTF-8 fails. */
 bool isPlainAsciiName (const juce::String& text);

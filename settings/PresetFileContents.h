@@ -21,8 +21,6 @@ struct PresetFileContents
 
     int numMappers = 0;
     MapperRecord mappers[MidiController::numMapperSlots];
-    /** Per mapper, bit w set when its object holds word w (record order). */
-    juce::uint8 mapperWordsPresent[MidiController::numMapperSlots] = {};
     /** Some "cfg2" lacked the current format's marker and was converted. */
     bool oldMapperFormat = false;
 

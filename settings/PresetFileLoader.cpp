@@ -1,6 +1,7 @@
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileReader.h"
 #include "settings/PresetName.h"
+#include "app/UserFileReader.h"
 
 namespace
 {
@@ -70,23 +71,15 @@ PresetFileLoader::Result PresetFileLoader::loadFile (MidiController& device, Pre
     if (! isProductConnected (device))
         return failure (noProduct);
 
-    if (source.isLocalFile() && source.getLocalFile().getSize() > maxFileSize)
-        return failure (tooLarge);
-
-    std::unique_ptr<juce::InputStream> input;
-
-    if (source.isLocalFile())
-        input = source.getLocalFile().createInputStream();
-    else
-        input = source.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                              .withConnectionTimeoutMs (3000));
-
-    if (input == nullptr)
-        return failure (cannotOpen);
-
-    // One byte more than allowed tells a file that grew, or a stream of unknown length, that is too large.
     juce::MemoryBlock bytes;
-    juce::MemoryOutputStream (bytes, false).writeFromInputStream (*input, maxFileSize + 1);
+
+    switch (UserFileReader::read (source, maxFileSize, bytes))
+    {
+        case UserFileReader::Outcome::tooLarge:   return failure (tooLarge);
+        case UserFileReader::Outcome::noFile:
+        case UserFileReader::Outcome::cannotOpen: return failure (cannotOpen);
+        case UserFileReader::Outcome::read:       break;
+    }
 
     return loadData (device, records, bytes.getData(), bytes.getSize(), source, preset, send);
 }
@@ -158,15 +151,12 @@ PresetFileLoader::Result PresetFileLoader::apply (MidiController& device, Preset
 
     for (int m = 0; m < contents.numMappers; ++m)
     {
+        snapshot.fileMapperRecords[p][m] = contents.mappers[m];
         bool mapperChanged = false;
 
         for (int w = 0; w < 6; ++w)
         {
-            if ((contents.mapperWordsPresent[m] >> w & 1) == 0)
-                continue;
-
             const auto value = contents.mappers[m].getWord (w);
-            snapshot.fileMapperRecords[p][m].setWord (w, value);
 
             if (device.mapperRecords[p][m].getWord (w) != value)
             {

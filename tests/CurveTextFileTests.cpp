@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -210,9 +211,20 @@ TEST (CurveTextFile, LoadingFromAFileOrAUrl)
     curveFile.replaceWithText (curveText ({}, 128, "\r\n"));
     badFile.replaceWithText (curveText ({ "0", "1", "2", "3", "200" }));
 
+    // Past 1 MiB a file is refused, also when its first lines would do; a pipe that nobody
+    // writes to, or a device without end, is never read.
+    const auto largeFile = folder.file ("large.txt");
+    largeFile.replaceWithText (curveText ({}, 128) + std::string (1024 * 1024, '7'));
+    const auto exactFile = folder.file ("exact.txt");
+    const auto exactText = curveText ({}, 128);
+    exactFile.replaceWithText (exactText + std::string (1024 * 1024 - exactText.size(), ' '), false, false, nullptr);
+    const auto pipe = folder.file ("pipe.txt");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
     LocalHttpServer server;
     ASSERT_TRUE (server.isListening());
     server.setResponse ("/curve.txt", LocalHttpServer::Response::text (curveText ({ "64" })));
+    server.setResponse ("/large.txt", LocalHttpServer::Response::text (curveText ({ "64" }) + std::string (1024 * 1024, '\n')));
 
     struct Case { const char* name; juce::URL location; const char* error; bool hasValues; };
 
@@ -224,6 +236,11 @@ TEST (CurveTextFile, LoadingFromAFileOrAUrl)
         { "no location",           juce::URL(), "", false },
         { "a URL",                 juce::URL (server.getOrigin() + "/curve.txt"), "", true },
         { "a URL that cannot be opened", juce::URL ("http://127.0.0.1:1/curve.txt"), "Error: Cannot create file input stream", false },
+        { "a file of exactly 1 MiB", juce::URL (exactFile), "", true },
+        { "a file above 1 MiB",    juce::URL (largeFile), "Error: Curve file is larger than 1 MiB", false },
+        { "a URL above 1 MiB",     juce::URL (server.getOrigin() + "/large.txt"), "Error: Curve file is larger than 1 MiB", false },
+        { "a pipe",                juce::URL (pipe), "Error: Cannot create file input stream", false },
+        { "a device",              juce::URL (juce::File ("/dev/zero")), "Error: Cannot create file input stream", false },
     };
 
     for (const auto& c : cases)

@@ -165,8 +165,11 @@ static juce::String withExtraDataChar (const juce::String& line)
 INSTANTIATE_TEST_SUITE_P (HexFileParser, HexFileParserText, ::testing::Values (
     TextCase { "loads", { base (0), data (0x3000, marker (31)), data (0x3010, { 1, 2, 3, 4 }), endRecord() }, true, ok, 0x14 },
     TextCase { "loadsWithoutFinalBreak", { base (0), data (0x3000, marker (31)), endRecord() }, false, ok, 12 },
-    TextCase { "sizeFollowsLastRecordInTextOrder", { data (0x3100, { 1, 2, 3, 4 }), data (0x3000, marker (31)), endRecord() }, true, ok, 12 },
-    TextCase { "emptyRecordFixesSize", { data (0x3000, marker (31)), data (0x3040, {}), endRecord() }, true, ok, 0x40 },
+    TextCase { "sizeFollowsHighestRecordNotTextOrder", { data (0x3100, { 1, 2, 3, 4 }), data (0x3000, marker (31)), endRecord() }, true, ok, 0x104 },
+    TextCase { "emptyRecordWritesNothing", { data (0x3000, marker (31)), data (0x3040, {}), endRecord() }, true, ok, 12 },
+    TextCase { "overlapWithEqualBytes", { data (0x3000, marker (31)), data (0x3008, { 0xC0, 0xDE, 0xFA, 0xCE }), endRecord() }, true, ok, 12 },
+    TextCase { "overlapWithOtherBytes", { base (0), data (0x3000, marker (31)), data (0x3008, { 0xC0, 0xDE, 0xFA, 0xCF }), endRecord() }, true,
+               "Error 11: Line 3 overlaps an earlier line with different data", 0 },
     TextCase { "recordRunsPastFlashEnd", { data (0x3000, marker (31)), base (3), data (0xFFFC, Bytes (8, 0x55)), endRecord() }, true, ok, 0x3D004 },
     TextCase { "types020305Ignored", { data (0x3000, marker (31)), record (0x02, 0, { 0x10, 0x00 }), record (0x03, 0, { 0, 0, 0x30, 0 }),
                                        record (0x05, 0, { 0, 0, 0x30, 0 }), data (0x3010, { 1, 2, 3, 4 }), endRecord() }, true, ok, 0x14 },
@@ -241,6 +244,28 @@ INSTANTIATE_TEST_SUITE_P (HexFileParser, HexFileParserMalformed, ::testing::Valu
     MalformedCase { "invalidUtf8", { data (0x3000, marker (31)), rawText ("\xFA\xCE:0"), endRecord() }, true, error2 },
     MalformedCase { "empty", {}, false, error10 }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Records that give one byte two values make no image, on either road. A file is refused by its
+// pre-scan, before the reader switches to the other core of the product.
+TEST_F (HexFileParserTest, RecordsThatDisagreeAreRefusedBeforeAnythingElse)
+{
+    connect (productJorvek, 1);
+    const auto text = join ({ data (0x2800, marker (39)), data (0x2900, { 1, 2, 3, 4 }), base (0),
+                              data (0x28FC, { 9, 9, 9, 9, 1, 2, 3, 5 }), endRecord() });
+    const juce::String refusal ("Error 11: Line 4 overlaps an earlier line with different data");
+
+    device->firmwareImageSize = 0x999;
+    EXPECT_EQ (load (text), refusal);
+    EXPECT_EQ (device->firmwareImageSize, 0u);
+    EXPECT_EQ (device->productCode, (int) productJorvek) << "no switch to the device core";
+    EXPECT_TRUE (statuses.isEmpty());
+    EXPECT_FALSE (pendingBox);
+
+    connect (productJorvekDevice, 1);
+    EXPECT_EQ (parser.parseText (text), refusal);
+    EXPECT_EQ (device->firmwareImageSize, 0u);
+}
 
 //==============================================================================
 struct LineBreakCase

@@ -390,3 +390,30 @@ TEST_F (InfoReplies, FilledRecordsStartOneReportAfterFiveSeconds)
     EXPECT_FALSE (clock->hasDeadline()) << "one report only";
     EXPECT_EQ (ui.deviceReportStarts, 1);
 }
+
+TEST_F (InfoReplies, AQuickReplugSendsOneReportForTheProductThatCameBack)
+{
+    auto clock = useVirtualTime();
+    connectProduct (productJorvek, version (3, 4));
+    Record r;
+    r.index = 0;
+    deliver (hostRecordReply (r, device().hostFirmwareVersion));
+    ASSERT_EQ (device().reportScheduled, 1);
+
+    // Two seconds later the product is unplugged, and plugged in again at once: the disconnect
+    // resets the device model, the product comes back and reports its device again.
+    const auto unplugged = clock->getMilliseconds() + 2000;
+    while (clock->advanceToNextDeadline (unplugged)) {}
+    ASSERT_EQ (ui.deviceReportStarts, 0);
+    device().resetDeviceState();
+    EXPECT_EQ (device().reportScheduled, 0);
+    connectProduct (productJorvek, version (3, 4));
+    const auto replugged = clock->getMilliseconds();
+    deliver (hostRecordReply (r, device().hostFirmwareVersion));
+
+    EXPECT_TRUE (pumpUntil ([this] { return ui.deviceReportStarts == 1; }, 3000));
+    EXPECT_EQ (clock->getMilliseconds() - replugged, 5000.0) << "five seconds after the product came back";
+    pump (100);
+    EXPECT_FALSE (clock->hasDeadline()) << "the lost product's report went with it";
+    EXPECT_EQ (ui.deviceReportStarts, 1);
+}

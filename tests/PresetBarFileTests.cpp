@@ -139,9 +139,11 @@ TEST_F (PresetBarFiles, ARejectedFileChangesNothingAndNeverBecomesThePresetsFile
     const Case cases[] = {
         { "another product",    "{ \"ProductID\": \"2A\", \"PresetName\": \"X\", \"Router\": [ \"1\" ] }",
                                 "Error: ProductID does not match connected product" },
-        { "a bad array",        "{ \"ProductID\": \"26\", \"PresetName\": \"X\", \"Router\": [ \"1\" ], \"FilterStatus\": 5 }",
+        { "a bad array",        "{ \"ProductID\": \"26\", \"PresetName\": \"X\", \"FilterStatus\": 5 }",
                                 "Error: Filter Status not found in settings file" },
-        { "no JSON",            "ProductID", "Error: ProductID not found in settings file" },
+        { "a short array",      "{ \"ProductID\": \"26\", \"PresetName\": \"X\", \"Router\": [ \"1\" ] }",
+                                "Error: Router in settings file holds 1 entries, not 36" },
+        { "no JSON",            "ProductID", "Error: Settings file is not valid JSON" },
     };
 
     for (const auto& c : cases)
@@ -189,8 +191,9 @@ TEST_F (PresetBarFiles, ALoadLeavesTheEditsOtherEditorsStillHold)
     main->editorPanels.removeFirstMatchingValue (&usbPorts);
 }
 
-TEST_F (PresetBarFiles, OversizedArraysOnANorrimStayWithinTheTables)
+TEST_F (PresetBarFiles, ANorrimFileFillsTheTablesAndAnOversizedOneIsRefused)
 {
+    // The Norrim has 44 ports, more than the 36 rows and 72 entries a preset holds.
     auto product = connect (productNorrim, { 4, 5 });
     const auto file = folder.folder.getChildFile ("Big.pvp");
 
@@ -202,24 +205,38 @@ TEST_F (PresetBarFiles, OversizedArraysOnANorrimStayWithinTheTables)
         return juce::var (values);
     };
 
-    juce::Array<juce::var> mappers;
-    for (int m = 0; m < 40; ++m)
+    auto fileOf = [&] (int rows, int entries)
     {
-        juce::DynamicObject::Ptr mapper (new juce::DynamicObject());
-        mapper->setProperty ("cfg1", "11");
-        mapper->setProperty ("cfg2", "5A000000");
-        mappers.add (juce::var (mapper.get()));
-    }
+        juce::Array<juce::var> mappers;
 
-    juce::DynamicObject::Ptr big (new juce::DynamicObject());
-    big->setProperty ("ProductID", "2A");
-    big->setProperty ("PresetName", "Big");
-    big->setProperty ("Router", texts (100, "5"));
-    big->setProperty ("FilterChannels", texts (200, "6"));
-    big->setProperty ("FilterStatus", texts (200, "7"));
-    big->setProperty ("Mapper", mappers);
-    file.replaceWithText (juce::JSON::toString (juce::var (big.get())));
+        for (int m = 0; m < MidiController::numMapperSlots; ++m)
+        {
+            juce::DynamicObject::Ptr mapper (new juce::DynamicObject());
 
+            for (auto* word : { "inVal1Val2", "outVal1Val2", "cfg1", "cfg3", "cfg4" })
+                mapper->setProperty (word, "11");
+
+            mapper->setProperty ("cfg2", "5A000000");
+            mappers.add (juce::var (mapper.get()));
+        }
+
+        juce::DynamicObject::Ptr big (new juce::DynamicObject());
+        big->setProperty ("ProductID", "2A");
+        big->setProperty ("PresetName", "Big");
+        big->setProperty ("Router", texts (rows, "5"));
+        big->setProperty ("FilterChannels", texts (entries, "6"));
+        big->setProperty ("FilterStatus", texts (entries, "7"));
+        big->setProperty ("Mapper", mappers);
+        return juce::JSON::toString (juce::var (big.get()));
+    };
+
+    file.replaceWithText (fileOf (100, 200));
+    loadFrom (file);
+    pump (100);
+    EXPECT_EQ (main->boxes, juce::StringArray ("Error: Router in settings file holds 100 entries, not 36"));
+    EXPECT_EQ (requestsOf (*product), "");
+
+    file.replaceWithText (fileOf (MidiController::numRouterRows, MidiController::numFilterEntries));
     loadFrom (file);
     ASSERT_TRUE (runChainToEnd (30000));
 

@@ -4,13 +4,30 @@
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"
 
+#include <sys/stat.h>
+
 using namespace PresetFileTest;
 
 namespace
 {
-    /** A small Calder file that changes something of every kind it carries. */
-    const char* const calderFile = R"({ "ProductID": "22", "PresetName": "Live", "Router": [ "1", "2" ],
-        "FilterChannels": [ "F" ], "FilterStatus": [ "3ffff" ], "Mapper": [ { "cfg1": "7" } ], "PresetSetting": "4320" })";
+    /** A whole Calder file holding what fillModel gives a preset, but for one value of every kind
+        it carries: router rows 0 and 1, the first entry of each filter, mapper 0's "cfg1", the
+        preset setting and the name. */
+    juce::String calderFile()
+    {
+        return wholeFile ("22", 16, "Live", [] (juce::DynamicObject& f)
+        {
+            setEntry (f, "Router", 0, "1");
+            setEntry (f, "Router", 1, "2");
+            setEntry (f, "FilterChannels", 0, "F");
+            setEntry (f, "FilterStatus", 0, "3ffff");
+            setMapperWord (f, 0, "cfg1", "7");
+            f.setProperty ("PresetSetting", "4320");
+            f.removeProperty ("TrsType");
+            f.removeProperty ("Sync-24");
+            f.removeProperty ("Power-Down");
+        });
+    }
 
     juce::String fileWith (const char* members)
     {
@@ -76,25 +93,25 @@ TEST_F (PresetFileLoading, RefusedFilesChangeNothing)
     struct Case { const char* name; int product; juce::String text; const char* error; };
 
     const juce::String deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
-    const juce::String tooLarge = juce::String (calderFile) + juce::String::repeatedString (" ", 1024 * 1024);
+    const juce::String tooLarge = calderFile() + juce::String::repeatedString (" ", 1024 * 1024);
 
     const Case cases[] = {
-        { "no product",           productNone,        calderFile, "Error: No product connected" },
-        { "upgrade mode",         productUpgradeMode, calderFile, "Error: No product connected" },
-        { "a device core",        productCalderDevice, calderFile, "Error: No product connected" },
+        { "no product",           productNone,        calderFile(), "Error: No product connected" },
+        { "upgrade mode",         productUpgradeMode, calderFile(), "Error: No product connected" },
+        { "a device core",        productCalderDevice, calderFile(), "Error: No product connected" },
         { "above 1 MiB",          productCalder,      tooLarge,   "Error: Preset file is larger than 1 MiB" },
-        { "no JSON",              productCalder,      "Live",     "Error: ProductID not found in settings file" },
+        { "no JSON",              productCalder,      "Live",     "Error: Settings file is not valid JSON" },
         { "an array",             productCalder,      "[ { \"ProductID\": \"22\" } ]", "Error: ProductID not found in settings file" },
         { "no product id",        productCalder,      "{ \"PresetName\": \"Live\" }", "Error: ProductID not found in settings file" },
-        { "nested too deep",      productCalder,      fileWith ((", \"Extra\": " + deep).toRawUTF8()), "Error: ProductID not found in settings file" },
+        { "nested too deep",      productCalder,      fileWith ((", \"Extra\": " + deep).toRawUTF8()), "Error: Settings file is not valid JSON at \"Extra\"" },
         { "a Jorvek's file",      productCalder,      "{ \"ProductID\": \"26\", \"PresetName\": \"Live\" }", "Error: ProductID does not match connected product" },
-        { "an empty product id",  productCalder,      "{ \"ProductID\": \"\", \"PresetName\": \"Live\" }", "Error: ProductID does not match connected product" },
+        { "an empty product id",  productCalder,      "{ \"ProductID\": \"\", \"PresetName\": \"Live\" }", "Error: ProductID in settings file is not an 8-bit hexadecimal value" },
         { "no preset name",       productCalder,      "{ \"ProductID\": \"22\", \"Router\": [ \"1\" ] }", "Error: Preset name not found in settings file" },
         { "router rows as text",  productCalder,      fileWith (", \"Router\": \"1\""), "Error: Routers not found in settings file" },
         { "router rows null",     productCalder,      fileWith (", \"Router\": null"), "Error: Routers not found in settings file" },
-        { "channel filters",      productCalder,      fileWith (", \"Router\": [ \"1\" ], \"FilterChannels\": { }"), "Error: Filter Channels not found in settings file" },
-        { "message filters",      productCalder,      fileWith (", \"FilterChannels\": [ \"1\" ], \"FilterStatus\": 5"), "Error: Filter Status not found in settings file" },
-        { "mappers",              productCalder,      fileWith (", \"Router\": [ \"1\" ], \"FilterStatus\": [ \"1\" ], \"Mapper\": \"x\", \"PresetSetting\": \"4320\""),
+        { "channel filters",      productCalder,      fileWith (", \"FilterChannels\": { }"), "Error: Filter Channels not found in settings file" },
+        { "message filters",      productCalder,      fileWith (", \"FilterStatus\": 5"), "Error: Filter Status not found in settings file" },
+        { "mappers",              productCalder,      fileWith (", \"Mapper\": \"x\", \"PresetSetting\": \"4320\""),
                                                       "Error: Mappers not found in settings file" },
     };
 
@@ -133,16 +150,23 @@ TEST_F (PresetFileLoading, RefusedFilesOnDisk)
     TemporaryFolder temporary;
 
     const auto large = temporary.folder.getChildFile ("Large.pvp");
-    ASSERT_TRUE (large.replaceWithText (juce::String (calderFile) + juce::String::repeatedString (" ", 1024 * 1024), false, false, nullptr));
+    ASSERT_TRUE (large.replaceWithText (calderFile() + juce::String::repeatedString (" ", 1024 * 1024), false, false, nullptr));
 
     const auto exact = temporary.folder.getChildFile ("Exact.pvp");
-    ASSERT_TRUE (exact.replaceWithText (juce::String (calderFile)
-                                        + juce::String::repeatedString (" ", 1024 * 1024 - (int) strlen (calderFile)),
+    ASSERT_TRUE (exact.replaceWithText (calderFile()
+                                        + juce::String::repeatedString (" ", 1024 * 1024 - (int) calderFile().getNumBytesAsUTF8()),
                                         false, false, nullptr));
+
+    // A pipe that nobody writes to would block the message thread; a device would be read without end.
+    const auto pipe = temporary.folder.getChildFile ("Pipe.pvp");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
     struct Case { const char* name; juce::URL url; const char* error; };
     const Case cases[] = {
         { "no such file",    juce::URL (temporary.folder.getChildFile ("Missing.pvp")), "Error: Cannot create file input stream" },
+        { "a folder",        juce::URL (temporary.folder), "Error: Cannot create file input stream" },
+        { "a pipe",          juce::URL (pipe), "Error: Cannot create file input stream" },
+        { "a device",        juce::URL (juce::File ("/dev/zero")), "Error: Cannot create file input stream" },
         { "above 1 MiB",     juce::URL (large), "Error: Preset file is larger than 1 MiB" },
         { "exactly 1 MiB",   juce::URL (exact), "" },
         { "no URL",          juce::URL(), "" },
@@ -164,7 +188,7 @@ TEST_F (PresetFileLoading, AFileIsTakenWhereItDiffersAndMarkedForThePresetLoaded
     device().routerMasks[1][1] = 2;         // already as in the file
     device().markForWrite (kindChannelFilter, 9);   // another editor's edit
 
-    const auto result = load (calderFile, 1);
+    const auto result = load (calderFile(), 1);
 
     EXPECT_EQ (result.error, "");
     EXPECT_EQ (result.preset, 1);
@@ -178,7 +202,7 @@ TEST_F (PresetFileLoading, AFileIsTakenWhereItDiffersAndMarkedForThePresetLoaded
     EXPECT_EQ (device().filterChannels[1][0], 0xF);
     EXPECT_EQ (device().filterStatus[1][0], 0x3FFFFu);
     EXPECT_EQ (device().mapperRecords[1][0].cfg1, 7u);
-    EXPECT_EQ (device().mapperRecords[1][0].cfg2, 0x5A000000u);   // not in the file: kept
+    EXPECT_EQ (device().mapperRecords[1][0].cfg2, 0x5A000000u);   // as in the model
     EXPECT_EQ (device().presetSetting, 0x4321u);
     EXPECT_EQ (PresetName::getDevicePresetName (device(), 1), "Live");
     EXPECT_EQ (device().routerMasks[1][2], 0xA0000002u);
@@ -281,8 +305,12 @@ TEST_F (PresetFileLoading, ThePresetSettingKeepsThePresetLoadedAndNeverTheChange
 
 TEST_F (PresetFileLoading, OldMapperFormatIsConvertedAboveHostFirmware385)
 {
-    const char* const oldFile = R"({ "ProductID": "26", "PresetName": "Old",
-        "Mapper": [ { "cfg2": "12345678" }, { "cfg2": "5A000001" } ] })";
+    // Every mapper of an old file lacks the marker but one.
+    const auto oldFile = wholeFile ("26", 16, "Old", [] (juce::DynamicObject& f)
+    {
+        for (int m = 0; m < 16; ++m)
+            setMapperWord (f, m, "cfg2", m == 1 ? "5A000001" : "12345678");
+    });
 
     struct Case { float host; juce::uint32 cfg2; const char* title; };
     const Case cases[] = { { version (4, 5), 0x5A005678, "Update preset file with new format..." },
@@ -316,7 +344,7 @@ TEST_F (PresetFileLoading, ArraysAreTakenAsFarAsTheProductAndTheTablesReach)
     {
         juce::StringArray objects;
         for (int i = 0; i < count; ++i)
-            objects.add ("{ \"cfg1\": \"1\" }");
+            objects.add (R"({ "inVal1Val2": "0", "outVal1Val2": "0", "cfg1": "1", "cfg2": "5A000000", "cfg3": "0", "cfg4": "0" })");
         return "[ " + objects.joinIntoString (", ") + " ]";
     };
 
@@ -327,14 +355,14 @@ TEST_F (PresetFileLoading, ArraysAreTakenAsFarAsTheProductAndTheTablesReach)
              + ", \"Mapper\": " + mappersOf (mappers) + " }";
     };
 
+    // Every file holds the 36 rows and 72 entries of the tables (shorter or longer ones are refused).
     struct Case { const char* name; int product; float host; juce::String file; int rows, entries, mappers; };
     const Case cases[] = {
-        { "Calder",                          productCalder, version (2, 9), fileFor ("22", 36, 72, 16), 11, 22, 16 },
-        { "Calder below 0.55",               productCalder, version (0, 5), fileFor ("22", 36, 72, 16), 11, 11, 0 },
-        { "24 mappers on 16 slots",          productJorvek, version (4, 4), fileFor ("26", 36, 72, 24), 30, 60, 16 },
-        { "16 mappers on 24 slots",          productJorvek, version (4, 5), fileFor ("26", 36, 72, 16), 30, 60, 16 },
-        { "a short file",                    productJorvek, version (4, 5), fileFor ("26", 3, 5, 2),    3, 5, 2 },
-        { "Norrim, more than the tables",    productNorrim, version (4, 5), fileFor ("2A", 100, 200, 40), 36, 72, 24 },
+        { "Calder",                             productCalder, version (2, 9), fileFor ("22", 36, 72, 16), 11, 22, 16 },
+        { "Calder below 0.55",                  productCalder, version (0, 5), fileFor ("22", 36, 72, 16), 11, 11, 0 },
+        { "24 mappers on 16 slots",             productJorvek, version (4, 4), fileFor ("26", 36, 72, 24), 30, 60, 16 },
+        { "16 mappers on 24 slots",             productJorvek, version (4, 5), fileFor ("26", 36, 72, 16), 30, 60, 16 },
+        { "Norrim, more ports than the tables", productNorrim, version (4, 5), fileFor ("2A", 36, 72, 24), 36, 72, 24 },
     };
 
     for (const auto& c : cases)
@@ -374,7 +402,7 @@ TEST_F (PresetFileLoading, LoadingWithoutSendingTakesBackOnlyItsOwnMarks)
     device().markForWrite (kindRouter, 1);       // an editor's edit the file overwrites
     device().markForRead (kindChannelFilter, 0); // a read the file's value overtakes
 
-    load (calderFile, 1, false);
+    load (calderFile(), 1, false);
 
     EXPECT_EQ (describeMarks (device()), juce::StringArray ({ "write 0/1 (preset 1)", "write 0/5 (preset 1)", "read 1/0" })
                                              .joinIntoString ("\n"));
@@ -390,7 +418,7 @@ TEST_F (PresetFileLoading, AnotherPresetsWaitingEditKeepsItsPlace)
     device().markForWrite (kindRouter, 0);
 
     // The product went to preset 1 while the load dialog was open for preset 0.
-    EXPECT_EQ (load (calderFile, 0).error, "");
+    EXPECT_EQ (load (calderFile(), 0).error, "");
 
     EXPECT_EQ (device().routerMasks[0][0], 1u);
     EXPECT_EQ (device().routerMasks[1][0], 0x55u);
@@ -444,7 +472,7 @@ TEST_F (PresetFileLoading, ARejectedFileIsNeverWrittenBackAtQuit)
                "Error: ProductID does not match connected product");
     EXPECT_TRUE (records.getPresetsToSaveOnQuit (device()).isEmpty());
 
-    ASSERT_EQ (load (calderFile, 0).error, "");
+    ASSERT_EQ (load (calderFile(), 0).error, "");
     EXPECT_EQ (records.getPresetsToSaveOnQuit (device()), juce::Array<int> ({ 0 }));
 
     device().deviceMode = 0;
@@ -469,8 +497,8 @@ protected:
 
 TEST_F (PresetFileText, JsonSyntax)
 {
-    const juce::String notFound ("Error: ProductID not found in settings file");
-    const juce::String routers ("Error: Routers not found in settings file");
+    const juce::String notJson ("Error: Settings file is not valid JSON");
+    const juce::String notAWord ("Error: PresetSetting in settings file is not a 32-bit hexadecimal value");
 
     auto nested = [] (int depth)
     {
@@ -478,27 +506,33 @@ TEST_F (PresetFileText, JsonSyntax)
              + juce::String::repeatedString ("]", depth - 1) + " }";
     };
 
-    struct Case { const char* name; juce::String text; juce::String error; juce::uint32 firstRow; };
+    struct Case { const char* name; juce::String text; juce::String error; juce::uint32 presetSetting; };
     const Case cases[] = {
-        { "compact",                    "{\"ProductID\":\"22\",\"PresetName\":\"\",\"Router\":[\"5\"]}", "", 5 },
-        { "all kinds of whitespace",    juce::String::fromUTF8 ("\xEF\xBB\xBF \t\r\n{ \"ProductID\" :\n\"22\" ,\t\"PresetName\": \"\" , \"Router\" : [ \"5\" ] } "), "", 5 },
-        { "escapes in keys and values", R"({ "Product\u0049D": "\u0032\u0032", "PresetName": "", "Router": [ "\u0041\n" ] })", "", 0xA },
-        { "numbers as values",          R"({ "ProductID": 22, "PresetName": "", "Router": [ 10, -1.5e3, 0 ] })", "", 0x10 },
-        { "other values read as 0",     R"({ "ProductID": "22", "PresetName": "", "Router": [ true, 7 ] })", "", 0 },
-        { "unknown nested values",      R"({ "ProductID": "22", "Extra": { "a": [ 1, { "b": null } ], "c": false }, "PresetName": "", "Router": [ "1" ] })", "", 1 },
-        { "the last of a repeated key", R"({ "ProductID": "22", "PresetName": "", "Router": "1", "Router": [ "2" ] })", "", 2 },
-        { "a repeated key, refused",    R"({ "ProductID": "22", "PresetName": "", "Router": [ "2" ], "Router": "1" })", routers, 0 },
+        { "compact",                    "{\"ProductID\":\"22\",\"PresetName\":\"\",\"PresetSetting\":\"5\"}", "", 5 },
+        { "all kinds of whitespace",    juce::String::fromUTF8 ("\xEF\xBB\xBF \t\r\n{ \"ProductID\" :\n\"22\" ,\t\"PresetName\": \"\" , \"PresetSetting\" : \"5\" } "), "", 5 },
+        { "escapes in keys and values", R"({ "Product\u0049D": "\u0032\u0032", "PresetName": "", "PresetSetting": "\u0041" })", "", 0xA },
+        { "leading zeros",              R"({ "ProductID": "0022", "PresetName": "", "PresetSetting": "000000000000004321" })", "", 0x4321 },
+        { "unknown nested values",      R"({ "ProductID": "22", "Extra": { "a": [ 1, { "b": null } ], "c": false }, "PresetName": "", "PresetSetting": "1" })", "", 1 },
+        { "the last of a repeated key", R"({ "ProductID": "22", "PresetName": "", "PresetSetting": "zz", "PresetSetting": "2" })", "", 2 },
+        { "a repeated key, refused",    R"({ "ProductID": "22", "PresetName": "", "PresetSetting": "2", "PresetSetting": "zz" })", notAWord, 0 },
+        { "a number as product id",     R"({ "ProductID": 22, "PresetName": "" })", "Error: ProductID in settings file is not an 8-bit hexadecimal value", 0 },
+        { "a number as word",           R"({ "ProductID": "22", "PresetName": "", "PresetSetting": 4300 })", notAWord, 0 },
+        { "a literal as word",          R"({ "ProductID": "22", "PresetName": "", "PresetSetting": true })", notAWord, 0 },
         { "nested 16 deep",             nested (16), "", 0 },
-        { "nested 17 deep",             nested (17), notFound, 0 },
-        { "empty",                      "", notFound, 0 },
-        { "a trailing comma",           R"({ "ProductID": "22", "PresetName": "", })", notFound, 0 },
-        { "a missing colon",            R"({ "ProductID" "22", "PresetName": "" })", notFound, 0 },
-        { "an open string",             R"({ "ProductID": "22", "PresetName": ")", notFound, 0 },
-        { "a broken escape",            R"({ "ProductID": "22", "PresetName": "\u12G4" })", notFound, 0 },
-        { "a leading zero",             R"({ "ProductID": "22", "PresetName": "", "Router": [ 01 ] })", notFound, 0 },
-        { "a bare word",                R"({ "ProductID": "22", "PresetName": tru })", notFound, 0 },
-        { "single quotes",              R"({ 'ProductID': '22', 'PresetName': '' })", notFound, 0 },
-        { "an open object",             R"({ "ProductID": "22", "PresetName": "" )", notFound, 0 },
+        { "nested 17 deep",             nested (17), notJson + " at \"Extra\"", 0 },
+        { "empty",                      "", notJson, 0 },
+        { "a trailing comma",           R"({ "ProductID": "22", "PresetName": "", })", notJson + " at \"PresetName\"", 0 },
+        { "a missing colon",            R"({ "ProductID" "22", "PresetName": "" })", notJson, 0 },
+        { "an open string",             R"({ "ProductID": "22", "PresetName": ")", notJson + " at \"PresetName\"", 0 },
+        { "a broken escape",            R"({ "ProductID": "22", "PresetName": "\u12G4" })", notJson + " at \"PresetName\"", 0 },
+        { "an unknown escape",          R"({ "ProductID": "22", "PresetName": "\a" })", notJson + " at \"PresetName\"", 0 },
+        { "a leading zero",             R"({ "ProductID": "22", "PresetName": "", "Router": [ 01 ] })", notJson + " at \"Router\"", 0 },
+        { "a bare word",                R"({ "ProductID": "22", "PresetName": tru })", notJson + " at \"PresetName\"", 0 },
+        { "single quotes",              R"({ 'ProductID': '22', 'PresetName': '' })", notJson, 0 },
+        { "an open object",             R"({ "ProductID": "22", "PresetName": "" )", notJson + " at \"PresetName\"", 0 },
+        { "text after the object",      R"({ "ProductID": "22", "PresetName": "" } x)", notJson, 0 },
+        { "a second object",            R"({ "ProductID": "22", "PresetName": "" } {})", notJson, 0 },
+        { "an array",                   R"([ { "ProductID": "22" } ])", "Error: ProductID not found in settings file", 0 },
     };
 
     for (const auto& c : cases)
@@ -508,49 +542,66 @@ TEST_F (PresetFileText, JsonSyntax)
         EXPECT_EQ (read (c.text, contents), c.error);
 
         if (c.error.isEmpty())
-            EXPECT_EQ (contents.numRouterRows > 0 ? contents.routerMasks[0] : 0u, c.firstRow);
+            EXPECT_EQ (contents.presetSetting, c.presetSetting);
     }
 }
 
 TEST_F (PresetFileText, PresetNamesAndOptionalWords)
 {
-    struct Case { const char* name; juce::String members; juce::String presetName; bool hasPresetSetting; juce::uint32 presetSetting; };
+    const juce::String notAscii ("Error: PresetName in settings file must contain only ASCII (no accent, no special character)");
+    const juce::String tooLong ("Error: PresetName in settings file must be limited to 16 chars");
+    const juce::String notText ("Error: PresetName in settings file is not a text");
+
+    struct Case { const char* name; juce::String members; juce::String error; juce::String presetName; bool hasPresetSetting; juce::uint32 presetSetting; };
     const Case cases[] = {
-        { "plain",               R"("PresetName": "Live", "PresetSetting": "4321")",  "Live", true, 0x4321 },
-        { "escaped accent",      R"("PresetName": "Caf\u00e9", "PresetSetting": "")", juce::String::fromUTF8 ("Caf\xc3\xa9"), false, 0 },
-        { "raw UTF-8",           juce::String::fromUTF8 ("\"PresetName\": \"Caf\xc3\xa9\""),                  juce::String::fromUTF8 ("Caf\xc3\xa9"), false, 0 },
-        { "a surrogate pair",    R"("PresetName": "\ud83c\udfb9 Keys")",             juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 Keys"), false, 0 },
-        { "a lone surrogate",    R"("PresetName": "a\ud83cb")",                      juce::String::fromUTF8 ("a\xef\xbf\xbd" "b"), false, 0 },
-        { "a number",            R"("PresetName": 42, "PresetSetting": 4300)",        "42", true, 0x4300 },
-        { "null",                R"("PresetName": null, "PresetSetting": null)",      "", false, 0 },
-        { "no digits",           R"("PresetName": "", "PresetSetting": "zz")",        "", true, 0 },
-        { "the change flag",     R"("PresetName": "", "PresetSetting": "FFFFFFFF")",  "", true, 0x7FFFFFFF },
+        { "plain",               R"("PresetName": "Live", "PresetSetting": "4321")",    "", "Live", true, 0x4321 },
+        { "16 characters",       R"("PresetName": "Sixteen chars ok", "PresetSetting": "")", "", "Sixteen chars ok", false, 0 },
+        { "an escaped tab",      R"("PresetName": "\u004Cive \t")",                     notAscii, "", false, 0 },
+        { "escaped letters",     R"("PresetName": "\u004Cive")",                        "", "Live", false, 0 },
+        { "17 characters",       R"("PresetName": "Seventeen chars!!")",                tooLong, "", false, 0 },
+        { "40 characters",       R"("PresetName": "A name of forty characters, cut at 16 ")", tooLong, "", false, 0 },
+        { "a character a typed name refuses", R"("PresetName": "Drums/Bass")",         notAscii, "", false, 0 },
+        { "escaped accent",      R"("PresetName": "Caf\u00e9")",                        notAscii, "", false, 0 },
+        { "raw UTF-8",           juce::String::fromUTF8 ("\"PresetName\": \"\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 name \xc3\x84\xc3\x96\xc3\x9c\""), notAscii, "", false, 0 },
+        { "a surrogate pair",    R"("PresetName": "\ud83c\udfb9 Keys")",               notAscii, "", false, 0 },
+        { "an escaped null",     R"("PresetName": "ab\u0000cd")",                       notAscii, "", false, 0 },
+        { "a number",            R"("PresetName": 42)",                                 notText, "", false, 0 },
+        { "null",                R"("PresetName": null)",                               notText, "", false, 0 },
+        { "an empty name",       R"("PresetName": "", "PresetSetting": "")",            "", "", false, 0 },
+        { "the change flag",     R"("PresetName": "", "PresetSetting": "FFFFFFFF")",    "", "", true, 0x7FFFFFFF },
+        { "a word too wide",     R"("PresetName": "", "PresetSetting": "100000000")",   "Error: PresetSetting in settings file is not a 32-bit hexadecimal value", "", false, 0 },
+        { "a word with a space", R"("PresetName": "", "TrsType": "FF FF")",             "Error: TrsType in settings file is not a 32-bit hexadecimal value", "", false, 0 },
+        { "a word for no product feature", R"("PresetName": "", "Sync-24": "x")",       "Error: Sync-24 in settings file is not a 32-bit hexadecimal value", "", false, 0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         PresetFileContents contents;
-        ASSERT_EQ (read ("{ \"ProductID\": \"22\", " + c.members + " }", contents), "");
+        ASSERT_EQ (read ("{ \"ProductID\": \"22\", " + c.members + " }", contents), c.error);
+
+        if (c.error.isNotEmpty())
+            continue;
+
         EXPECT_EQ (contents.presetName, c.presetName);
         EXPECT_EQ (contents.hasPresetSetting, c.hasPresetSetting);
         EXPECT_EQ (contents.presetSetting, c.presetSetting);
     }
 }
 
-TEST_F (PresetFileText, BytesThatAreNoUtf8AreTakenOneCharacterEach)
+TEST_F (PresetFileText, BytesThatAreNoUtf8AreRefusedInANameAndIgnoredElsewhere)
 {
-    // Also when they look like a UTF-16 byte order mark.
-    const char file[] = "{ \"ProductID\": \"22\", \"PresetName\": \"\xFF\xFE" "ab\\u0063\xE9\" }";
+    // Also when they look like a UTF-16 byte order mark, or are UTF-8's overlong form of a null.
+    const char name[] = "{ \"ProductID\": \"22\", \"PresetName\": \"\xFF\xFE" "ab\" }";
+    const char overlong[] = "{ \"ProductID\": \"22\", \"PresetName\": \"a\xC0\x80" "b\" }";
+    const char serial[] = "{ \"ProductID\": \"22\", \"Serial\": \"\xFF\xFE\xC0\x80\", \"PresetName\": \"ab\" }";
     PresetFileContents contents;
 
-    ASSERT_EQ (PresetFileReader::read (file, sizeof (file) - 1, device(), contents), "");
-    EXPECT_EQ (contents.presetName, juce::String::fromUTF8 ("\xC3\xBF\xC3\xBE" "abc\xC3\xA9"));
+    EXPECT_EQ (PresetFileReader::read (name, sizeof (name) - 1, device(), contents),
+               "Error: PresetName in settings file must contain only ASCII (no accent, no special character)");
+    EXPECT_EQ (PresetFileReader::read (overlong, sizeof (overlong) - 1, device(), contents),
+               "Error: PresetName in settings file must contain only ASCII (no accent, no special character)");
 
-    // So are UTF-8's overlong forms, which the framework would keep as they are ("\xC0\x80" for a
-    // null) and a copy of the name would then overrun.
-    const char overlong[] = "{ \"ProductID\": \"22\", \"PresetName\": \"a\xC0\x80" "b\" }";
-    ASSERT_EQ (PresetFileReader::read (overlong, sizeof (overlong) - 1, device(), contents), "");
-    EXPECT_EQ (contents.presetName, juce::String::fromUTF8 ("a\xC3\x80\xC2\x80" "b"));
-    EXPECT_EQ (juce::String (contents.presetName.getCharPointer()), contents.presetName);
+    ASSERT_EQ (PresetFileReader::read (serial, sizeof (serial) - 1, device(), contents), "");
+    EXPECT_EQ (contents.presetName, "ab");
 }

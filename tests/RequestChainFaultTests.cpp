@@ -135,7 +135,14 @@ TEST_F (ChainFaults, NoticesFromTheProductLeaveTheReplyTimeoutArmed)
     EXPECT_EQ (device().waitingForReply, 1);
 
     ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 2000));
-    EXPECT_TRUE (pendingTableIsEmpty (device()));
+
+    // The row may or may not hold the edit now: it is read again, and the edit is named as not written.
+    EXPECT_TRUE (device().pendingRequests.isPending (kindRouter, 3));
+    EXPECT_FALSE (device().pendingRequests.isWrite (kindRouter, 3));
+    EXPECT_FALSE (device().isKnown (kindRouter, 3));
+    ASSERT_EQ (device().getEditsNotWritten().size(), 1u);
+    EXPECT_EQ (device().getEditsNotWritten()[0].kind, kindRouter);
+    EXPECT_EQ (device().getEditsNotWritten()[0].item, 3);
 }
 
 TEST_F (ChainFaults, ASettingEditedBeforeItsFirstReadIsReadInsteadOfWritten)
@@ -214,7 +221,7 @@ TEST_F (ChainFaults, RepliesThatAnswerNothingOutChangeNothing)
     EXPECT_TRUE (ui.settingsErrors.isEmpty());
 }
 
-TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAfterTheTimeoutAndChangesNothing)
+TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAndAnswersTheItemAskedAgain)
 {
     auto product = connectAndRead (0);
     const auto modelRow2 = device().routerMasks[0][2];
@@ -230,15 +237,25 @@ TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAfterTheTimeoutAndChangesN
     EXPECT_EQ (clock->getMilliseconds() - start, 4000.0);
     EXPECT_TRUE (product->getSentMessages().isEmpty()) << "the answer is still on its way";
 
-    // The answer comes when the clock reaches its delay, without any real waiting for it.
-    ASSERT_TRUE (pumpUntil ([&] { return product->getSentMessages().size() == 1; }, 6000));
+    // The row is unknown now, and asked again once the pause after the loss (1 s) and its own
+    // pause (1 s more) are over.
+    EXPECT_FALSE (device().isKnown (kindRouter, 2));
+    ASSERT_TRUE (pumpUntil ([&] { return product->getReceivedMessages().size() == 2; }, 6000));
+    EXPECT_EQ (clock->getMilliseconds() - start, 6000.0);
+
+    // The first answer comes when the clock reaches its delay, without any real waiting for it, and
+    // answers the same question asked again: the product's row. The second answer then changes nothing.
+    ASSERT_TRUE (pumpUntil ([&] { return product->getSentMessages().size() == 2; }, 6000));
     EXPECT_EQ (clock->getMilliseconds() - start, 10000.0);
     pump (20);
 
-    EXPECT_EQ (device().routerMasks[0][2], modelRow2);
+    EXPECT_NE (device().routerMasks[0][2], modelRow2);
+    EXPECT_EQ (device().routerMasks[0][2], 0x0BADF00Du);
+    EXPECT_TRUE (device().isKnown (kindRouter, 2));
     EXPECT_EQ (device().waitingForReply, 0);
     EXPECT_TRUE (ui.settingsErrors.isEmpty());
-    EXPECT_EQ (requestsReceived (*product), "read 0/2");
+    EXPECT_EQ (ui.alerts.size(), 1u);
+    EXPECT_EQ (requestsReceived (*product), "read 0/2\nread 0/2");
 }
 
 //==============================================================================

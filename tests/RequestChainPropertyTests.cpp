@@ -1,4 +1,5 @@
 #include "support/ChainTestSupport.h"
+#include "editors/EditorFlush.h"
 
 #include <set>
 #include <tuple>
@@ -6,12 +7,16 @@
 /* A long seeded run against a simulated Jorvek: random edits, preset changes made in the tool and on
    the product, and answers that come late, get lost or arrive twice; phases where edits ignore what
    the tool has read (as a control that missed its enablement would), and phases where the answer to
-   a preset change is lost, or the change itself. Two things must hold:
-   - once the chain is idle, the product's store equals the model for every item that was read or
-     written since it last could have been lost (a timeout, or edits dropped for a preset the
-     product left);
+   a preset change is lost, or the change itself. As in the tool, edits are held by a debounce of a
+   second before they go out, and the connection monitor looks every second for what the product
+   left unknown; both run on the virtual clock, so they land inside reply waits, and some steps let
+   whole seconds pass. Three things must hold:
+   - once the chain has run dry, the product's store equals the model for every item that was read
+     or written since it last could have been lost (edits dropped for a preset the product left);
    - the product never carries out a write whose value was not built from a value read from the
-     product for that very preset and item: an edit of a value never read is a fault. */
+     product for that very preset and item: an edit of a value never read is a fault;
+   - however many answers get lost, the tool comes back by itself: the chain runs dry with every
+     setting known, with no user reading the settings again. */
 
 namespace
 {
@@ -177,6 +182,43 @@ class ChainProperty : public RequestChain,
 protected:
     static constexpr int presets = jorvekPresets;
 
+    /** An editor's debounce: its edits go out a second after the last one. */
+    struct Debounce : public ClockTimer
+    {
+        void timerCallback() override
+        {
+            insideReplyWaits += MidiController::getInstance()->isAwaitingReply() ? 1 : 0;
+            flushEditorWrites (*this);
+        }
+
+        int insideReplyWaits = 0;
+    };
+
+    /** The connection monitor's look, every second: while nothing is out, what the product left
+        unknown is read again. */
+    struct MonitorLook : public ClockTimer
+    {
+        void timerCallback() override
+        {
+            if (auto* d = MidiController::getInstance(); d != nullptr && d->waitingForReply == 0)
+                d->readUnknownSettings();
+            else
+                ++insideReplyWaits;
+        }
+
+        int insideReplyWaits = 0;
+    };
+
+    Debounce debounce;
+    MonitorLook monitorLook;
+
+    void TearDown() override
+    {
+        debounce.stopTimer();
+        monitorLook.stopTimer();
+        RequestChain::TearDown();
+    }
+
     /** Every value the model held that came from the product, per item: read, or edited from such a
         value. An edit of anything else (a value never read) is not among them. */
     std::map<Key, std::set<Values>> history;
@@ -257,13 +299,15 @@ protected:
         lastRecorded[key] = std::move (values);
     }
 
+    /** Nothing is out and nothing waits: not a mark, not a debounce, not a pause after a lost answer. */
     bool chainIsIdle()
     {
-        return device().waitingForReply == 0 && ! device().isAwaitingReply() && device().getFirstPendingKind() == 0xFF;
+        return device().waitingForReply == 0 && ! device().isAwaitingReply() && ! device().hasAnyWork()
+            && ! device().isRecoveryPaused() && ! debounce.isTimerRunning();
     }
 
-    /** Edits were dropped for the presets the status line names, and a timeout drops every mark. */
-    void forgetWhatMayBeLost (int& timeoutsSeen)
+    /** Edits were dropped for the presets the status line names. */
+    void forgetWhatMayBeLost()
     {
         for (auto& text : ui.statusTexts)
         {
@@ -271,12 +315,6 @@ protected:
 
             if (text.startsWith (prefix))
                 presetsInStep.erase (text.fromFirstOccurrenceOf (prefix, false, false).getIntValue() - 1);
-        }
-
-        if (ui.alerts.size() != (size_t) timeoutsSeen)
-        {
-            timeoutsSeen = (int) ui.alerts.size();
-            presetsInStep.clear();
         }
 
         ui.statusTexts.clear();
@@ -333,10 +371,10 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
     presetsInStep.insert (device().currentPreset);
     lastRecordedPreset = device().currentPreset;
     recordModel();
+    monitorLook.startTimer (1000);
 
-    int timeoutsSeen = (int) ui.alerts.size();
     int productPresetChanges = 0, toolPresetChanges = 0, edits = 0, editsOfUnreadValues = 0, checkpoints = 0;
-    bool editsIgnoreReads = false, presetChangesGetLost = false, marksHeld = false;
+    bool editsIgnoreReads = false, presetChangesGetLost = false;
     int commands = 0;
     std::set<int> presetsVisited;
 
@@ -372,20 +410,18 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
                 editsOfUnreadValues += device().isKnown (e.kind, item) ? 0 : 1;
                 edit (e.kind, item, random);
                 device().markForWrite (e.kind, item);
-                marksHeld = marksHeld || device().waitingForReply == 0;
                 ++edits;
-            }
 
-            if (random.nextBool())
-            {
-                device().sendPending();
-                marksHeld = false;
+                // Most editors hold their edits for a second; some settings go out at once.
+                if (random.nextInt (4) != 0)
+                    debounce.startTimer (1000);
+                else
+                    device().sendPending();
             }
         }
         else if (action < 55)
         {
             device().sendPending();
-            marksHeld = false;
         }
         else if (action < 62)
         {
@@ -397,8 +433,8 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
                 preset = *std::next (presetsVisited.begin(), random.nextInt ((int) presetsVisited.size()));
 
             device().switchPreset (preset);
-            device().sendPending();   // the preset bar flushes the editors' held edits first
-            marksHeld = false;
+            flushEditorWrites (debounce);   // the preset bar flushes the editors' held edits first
+            device().sendPending();
             ++toolPresetChanges;
 
             // The edits that follow come once the change is answered, or has timed out.
@@ -411,8 +447,8 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
         else if (action < 66)
         {
             // The product's own controls change its preset once the chain is idle; the tool asks at once.
+            flushEditorWrites (debounce);
             device().sendPending();
-            marksHeld = false;
 
             if (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 2000))
             {
@@ -437,42 +473,33 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
         }
         else
         {
-            pump (random.nextInt (6));
+            // Now and then whole seconds pass: a debounce ends, or the monitor looks, while a reply
+            // may be awaited.
+            pump (random.nextInt (8) == 0 ? 200 + random.nextInt (1300) : random.nextInt (6));
         }
 
         recordModel();
 
-        // Marks never wait with nothing out, unless this test holds them back as an editor's debounce
-        // does (a mark made with nothing out and not sent yet).
-        if (! marksHeld)
-            ASSERT_TRUE (device().waitingForReply != 0 || device().getFirstPendingKind() == 0xFF)
-                << "step " << step << ": a mark waits with no request out" << describeState();
+        // Marks never wait with nothing out, unless an editor's debounce holds them back or the tool
+        // pauses after a lost answer.
+        ASSERT_TRUE (debounce.isTimerRunning() || device().waitingForReply != 0 || device().getFirstPendingKind() == 0xFF)
+            << "step " << step << ": a mark waits with no request out" << describeState();
 
         if (device().isEverythingKnown())
             presetsVisited.insert (device().currentPreset);
 
         if ((step + 1) % stepsPerPhase == 0 || step == steps - 1)
         {
-            // Checkpoint: the trouble stops, what waits is flushed, and the chain runs dry.
+            // Checkpoint: the trouble stops, and the tool comes back by itself from whatever it lost:
+            // the chain runs dry with every setting known again.
             product->getProduct().setFaults ({});
             product->setReplyDelay (0);
-            device().sendPending();
-            marksHeld = false;
-            ASSERT_TRUE (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 5000)) << "step " << step << describeState();
+            ASSERT_TRUE (pumpUntil ([this] { recordModel(); return chainIsIdle() && device().isEverythingKnown(); }, 5000))
+                << "step " << step << describeState();
             ASSERT_TRUE (product->waitUntilIdle (2000));
             pump (5);
             recordModel();
-            forgetWhatMayBeLost (timeoutsSeen);
-
-            if (presetsInStep.empty())
-            {
-                // After a timeout the user reads the settings again.
-                device().readAllSettings();
-                ASSERT_TRUE (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 5000)) << "step " << step;
-                recordModel();
-                forgetWhatMayBeLost (timeoutsSeen);
-            }
-
+            forgetWhatMayBeLost();
             presetsInStep.insert (device().currentPreset);
             expectStoreEqualsModel (*product, step);
             ++checkpoints;
@@ -485,13 +512,16 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
     std::cout << "[ seed " << seed << " ] " << edits << " edits (" << editsOfUnreadValues << " of values not read), "
               << toolPresetChanges << " preset changes in the tool, "
               << productPresetChanges << " on the product, " << commands << " commands, " << ui.alerts.size() << " timeouts, "
-              << product->getProduct().getAppliedWrites().size() << " writes carried out, " << checkpoints << " checkpoints\n";
+              << product->getProduct().getAppliedWrites().size() << " writes carried out, " << checkpoints << " checkpoints, "
+              << debounce.insideReplyWaits << " debounces and " << monitorLook.insideReplyWaits << " monitor looks inside reply waits\n";
     EXPECT_GT (edits, 150);
     EXPECT_GT (editsOfUnreadValues, 0);
     EXPECT_GT (commands, 10);
     EXPECT_GT (toolPresetChanges, 20);
     EXPECT_GT (productPresetChanges, 10);
     EXPECT_GT (product->getProduct().getAppliedWrites().size(), 100);
+    EXPECT_GT (debounce.insideReplyWaits, 0);
+    EXPECT_GT (monitorLook.insideReplyWaits, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P (Seeds, ChainProperty, ::testing::Values (1, 2, 3, 4));

@@ -100,25 +100,36 @@ TEST_F (RequestChain, EditOfARowNotReadYetIsNeverWritten)
     EXPECT_TRUE (ui.statusTexts.contains (MidiController::unreadEditsNotice));
 }
 
-TEST_F (RequestChain, SilentProductTimesOutAndEmptiesThePendingTable)
+TEST_F (RequestChain, SilentProductTimesOutKeepsWhatWaitsAndIsAskedEverMoreRarely)
 {
     SimulatedProduct::Faults faults;
     faults.silent = true;
     auto product = connectJorvek (0, faults);
 
     device().readAllSettings();
-    ASSERT_FALSE (pendingTableIsEmpty (device()));
+    const auto marked = countMarks (device());
     ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 6000));
     pump (10);
 
     ASSERT_EQ (ui.alerts.size(), 1u);
     EXPECT_FALSE (ui.alerts[0].warning);
     EXPECT_EQ (ui.alerts[0].text, timeoutAlert);
-    EXPECT_TRUE (pendingTableIsEmpty (device()));
+    EXPECT_EQ (countMarks (device()), marked) << "every read still waits, the lost one too";
+    EXPECT_FALSE (device().isKnown (kindPresetSetting, 0));
     EXPECT_EQ (device().waitingForReply, 0);
-    EXPECT_TRUE (ui.factoryResetEnabled.contains (true));
+    EXPECT_TRUE (device().isRecoveryPaused());
+    EXPECT_FALSE (ui.factoryResetEnabled.contains (true)) << "not while the settings are not read";
     EXPECT_TRUE (ui.upgradeResults.isEmpty());
     EXPECT_EQ (requestsReceived (*product), lines ({ "read 4/0" }));
+
+    // For a minute the tool asks again after pauses that double (1, 2, 4, 8, 16 s after each 4 s
+    // wait): one box, and the status line tells that the tool waits. Nothing of a preset is read
+    // while the preset the product is on is not known; the preset names are asked meanwhile.
+    pump (60000 - 4010);
+    EXPECT_EQ (requestsReceived (*product), lines ({ "read 4/0", "read 7/0", "read 4/0", "read 7/0", "read 4/0", "read 7/0" }));
+    EXPECT_EQ (ui.alerts.size(), 1u);
+    EXPECT_EQ (ui.lastStatus(), juce::String (MidiController::waitingForDeviceStatus));
+    EXPECT_EQ (countMarks (device()), marked);
 }
 
 TEST_F (RequestChain, CorruptedChecksumReportsAtOnceThenTimesOut)
@@ -137,7 +148,8 @@ TEST_F (RequestChain, CorruptedChecksumReportsAtOnceThenTimesOut)
 
     ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 6000));
     EXPECT_EQ (clock->getMilliseconds() - sent, 4000.0) << "the error reply leaves the 4 s timeout armed";
-    EXPECT_TRUE (pendingTableIsEmpty (device()));
+    EXPECT_TRUE (device().pendingRequests.isPending (kindPresetSetting, 0)) << "what the refused answer carried is asked again";
+    EXPECT_FALSE (device().isKnown (kindPresetSetting, 0));
 }
 
 TEST_F (RequestChain, ANewRequestGivesTheReplyTimeoutItsOwnFourSeconds)

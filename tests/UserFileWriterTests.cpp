@@ -5,6 +5,7 @@
 #include "app/UserFileWriter.h"
 #include "support/TestFolders.h"
 
+#include <csignal>
 #include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -252,4 +253,73 @@ TEST (UserFileWriter, AUserWhoMayNotWriteTheFileIsRefused)
     EXPECT_EQ (everyones.loadFileAsString(), newText);
     EXPECT_EQ (modeOf (everyones), 0666);
     EXPECT_EQ (Folders::entries (folders.here), juce::StringArray ({ "everyones.pvp", "owners.pvp" }));
+}
+
+//==============================================================================
+TEST (UserFileWriter, NamesUpToTheSystemsLimitAreWritten)
+{
+    struct Case { const char* name; juce::String fileName; bool written; };
+
+    // 'e' with an accent takes two bytes: a temporary name cut to fit must not split one.
+    const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125) + ".txt";
+
+    const Case cases[] = {
+        { "200 bytes", juce::String::repeatedString ("a", 196) + ".txt", true },
+        { "241 bytes", juce::String::repeatedString ("b", 237) + ".txt", true },
+        { "242 bytes", juce::String::repeatedString ("c", 238) + ".txt", true },
+        { "250 bytes", juce::String::repeatedString ("d", 246) + ".pvp", true },
+        { "254 bytes of two-byte characters", accented, true },
+        { "255 bytes", juce::String::repeatedString ("e", 251) + ".txt", true },
+        { "256 bytes: no such name", juce::String::repeatedString ("f", 252) + ".txt", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (c.fileName.getNumBytesAsUTF8(), (size_t) juce::String (c.name).getIntValue());
+        Folders folders;
+        const auto target = folders.here.getChildFile (c.fileName);
+
+        // Written new, then over the file written.
+        for (const auto& text : { oldText, newText })
+        {
+            EXPECT_EQ (UserFileWriter::write (target, text), c.written ? "" : "Error: Cannot create output file");
+            EXPECT_EQ (Folders::entries (folders.here), c.written ? juce::StringArray (c.fileName) : juce::StringArray());
+
+            if (c.written)
+                EXPECT_EQ (target.loadFileAsString(), text);
+        }
+    }
+}
+
+TEST (UserFileWriter, AStopBetweenWritingAndReplacingLeavesTheOldFileWhole)
+{
+    Folders folders;
+    const auto target = folders.here.getChildFile ("Set.pvp");
+    makeFile (target, 0644);
+
+    // The process is killed once the new text is complete in its temporary file, before the rename.
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        UserFileWriter::write (target, newText, [] (const juce::File&) { raise (SIGKILL); });
+        _exit (0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
+
+    EXPECT_EQ (target.loadFileAsString(), oldText);
+    const auto entries = Folders::entries (folders.here);
+    ASSERT_EQ (entries.size(), 2);
+    EXPECT_TRUE (entries[0].startsWith (".Set.pvp.") && entries[0].endsWith (".tmp")) << entries[0];
+    EXPECT_EQ (folders.here.getChildFile (entries[0]).loadFileAsString(), newText) << "the temporary file was complete";
+
+    // The next save replaces the file as usual.
+    EXPECT_EQ (UserFileWriter::write (target, newText), "");
+    EXPECT_EQ (target.loadFileAsString(), newText);
+    EXPECT_EQ (modeOf (target), 0644);
 }

@@ -4,9 +4,11 @@
 // The first input byte picks the situation: the product (each host product, none, a product in
 // upgrade mode), the host firmware and the current preset. A refused file must leave the model
 // and the preset's file records exactly as they were; no load, refused or not, may leave a mark
-// in the pending table.
+// in the pending table; a file that is taken gives a preset name the product accepts.
 
 #include "settings/PresetFileLoader.h"
+#include "settings/NameCharacterRule.h"
+#include "settings/PresetName.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -162,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         std::abort();
 
     if (hasMarks (d.pendingRequests))
+        std::abort();
+
+    if (result.error.isEmpty() && (result.presetName.length() > PresetName::maxLength || ! isPlainAsciiName (result.presetName)))
         std::abort();
 
     recordsBefore.restoreTexts (records, preset);

@@ -221,6 +221,18 @@ namespace ChainTest
 
         return true;
     }
+
+    /** How many items wait to be read or written. */
+    inline int countMarks (const MidiController& d)
+    {
+        int marks = 0;
+
+        for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+            for (int item = 0; item < PendingRequests::numItems; ++item)
+                marks += d.pendingRequests.isPending (kind, item) ? 1 : 0;
+
+        return marks;
+    }
 }
 
 using namespace ChainTest;

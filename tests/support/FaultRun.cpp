@@ -218,8 +218,12 @@ bool FaultRunFixture::showsNoDevice() const
 
 juce::String FaultRunFixture::whatIsShown() const
 {
+    auto& d = *MidiController::getInstance();
     return ": connection state " + juce::String (main->connectionState) + ", \"" + main->infoLabel->getText() + "\", "
-         + joined (main->statusLines, 5);
+         + joined (main->statusLines, 5) + "; device: end of reading sent " + juce::String ((int) d.readCompleteSent)
+         + ", full read running " + juce::String ((int) d.fullReadRunning) + ", everything known "
+         + juce::String ((int) d.isEverythingKnown()) + ", work " + juce::String ((int) d.hasAnyWork())
+         + ", paused " + juce::String ((int) d.isRecoveryPaused()) + ", unanswered " + juce::String ((int) d.isInLostAnswerEpisode());
 }
 
 bool FaultRunFixture::unplugAndWaitForDisconnect()
@@ -413,18 +417,17 @@ juce::StringArray FaultRunFixture::checkReadAfterFault (const SimulatedProduct::
     const bool timeoutShown = main->statusWasShown (ChainTest::timeoutStatus);
     const bool errorShown = std::any_of (main->statusLines.begin(), main->statusLines.end(),
                                          [] (auto& line) { return line.text.startsWith (settingsErrorPrefix); });
-    const bool readCompleted = ! errorShown && d.readCompleteSent == 1 && main->statusLabel->getText() == "-";
 
-    if (! (timeoutShown || errorShown || readCompleted))
-        problems.add ("the read stopped without an end the user sees: " + joined (main->statusLines, 5));
+    // A fault that the answer survives (its id byte, which no check covers) shows nothing.
+    if (fault != Fault::corruptAnswerByte && ! (timeoutShown || errorShown))
+        problems.add ("the fault went by without a word to the user: " + joined (main->statusLines, 5));
 
-    if (fault == Fault::unplugWhileOut && ! timeoutShown)
-        problems.add ("the read of an unplugged product did not time out");
+    if (main->deviceAlerts.size() > 1)
+        problems.add (juce::String (main->deviceAlerts.size()) + " boxes for one lost answer");
 
-    // A fault that the answer survives (its id byte, which no check covers) leaves a complete read.
-    if (readCompleted)
-        for (auto& p : SettingsCells::findDifferences (d, store, storePreset, extent))
-            problems.add ("read completed, yet " + p);
+    // The tool read again what the fault lost: it holds the product's every value.
+    for (auto& p : SettingsCells::findDifferences (d, store, storePreset, extent))
+        problems.add ("after the recovery " + p);
 
     problems.addArray (SettingsCells::findValuesNotSent (d, modelBeforeRead, store, storePreset, extent));
 
@@ -436,6 +439,13 @@ juce::StringArray FaultRunFixture::checkReadAfterFault (const SimulatedProduct::
         problems.add ("the product carried out a write");
 
     return problems;
+}
+
+bool FaultRunFixture::recoveredFromFault()
+{
+    auto& d = device();
+    return applicationReadEnded() && d.isEverythingKnown() && ! d.hasAnyWork() && ! d.isRecoveryPaused()
+        && ! d.isInLostAnswerEpisode();
 }
 
 juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
@@ -454,41 +464,36 @@ juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
     if (! tickUntil ([this] { return runner->faultWasInjected(); }))
         return { "the read never reached the request: " + joined (main->statusLines, 5) };
 
-    // The chain stops by itself: with the reply timeout, after an error report, or at its own end.
-    // Meanwhile the monitor rests: its next tick would read again what the fault left unknown, and
-    // that read could take the late answer for its own.
-    auto chainStopped = [&d] { return d.waitingForReply == 0 && ! d.fullReadRunning && d.getFirstPendingKind() == 0xFF; };
-    const bool monitorRan = main->connectionMonitor.isRunning();
-    main->connectionMonitor.stop();
-
-    if (! pumpUntil (chainStopped, waitLimitMs))
-        return { "the read never stopped: " + joined (main->statusLines, 5) };
-
-    auto problems = checkReadAfterFault (store, storePreset, fault);
+    juce::StringArray problems;
     auto stop = [&problems] (const juce::String& problem) { problems.add (problem); return problems; };
 
-    if (fault == Fault::delayAnswer)
+    // The connection monitor looks at the product every second, inside the reply waits as well.
+    if (fault == Fault::unplugWhileOut)
     {
-        // The late answer comes now, and changes nothing.
-        const auto cells = SettingsCells::ofModel (d);
+        // The request times out; the monitor then finds the product gone.
+        if (! tickUntil ([this] { return showsNoDevice(); }))
+            return stop ("the tool never showed the product gone" + whatIsShown());
 
-        if (! letLateAnswerCome())
-            problems.add ("the late answer never came");
+        if (! main->statusWasShown (ChainTest::timeoutStatus))
+            problems.add ("the read of an unplugged product did not time out");
+    }
+    else
+    {
+        // The tool asks again what the fault lost, after a pause, until it holds every setting; a
+        // late answer comes meanwhile and must not spoil anything.
+        if (! tickUntil ([this] { return recoveredFromFault(); }))
+            return stop ("the tool did not come back from the fault by itself: " + whatIsShown());
 
-        if (SettingsCells::ofModel (d) != cells)
-            problems.add ("the late answer changed the model");
+        if (fault == Fault::delayAnswer && (! letLateAnswerCome() || ! tickUntil ([this] { return recoveredFromFault(); })))
+            return stop ("the tool did not come back after the late answer: " + whatIsShown());
 
-        if (! chainStopped())
-            problems.add ("the late answer started the chain again");
+        problems.addArray (checkReadAfterFault (store, storePreset, fault));
+
+        if (! unplugAndWaitForDisconnect())
+            return stop ("the tool never showed the product gone" + whatIsShown());
     }
 
-    if (monitorRan)
-        main->connectionMonitor.start();
-
     // The user replugs the product; the tool reads it in full.
-    if (! unplugAndWaitForDisconnect())
-        return stop ("the tool never showed the product gone" + whatIsShown());
-
     clearRecords();
     runner->plugIn();
 
@@ -556,6 +561,7 @@ juce::StringArray FaultRunFixture::runPresetChangeCase (Fault fault, int index)
     const auto storeBefore = product.getSettings();
     const int chosen = (product.getCurrentPreset() + 1) % extent.presets;
     constexpr int editedRow = 0;
+    const auto lostBefore = d.getEditsNotWritten().size();
 
     clearRecords();
     product.clearAppliedWrites();
@@ -565,32 +571,25 @@ juce::StringArray FaultRunFixture::runPresetChangeCase (Fault fault, int index)
     if (! tickUntil ([this] { return runner->faultWasInjected(); }))
         return { "the preset change never reached the request: " + joined (main->statusLines, 5) };
 
-    // As in the read road, the monitor rests until the chain has stopped and a late answer is in.
-    auto chainStopped = [&d] { return d.waitingForReply == 0 && ! d.fullReadRunning && d.getFirstPendingKind() == 0xFF; };
-    const bool monitorRan = main->connectionMonitor.isRunning();
-    main->connectionMonitor.stop();
+    // Right after the fault a control that missed it clicks a route of the preset the tool shows:
+    // the grid's debounce ends inside the reply wait, and the monitor keeps looking every second.
     juce::StringArray problems;
 
-    if (! pumpUntil (chainStopped, waitLimitMs))
-        problems.add ("the preset change never stopped: " + joined (main->statusLines, 5));
-
-    if (fault == Fault::delayAnswer && ! letLateAnswerCome())
-        problems.add ("the late answer never came");
-
-    // A control that missed the fault edits the preset the tool shows.
     if (d.deviceMode == 1 && d.isProductKnown())
     {
-        d.routerMasks[d.currentPreset][editedRow] ^= 1u;
-        d.markForWrite (kindRouter, editedRow);
-        d.sendPending();
-    }
+        auto& grid = *main->getRouter()->getRouterList();
+        grid.rebuildIfScheduled();
 
-    if (monitorRan)
-        main->connectionMonitor.start();
+        if (grid.inputButtons[editedRow] == nullptr)
+            return problems.add ("the routing grid has no row to edit"), problems;
+
+        grid.inputButtons[editedRow]->setToggleState (true, juce::dontSendNotification);
+        grid.toggleRoute (0);
+    }
 
     if (fault == Fault::unplugWhileOut)
     {
-        if (! unplugAndWaitForDisconnect())
+        if (! tickUntil ([this] { return showsNoDevice(); }))
             return problems.add ("the tool never showed the product gone" + whatIsShown()), problems;
 
         runner->plugIn();
@@ -598,22 +597,43 @@ juce::StringArray FaultRunFixture::runPresetChangeCase (Fault fault, int index)
         if (! tickUntil ([this] { return applicationReadEnded(); }))
             return problems.add ("after the replug the full read did not end: " + joined (main->statusLines, 5)), problems;
     }
+    else if (fault == Fault::delayAnswer && ! letLateAnswerCome())
+    {
+        problems.add ("the late answer never came");
+    }
 
-    if (! tickUntil ([this] { return presetChangeSettled(); }))
+    // The grid's debounce has ended too: no edit is held back.
+    auto& grid = *main->getRouter()->getRouterList();
+
+    if (! tickUntil ([this, &d, &grid] { return presetChangeSettled() && ! d.isInLostAnswerEpisode() && ! grid.isTimerRunning(); }))
         return problems.add ("the tool did not come back to the product's preset: " + whatIsShown()), problems;
 
-    // The product holds the preset change and at most the one edit, made on a row it had sent.
+    // The product holds the preset change and at most the one edit, made on a row it had sent; an
+    // edit that did not reach it is named to the user.
     const int productPreset = product.getCurrentPreset();
+    bool editWritten = false;
 
     for (auto& w : product.getAppliedWrites())
     {
         const bool presetChange = w.kind == kindPresetSetting;
         const bool theEdit = w.kind == kindRouter && w.item == editedRow && w.values.size() == 1
                           && w.values[0] == (storeBefore.routerMasks[w.preset][editedRow] ^ 1u);
+        editWritten = editWritten || theEdit;
 
         if (! presetChange && ! theEdit)
             problems.add ("the product carried out a write of a value it did not send: " + SimulatedProduct::describe (w));
     }
+
+    const auto& notWritten = d.getEditsNotWritten();
+    const bool editNamed = fault == Fault::unplugWhileOut
+                        || std::any_of (notWritten.begin() + (std::ptrdiff_t) juce::jmin (lostBefore, notWritten.size()), notWritten.end(),
+                                        [] (const MidiController::EditRef& e) { return e.kind == kindRouter && e.item == editedRow; });
+
+    if (! editWritten && ! editNamed)
+        problems.add ("the edit was neither written nor named as not written: " + whatIsShown());
+
+    if (main->deviceAlerts.size() > 1)
+        problems.add (juce::String (main->deviceAlerts.size()) + " boxes for one lost answer");
 
     for (auto& p : SettingsCells::findDifferences (d, product.getSettings(), productPreset, extent))
         problems.add ("after the change " + p);

@@ -40,8 +40,10 @@ protected:
     /** Adds the product (unplugged) and reads it once without a fault; the number of requests of
         the read (settings reads and the end-of-reading command), or 0 when the read failed. */
     int startReadRoad (int productCode);
-    /** Plugs the product in with a fault at this request of its full read, checks what the fault
-        left behind, then replugs it, reads it again and unplugs it. The problems found. */
+    /** Plugs the product in with a fault at this request of its full read while the monitor looks
+        at it every second. The tool must come back by itself (after an unplug: show the product
+        gone) and then hold every value of the product; then the product is replugged, read again
+        and unplugged. The problems found. */
     juce::StringArray runReadCase (Fault fault, int index);
 
     //==============================================================================
@@ -52,10 +54,11 @@ protected:
         of it failed. */
     int startPresetChangeRoad();
     /** The user chooses the next preset with a fault at this request of the change. Right after the
-        fault a routing row of the preset the tool shows is edited, as a control that missed the
-        fault would. Then the tool must come back by itself (or, for an unplugged product, through a
-        replug) to the product's preset and its values, and the product must hold nothing but the
-        preset change and that one edit, made on a read row of the preset it is on. */
+        fault a route of the preset the tool shows is clicked in the grid, as a control that missed
+        the fault would be, and its debounce ends inside the reply wait. Then the tool must come back
+        by itself (or, for an unplugged product, through a replug) to the product's preset and its
+        values; the product must hold nothing but the preset change and that one edit, made on a
+        read row of the preset it is on, and an edit not written must be named to the user. */
     juce::StringArray runPresetChangeCase (Fault fault, int index);
 
     //==============================================================================
@@ -92,6 +95,9 @@ protected:
     juce::String whatIsShown() const;
     /** The tool is idle on the product's preset, with every setting of it read. */
     bool presetChangeSettled();
+    /** After a fault the tool has read again what it lost: its read has ended, it knows every
+        setting, and nothing waits or is left unanswered. */
+    bool recoveredFromFault();
     /** The application answered and its full read has ended. */
     bool applicationReadEnded() const;
     /** The bootloader answered and nothing is being programmed or awaited. */
@@ -132,6 +138,6 @@ private:
     class EventsRecorder;
     std::unique_ptr<EventsRecorder> eventsRecorder;
 
-    /** What a read case finds right after the fault: problems, empty when it ended well. */
+    /** What a read case finds once the tool came back from the fault: problems, empty when it ended well. */
     juce::StringArray checkReadAfterFault (const SimulatedProduct::Settings& store, int storePreset, Fault fault);
 };

@@ -3,6 +3,8 @@
 #include "DeviceTestSupport.h"
 #include "settings/PresetFileRecords.h"
 
+#include <functional>
+
 /** Helpers for the preset file tests: a model filled with recognisable values, and images of
     the model and of the preset bar's records to tell whether anything changed. */
 namespace PresetFileTest
@@ -40,6 +42,70 @@ namespace PresetFileTest
 
         d.presetSetting = 0x4300u | (juce::uint32) preset;
         d.currentPreset = (juce::uint8) preset;
+    }
+
+    /** A whole preset file as the tool writes it, holding the values fillModel gives a preset:
+        36 router rows, 72 filter entries of each kind and this many mappers, then the
+        optional words (the preset setting always; edit removes what a product lacks). */
+    inline juce::String wholeFile (const char* productId, int numMappers, const char* presetName,
+                                   std::function<void (juce::DynamicObject&)> edit = {})
+    {
+        auto hex = [] (juce::uint32 value) { return juce::String::toHexString ((juce::int64) value).toUpperCase(); };
+        juce::Array<juce::var> router, channels, status, mappers;
+
+        for (int i = 0; i < MidiController::numRouterRows; ++i)
+            router.add (hex (0xA0000000u + (juce::uint32) i));
+
+        for (int i = 0; i < MidiController::numFilterEntries; ++i)
+        {
+            channels.add (hex ((juce::uint32) (0xBEEF - i)));
+            status.add (hex ((juce::uint32) i * 0x101u));
+        }
+
+        for (int m = 0; m < numMappers; ++m)
+        {
+            juce::DynamicObject::Ptr mapper (new juce::DynamicObject());
+            const auto n = (juce::uint32) m;
+            mapper->setProperty ("inVal1Val2", hex (0x90000000u + n));
+            mapper->setProperty ("outVal1Val2", hex (0x80000000u + n));
+            mapper->setProperty ("cfg1", hex (n));
+            mapper->setProperty ("cfg2", hex (0x5A000000u | n));
+            mapper->setProperty ("cfg3", hex (0xC0FFEE00u + n));
+            mapper->setProperty ("cfg4", hex (0xFFFFFFFFu));
+            mappers.add (juce::var (mapper.get()));
+        }
+
+        juce::DynamicObject::Ptr file (new juce::DynamicObject());
+        file->setProperty ("ProductID", productId);
+        file->setProperty ("Product", "Pellion product");
+        file->setProperty ("Firmware", "4.5");
+        file->setProperty ("Software", "8.6");
+        file->setProperty ("Serial", "000000010000000200000003");
+        file->setProperty ("PresetName", presetName);
+        file->setProperty ("Router", router);
+        file->setProperty ("FilterChannels", channels);
+        file->setProperty ("FilterStatus", status);
+        file->setProperty ("Mapper", mappers);
+        file->setProperty ("PresetSetting", "4300");
+        file->setProperty ("TrsType", "FFFFFFFF");
+        file->setProperty ("Sync-24", "80000020");
+        file->setProperty ("Power-Down", "16A");
+
+        if (edit != nullptr)
+            edit (*file);
+
+        return juce::JSON::toString (juce::var (file.get()));
+    }
+
+    /** Sets entry i of an array value of a file, or a word of one of its mappers. */
+    inline void setEntry (juce::DynamicObject& file, const char* key, int index, const juce::var& value)
+    {
+        file.getProperty (key).getArray()->set (index, value);
+    }
+
+    inline void setMapperWord (juce::DynamicObject& file, int mapper, const char* word, const juce::var& value)
+    {
+        file.getProperty ("Mapper")[mapper].getDynamicObject()->setProperty (word, value);
     }
 
     /** Everything a load or a save may change in the model, as one list of words. */

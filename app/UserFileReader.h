@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The one road by which the tool reads a file the user chose: preset files and curve files.
+
+    A local file is read only when it is a regular file (a link to one counts), never a folder,
+    a device or a pipe, and only up to a size limit, so that a read never blocks or runs without
+    end on the message thread; any other location is read as a URL stream, up to the same limit.
+*/
+struct UserFileReader
+{
+    enum class Outcome
+    {
+        read,           ///< the content is complete
+        noFile,         ///< no local file there, or a folder
+        cannotOpen,     ///< a local file that is no regular file, or no stream could be opened
+        tooLarge        ///< more than the limit
+    };
+
+    /** Reads the whole content, at most maxSize bytes, into content. */
+    static Outcome read (const juce::URL& location, juce::int64 maxSize, juce::MemoryBlock& content);
+
+    /** How long a URL may take to connect. */
+    static constexpr int connectionTimeoutMs = 3000;
+};
