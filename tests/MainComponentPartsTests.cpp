@@ -82,18 +82,27 @@ TEST_F (MainComponentParts, TwoOffersAreShownOneAfterTheOther)
 }
 
 //==============================================================================
-TEST (BoxPresenterQueue, ShowsOneBoxAtATimeInTheOrderPosted)
+/** A box presenter whose boxes are only noted: their titles, and how to close each. */
+class BoxPresenterQueue : public ::testing::Test
 {
-    juce::Component owner;
-    BoxPresenter presenter (owner);
+protected:
+    BoxPresenterQueue()
+    {
+        presenter.showBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> close)
+        {
+            shown.push_back ({ options.getTitle(), std::move (close) });
+        };
+    }
 
     struct Shown { juce::String title; std::function<void (int)> close; };
-    std::vector<Shown> shown;
-    presenter.showBox = [&shown] (const juce::MessageBoxOptions& options, std::function<void (int)> close)
-    {
-        shown.push_back ({ options.getTitle(), std::move (close) });
-    };
 
+    juce::Component owner;
+    BoxPresenter presenter { owner };
+    std::vector<Shown> shown;
+};
+
+TEST_F (BoxPresenterQueue, ShowsOneBoxAtATimeInTheOrderPosted)
+{
     juce::Array<int> results;
     auto box = [] (const char* title) { return juce::MessageBoxOptions().withTitle (title).withButton ("Yes").withButton ("No"); };
 
@@ -118,7 +127,7 @@ TEST (BoxPresenterQueue, ShowsOneBoxAtATimeInTheOrderPosted)
     EXPECT_EQ (results, juce::Array<int> (1, 100));
 }
 
-TEST (BoxPresenterQueue, AButtonsResultIsTheFrameworks)
+TEST_F (BoxPresenterQueue, AButtonsResultIsTheFrameworks)
 {
     // The framework numbers the last button 0 and the others from 1 in their order.
     EXPECT_EQ (BoxPresenter::resultOfButton (0, 1), 0);
@@ -129,18 +138,8 @@ TEST (BoxPresenterQueue, AButtonsResultIsTheFrameworks)
     EXPECT_EQ (BoxPresenter::resultOfButton (2, 3), 0);
 }
 
-TEST (BoxPresenterQueue, ABoxWhoseQuestionWentGoesWithoutAnAnswer)
+TEST_F (BoxPresenterQueue, ABoxWhoseQuestionWentGoesWithoutAnAnswer)
 {
-    juce::Component owner;
-    BoxPresenter presenter (owner);
-
-    struct Shown { juce::String title; std::function<void (int)> close; };
-    std::vector<Shown> shown;
-    presenter.showBox = [&shown] (const juce::MessageBoxOptions& options, std::function<void (int)> close)
-    {
-        shown.push_back ({ options.getTitle(), std::move (close) });
-    };
-
     auto box = [] (const char* title) { return juce::MessageBoxOptions().withTitle (title).withButton ("Go").withButton ("Cancel"); };
     bool firstApplies = true, secondApplies = true;
     juce::Array<int> firstResults, secondResults, thirdResults;
@@ -182,7 +181,7 @@ TEST (BoxPresenterQueue, ABoxWhoseQuestionWentGoesWithoutAnAnswer)
     EXPECT_FALSE (presenter.isShowing());
 }
 
-TEST (BoxPresenterQueue, AGuardedBoxsKeysOnlyGiveItsSafeAnswer)
+TEST_F (BoxPresenterQueue, AGuardedBoxsKeysOnlyGiveItsSafeAnswer)
 {
     const auto options = juce::MessageBoxOptions().withTitle ("Save presets file(s)").withMessage ("Changed")
                              .withButton ("No").withButton ("Yes, save file(s)").withButton ("Cancel");

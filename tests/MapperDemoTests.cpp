@@ -31,21 +31,6 @@ namespace
         return count;
     }
 
-    bool waitUntil (std::function<bool()> condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (50);
-        }
-
-        return true;
-    }
-
     bool isOpen (DemoSession& demo, juce::Point<int> popUpPoint)
     {
         demo.takeScreenshot();
@@ -67,35 +52,35 @@ TEST (MapperDemo, AListOpenedWhileTheLastChangeGoesOutStaysOpen)
     // The first mapper maps Control Changes to Control Changes, so that every change passes its check.
     const juce::String mapperWrite ("preset 0 kind 3 item 0:");
     demo.click (mapperTab);
-    ASSERT_TRUE (waitUntil ([&] { demo.click (inStatusList); return isOpen (demo, inStatusPopUp); }, 10000)) << "no status list";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { demo.click (inStatusList); return isOpen (demo, inStatusPopUp); }, 10000)) << "no status list";
     demo.click (inStatusCtrlChange);
-    ASSERT_TRUE (waitUntil ([&] { return ! isOpen (demo, inStatusPopUp); }, 5000));
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! isOpen (demo, inStatusPopUp); }, 5000));
     demo.click (outStatusList);
-    ASSERT_TRUE (waitUntil ([&] { return isOpen (demo, outStatusPopUp); }, 5000)) << "no output status list";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return isOpen (demo, outStatusPopUp); }, 5000)) << "no output status list";
     demo.click (outStatusCtrlChange);
-    ASSERT_TRUE (waitUntil ([&] { return countWrites (demo, mapperWrite) > 0; }, 5000)) << demo.productWrites().joinIntoString (" | ");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return countWrites (demo, mapperWrite) > 0; }, 5000)) << demo.productWrites().joinIntoString (" | ");
 
     int overlapping = 0;
 
     for (int round = 0; round < 10; ++round)
     {
         SCOPED_TRACE ("round " + juce::String (round + 1).toStdString());
-        ASSERT_TRUE (waitUntil ([&] { return ! isOpen (demo, channelMaxPopUp) && ! isOpen (demo, channelMinPopUp); }, 5000));
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! isOpen (demo, channelMaxPopUp) && ! isOpen (demo, channelMinPopUp); }, 5000));
         const int writesBefore = countWrites (demo, mapperWrite);
 
         // The minimum channel goes from 1 to 2 and back, a change every round.
         demo.click (channelMinList);
-        ASSERT_TRUE (waitUntil ([&] { return isOpen (demo, channelMinPopUp); }, 5000)) << "the minimum list did not open";
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return isOpen (demo, channelMinPopUp); }, 5000)) << "the minimum list did not open";
         demo.click (channelMinEntry (round % 2 == 0 ? 2 : 1));
         demo.click (channelMaxList);
 
-        ASSERT_TRUE (waitUntil ([&] { return isOpen (demo, channelMaxPopUp); }, 5000)) << "the maximum list did not open";
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return isOpen (demo, channelMaxPopUp); }, 5000)) << "the maximum list did not open";
 
         // Seen open before the change was written: the write goes out while it is open.
         if (countWrites (demo, mapperWrite) == writesBefore)
             ++overlapping;
 
-        ASSERT_TRUE (waitUntil ([&] { return countWrites (demo, mapperWrite) > writesBefore; }, 5000))
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return countWrites (demo, mapperWrite) > writesBefore; }, 5000))
             << "the change did not reach the product: " << demo.productWrites().joinIntoString (" | ");
 
         EXPECT_TRUE (isOpen (demo, channelMaxPopUp)) << (demo.keepFiles = true, "the maximum list shut when the change went out");

@@ -24,20 +24,6 @@ namespace
         return writes.isEmpty() ? juce::String() : writes[writes.size() - 1];
     }
 
-    bool waitUntil (std::function<bool()> condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (100);
-        }
-
-        return true;
-    }
 }
 
 class PresetBarDemo : public ::testing::Test
@@ -81,11 +67,7 @@ protected:
 
     bool dialogGone (const juce::String& title)
     {
-        return waitUntil ([&]
-        {
-            demo.takeScreenshot();
-            return ! demo.readText (dialogTitle, true).contains (title);
-        }, 10000);
+        return demo.waitForTextGone (dialogTitle, title, true, 10000);
     }
 
     DemoSession demo;
@@ -98,8 +80,8 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     // Save: the file is written and the preset takes its name.
     ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
     ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
-    ASSERT_TRUE (waitUntil ([&] { return file.existsAsFile(); }, 5000)) << "no file written";
-    ASSERT_TRUE (waitUntil ([&] { return lastWrite (demo).contains ("kind 7") && lastWrite (demo).endsWith ("0x4C697665 0x00000000 0x00000000 0x00000000"); }, 5000))
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile(); }, 5000)) << "no file written";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return lastWrite (demo).contains ("kind 7") && lastWrite (demo).endsWith ("0x4C697665 0x00000000 0x00000000 0x00000000"); }, 5000))
         << "the name \"Live\" did not reach the product: " << lastWrite (demo);
     EXPECT_TRUE (juce::JSON::parse (file)["PresetName"] == "Live");
 
@@ -121,7 +103,7 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     const int writesBefore = demo.productWrites().size();
     ASSERT_TRUE (pressForDialog (loadButton, "Load preset")) << "no load dialog";
     ASSERT_TRUE (answerDialog (file, "Load preset")) << "the load dialog stayed";
-    ASSERT_TRUE (waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 5000)) << "nothing written after the load";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 5000)) << "nothing written after the load";
     juce::Thread::sleep (1000);
 
     const auto writes = demo.productWrites();
@@ -145,7 +127,7 @@ TEST_F (PresetBarDemo, TheQuitPromptsKeysOnlyStayAndLeaveTheFileAsItWas)
 
     ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
     ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
-    ASSERT_TRUE (waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 5000)) << "no file written";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 5000)) << "no file written";
 
     demo.click (firstVirtualInput);
     juce::Thread::sleep (300);
@@ -153,23 +135,8 @@ TEST_F (PresetBarDemo, TheQuitPromptsKeysOnlyStayAndLeaveTheFileAsItWas)
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000)) << "the route did not reach the product";
     const auto saved = file.loadFileAsString();
 
-    auto promptShown = [this] (int timeoutMs)
-    {
-        return waitUntil ([&]
-        {
-            demo.takeScreenshot();
-            return demo.readText (quitPromptTitle, true, false).contains ("Save presets file");
-        }, timeoutMs);
-    };
-
-    auto promptGone = [this]
-    {
-        return waitUntil ([&]
-        {
-            demo.takeScreenshot();
-            return ! demo.readText (quitPromptTitle, true, false).contains ("Save presets file");
-        }, 10000);
-    };
+    auto promptShown = [this] (int timeoutMs) { return demo.waitForText (quitPromptTitle, "Save presets file", true, timeoutMs, false); };
+    auto promptGone = [this] { return demo.waitForTextGone (quitPromptTitle, "Save presets file", true, 10000, false); };
 
     // Return, then Escape: each time the prompt goes, the tool stays and the file is untouched.
     for (auto* key : { "Return", "Escape" })

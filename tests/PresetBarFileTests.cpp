@@ -266,6 +266,18 @@ class PresetBarQuit : public PresetBarFixture
 {
 protected:
     static bool quitRequested() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
+
+    /** Connects, saves the current preset into the file and changes one of its routes, as an edit
+        whose debounce has not fired yet; returns what the file holds. */
+    juce::String saveAndChange (const juce::File& file)
+    {
+        connect();
+        saveTo (file);
+        EXPECT_TRUE (runChainToEnd());
+        const auto saved = file.loadFileAsString();
+        device().routerMasks[1][2] ^= 0x10;
+        return saved;
+    }
 };
 
 TEST_F (PresetBarQuit, WithNothingModifiedTheToolQuitsWithoutAsking)
@@ -293,14 +305,9 @@ class PresetBarQuitAnswer : public PresetBarQuit,
 
 TEST_P (PresetBarQuitAnswer, DecidesWhetherChangedPresetsAreWrittenBeforeQuitting)
 {
-    connect();
-    const auto file = folder.folder.getChildFile ("Quit.pvp");
-    saveTo (file);
-    ASSERT_TRUE (runChainToEnd());
-    const auto saved = file.loadFileAsString();
-
     // An edit whose debounce has not fired yet counts too.
-    device().routerMasks[1][2] ^= 0x10;
+    const auto file = folder.folder.getChildFile ("Quit.pvp");
+    const auto saved = saveAndChange (file);
     presets().confirmSaveOnQuit();
 
     ASSERT_EQ (main->boxes.size(), 1);
@@ -324,13 +331,8 @@ INSTANTIATE_TEST_SUITE_P (Answers, PresetBarQuitAnswer,
 // tool running; the prompt offers it after the Part's two answers.
 TEST_F (PresetBarQuit, CancelKeepsTheToolRunningAndTheFileAsItWas)
 {
-    connect();
     const auto file = folder.folder.getChildFile ("Stay.pvp");
-    saveTo (file);
-    ASSERT_TRUE (runChainToEnd());
-    const auto saved = file.loadFileAsString();
-
-    device().routerMasks[1][2] ^= 0x10;
+    const auto saved = saveAndChange (file);
     int stays = 0, quits = 0;
     presets().confirmSaveOnQuit ([&quits] { ++quits; }, [&stays] { ++stays; });
 

@@ -126,16 +126,7 @@ TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
             << (demo.keepFiles = true, popUp.name) << " did not open; read: " << demo.readText (popUp.title, true);
 
         demo.click (scrolledMidiOut5);
-
-        bool gone = false;
-
-        for (int attempt = 0; attempt < 50 && ! gone; ++attempt)
-        {
-            demo.takeScreenshot();
-            gone = ! demo.readText (popUp.title, true).contains (popUp.titleText);
-        }
-
-        ASSERT_TRUE (gone) << (demo.keepFiles = true, popUp.name) << " stayed open";
+        ASSERT_TRUE (demo.waitForTextGone (popUp.title, popUp.titleText, true, 10000)) << (demo.keepFiles = true, popUp.name) << " stayed open";
 
         // A route would be written a second after the click.
         EXPECT_FALSE (demo.waitForProductWrite ("preset 0 kind 0 ", 3000))

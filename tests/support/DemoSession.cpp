@@ -153,6 +153,31 @@ bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::Stri
     return false;
 }
 
+bool DemoSession::waitForTextGone (juce::Rectangle<int> windowArea, const juce::String& text, bool singleLine, int timeoutMs,
+                                   bool lightText)
+{
+    return waitUntil ([&]
+    {
+        takeScreenshot();
+        return ! readText (windowArea, singleLine, lightText).contains (text);
+    }, timeoutMs);
+}
+
+bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
 bool DemoSession::click (juce::Point<int> windowPosition)
 {
     const auto p = windowPosition + windowOrigin;

@@ -49,6 +49,11 @@ public:
     /** Waits until the text read from the area of a new screenshot holds the wanted text. */
     bool waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
                       bool lightText = true);
+    /** Waits until the text read from the area of a new screenshot no longer holds the text. */
+    bool waitForTextGone (juce::Rectangle<int> windowArea, const juce::String& text, bool singleLine, int timeoutMs,
+                          bool lightText = true);
+    /** Waits until the condition holds, looking every 50 ms. */
+    static bool waitUntil (std::function<bool()> condition, int timeoutMs);
 
     /** A left click at a position of the window. */
     bool click (juce::Point<int> windowPosition);
