@@ -26,7 +26,8 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     auto* settings = main.getSettings();
 
     // One upgrade at a time: nothing restarts or replaces the programming that runs.
-    if (device == nullptr || settings == nullptr || device->isProgrammingFirmware() || restartWaiting)
+    if (device == nullptr || settings == nullptr || device->isProgrammingFirmware() || restartWaiting
+         || drainBeforeRestart.isRunning())
         return;
 
     auto hasPort = [] (juce::ComboBox& list, int index)
@@ -67,27 +68,59 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     const bool connectedByHand = ! settings->autoDetectToggle.getToggleState();
 
     if (device->deviceMode != 0)
-    {
-        if (restartIntoBootloader())
-        {
-            // The tab shows automatic detection at once; the search itself waits for the restart.
-            automaticAfterRestart = connectedByHand;
-            settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
-            return;
-        }
-    }
-    else
-    {
-        main.lockAllEditors (true);
-        device->upgradeStep = 0;
-        device->continueFirmwareUpgrade();
-    }
+        return writeEditsThenRestart (connectedByHand);
+
+    main.lockAllEditors (true);
+    device->upgradeStep = 0;
+    device->continueFirmwareUpgrade();
 
     if (connectedByHand)
     {
         settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
         settings->applyConnectionMode (true);
     }
+}
+
+void FirmwareUpgradeController::writeEditsThenRestart (bool connectedByHand)
+{
+    juce::Component::SafePointer<MainComponent> safeMain (&main);
+
+    drainBeforeRestart.start ([safeMain, connectedByHand] (ChainDrain::Outcome outcome)
+    {
+        auto* owner = safeMain.getComponent();
+        auto* device = MidiController::getInstance();
+        auto* settings = owner != nullptr ? owner->getSettings() : nullptr;
+
+        // A product gone meanwhile has nothing to restart.
+        if (owner == nullptr || device == nullptr || settings == nullptr || outcome == ChainDrain::Outcome::productLost)
+            return;
+
+        // What the product did not take is not written into a product that restarts: it is named.
+        if (outcome == ChainDrain::Outcome::answerLost)
+            device->dropWaitingEdits();
+
+        auto& upgrade = owner->firmwareUpgrade;
+
+        if (upgrade.restartIntoBootloader())
+        {
+            // The tab shows automatic detection at once; the search itself waits for the restart.
+            upgrade.automaticAfterRestart = connectedByHand;
+            settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
+        }
+        else if (connectedByHand)
+        {
+            settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
+            settings->applyConnectionMode (true);
+        }
+    });
+
+    if (drainBeforeRestart.isRunning())
+        main.setStatusText (writingStatus);
+}
+
+void FirmwareUpgradeController::cancelPendingStart()
+{
+    drainBeforeRestart.cancel();
 }
 
 bool FirmwareUpgradeController::restartIntoBootloader()

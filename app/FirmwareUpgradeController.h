@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ChainDrain.h"
+
 #include <juce_core/juce_core.h>
 #include <utility>
 
@@ -32,6 +34,10 @@ public:
 
     /** The product was lost: a paused upgrade ends, and an image accepted for it is no longer accepted. */
     void productLost();
+    /** An upgrade that waits for the settings to be written before the restart is not started. */
+    void cancelPendingStart();
+
+    static constexpr const char* writingStatus = "Writing settings before the upgrade...";
 
     /** The user asked for an upgrade that goes on once the product answers as its bootloader. */
     bool upgradeRequested = false;
@@ -41,6 +47,10 @@ public:
 private:
     /** Refuses the upgrade: an "Error" box and the status line. */
     void refuse (const juce::String& text);
+    /** Writes what the editors hold and the chain waits to write, then restarts the running product
+        into its bootloader: nothing may reach it once it restarts. What can't be written (the
+        product does not answer) is dropped and named to the user. */
+    void writeEditsThenRestart (bool connectedByHand);
     /** Restarts the running product into its bootloader; the search for it starts again once the
         product had the time to re-enumerate. True when the restart request went out. */
     bool restartIntoBootloader();
@@ -52,6 +62,8 @@ private:
     bool restartWaiting = false;
     /** The restarted product was connected by hand: automatic detection takes over after the wait. */
     bool automaticAfterRestart = false;
+    /** Waits for the chain to end before the restart. */
+    ChainDrain drainBeforeRestart { main };
 
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpgradeController)
 };

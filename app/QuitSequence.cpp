@@ -11,18 +11,14 @@ namespace
     }
 }
 
-QuitSequence::QuitSequence (MainComponent& owner) : main (owner) {}
-
-QuitSequence::~QuitSequence()
-{
-    stopTimer();
-}
-
 void QuitSequence::begin()
 {
     // The tool is already on its way out, or asks about it: a second press changes nothing.
     if (stage != Stage::idle)
         return;
+
+    // An upgrade still waiting for the settings to be written does not start: the tool goes.
+    main.firmwareUpgrade.cancelPendingStart();
 
     if (main.firmwareUpgrade.isUnderWay())
         askAboutUpgrade();
@@ -66,74 +62,56 @@ void QuitSequence::askAboutUpgrade()
 void QuitSequence::startWriting()
 {
     stage = Stage::writing;
-    lastPortCheck = DeviceClock::get().getMilliseconds();
+    juce::Component::SafePointer<MainComponent> safeMain (&main);
 
-    if (chainHasEnded())
+    drain.start ([safeMain] (ChainDrain::Outcome outcome)
+    {
+        auto* owner = safeMain.getComponent();
+
+        if (owner == nullptr)
+            return quitNow();
+
+        // A lost product has nothing more to hear; a product that did not answer is never passed over.
+        if (outcome == ChainDrain::Outcome::answerLost)
+            owner->quitSequence.askAboutUnwritten();
+        else
+            owner->quitSequence.offerPresetFiles();
+    });
+
+    // The window shows what is written meanwhile.
+    if (drain.isRunning())
+        main.setStatusText (writingStatus);
+}
+
+void QuitSequence::askAboutUnwritten()
+{
+    const auto unwritten = drain.describeUnwrittenEdits();
+
+    // Only a command went unanswered: nothing the user edited is missing.
+    if (unwritten.isEmpty())
         return offerPresetFiles();
 
-    main.setStatusText (writingStatus);
-    startTimer (pollIntervalMs);
-}
+    stage = Stage::askingAboutUnwritten;
+    juce::Component::SafePointer<MainComponent> safeMain (&main);
 
-void QuitSequence::timerCallback()
-{
-    if (stage != Stage::writing)
-        return stopTimer();
-
-    if (chainHasEnded())
+    main.boxPresenter.show (juce::MessageBoxOptions()
+                                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                .withTitle (TRANS (notWrittenBoxTitle))
+                                .withMessage (TRANS (notWrittenBoxText) + "\n\n" + unwritten.joinIntoString ("\n")
+                                              + "\n\n" + TRANS (notWrittenBoxQuestion))
+                                .withButton (TRANS (quitAnywayButton))
+                                .withButton (TRANS (cancelButton)),
+                            [safeMain] (int result)
     {
-        stopTimer();
-        offerPresetFiles();
-    }
-}
-
-bool QuitSequence::chainHasEnded()
-{
-    auto* device = MidiController::getInstance();
-
-    if (device == nullptr)
-        return true;
-
-    // Edits made while the tool waits are written too, instead of waiting for their debounce.
-    main.flushEditorEdits();
-
-    if (device->isAwaitingReply())
-    {
-        const auto now = DeviceClock::get().getMilliseconds();
-
-        if (now - lastPortCheck < portCheckIntervalMs)
-            return false;
-
-        lastPortCheck = now;
-
-        // The monitor only notices a lost product once no reply is awaited; the reply timeout
-        // would keep the tool waiting for an answer that cannot come.
-        if (! productPortIsGone())
-            return false;
-
-        main.onDeviceDisconnected();
-        return true;
-    }
-
-    if (device->sendPending())
-        return false;
-
-    // The end of a full read sends one more command, whose answer is waited for as well.
-    return ! device->isAwaitingReply();
-}
-
-bool QuitSequence::productPortIsGone() const
-{
-    auto* device = MidiController::getInstance();
-
-    if (device == nullptr || device->inputIdentifier.isEmpty())
-        return false;
-
-    for (auto& input : MidiPortSystem::get().getAvailableInputs())
-        if (input.identifier == device->inputIdentifier)
-            return false;
-
-    return true;
+        if (auto* owner = safeMain.getComponent())
+        {
+            // The second button, and the escape key, keep the tool running.
+            if (result == 0)
+                owner->quitSequence.stayOpen();
+            else
+                owner->quitSequence.offerPresetFiles();
+        }
+    });
 }
 
 void QuitSequence::offerPresetFiles()
@@ -176,6 +154,6 @@ void QuitSequence::closeConnectionAndQuit()
 
 void QuitSequence::stayOpen()
 {
-    stopTimer();
+    drain.cancel();
     stage = Stage::idle;
 }
