@@ -19,6 +19,27 @@ MidiController* DeviceEventHub::device() const
     return MidiController::getInstance();
 }
 
+void DeviceEventHub::updateEnablement()
+{
+    if (handlingReply)
+        enablementDue = true;
+    else
+        main.updateEditorEnablement();
+}
+
+void DeviceEventHub::replyArriving()
+{
+    handlingReply = true;
+}
+
+void DeviceEventHub::replyHandled()
+{
+    handlingReply = false;
+
+    if (std::exchange (enablementDue, false))
+        main.updateEditorEnablement();
+}
+
 //==============================================================================
 void DeviceEventHub::requestGoingOut (int type, int kind)
 {
@@ -45,7 +66,7 @@ void DeviceEventHub::requestGoingOut (int type, int kind)
         }
     }
 
-    main.updateEditorEnablement();
+    updateEnablement();
 }
 
 //==============================================================================
@@ -57,7 +78,7 @@ void DeviceEventHub::itemAnswered (int type, int kind, int item)
         if (auto* router = main.getRouter())
             router->setPortReservationButtonText ({});
 
-    main.updateEditorEnablement();
+    updateEnablement();
 }
 
 void DeviceEventHub::itemRead (int kind, int item)
@@ -161,7 +182,7 @@ void DeviceEventHub::chainEnded (bool fullRead)
         if (auto* fullMap = main.getFullMap())
             fullMap->refresh();
 
-    main.updateEditorEnablement();
+    updateEnablement();
 }
 
 void DeviceEventHub::settingsReset()
@@ -199,7 +220,7 @@ void DeviceEventHub::settingsReset()
     if (auto* fullMap = main.getFullMap())
         fullMap->refresh();
 
-    main.updateEditorEnablement();
+    updateEnablement();
 }
 
 void DeviceEventHub::identityArriving()
@@ -261,7 +282,7 @@ void DeviceEventHub::hostRecordChanged (int index)
     if (router != nullptr)
         router->refreshEnablement();
 
-    main.updateEditorEnablement();
+    updateEnablement();
 }
 
 void DeviceEventHub::dumpTextArrived (const juce::String& text)

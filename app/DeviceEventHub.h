@@ -25,13 +25,18 @@ public:
     void hostRecordChanged (int index) override;
     void dumpTextArrived (const juce::String& text) override;
     void deviceDescriptorArrived() override;
+    void replyArriving() override;
+    void replyHandled() override;
 
 private:
+    /** The editors' enablement is applied again: at once, or once at the end of the reply. */
+    void updateEnablement();
     void itemRead (int kind, int item);
     void presetSettingRead();
     MidiController* device() const;
 
     MainComponent& main;
+    bool handlingReply = false, enablementDue = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceEventHub)
 };

@@ -43,4 +43,9 @@ public:
 
     /** The device descriptor of a dump arrived: from now on the dump can be copied. */
     virtual void deviceDescriptorArrived() = 0;
+
+    /** A reply is about to be handled, and has been: what the events between these two change is
+        shown once, at the end, rather than at each of them. */
+    virtual void replyArriving() {}
+    virtual void replyHandled() {}
 };

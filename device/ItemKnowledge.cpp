@@ -78,9 +78,18 @@ bool ItemKnowledge::isKnown (int kind, int preset, int item) const
 
 bool ItemKnowledge::areKnown (int kind, int preset, int first, int count) const
 {
-    for (int item = first; item < first + count; ++item)
-        if (! isKnown (kind, preset, item))
-            return false;
+    if (count <= 0)
+        return true;
 
-    return true;
+    auto* items = row (kind, preset);
+
+    if (items == nullptr || first < 0 || first + count > numItems)
+        return false;
+
+    // A few words of bits at once, whatever the count: no item-by-item walk per reply.
+    Items range;
+    range.set();
+    range >>= (size_t) (numItems - count);
+    range <<= (size_t) first;
+    return (*items & range) == range;
 }

@@ -121,7 +121,15 @@ void MidiController::handleMessage (const juce::Message& message)
             auto slot = slotText.getIntValue();
 
             if (juce::isPositiveAndBelow (slot, replyRingSlots))
+            {
+                if (events != nullptr)
+                    events->replyArriving();
+
                 handleReplyMessage (slot);
+
+                if (events != nullptr)
+                    events->replyHandled();
+            }
             break;
         }
 

@@ -191,6 +191,8 @@ PresetFileLoader::Result PresetFileLoader::apply (MidiController& device, Preset
     if (contents.hasPowerDown)
         take (snapshot.filePowerDown, device.powerDown[p], contents.powerDown, kindPowerDown, 0);
 
+    snapshot.sharedWordsPreset = p;
+
     records.presetFileUrls[p] = source.toString (false);
     records.presetFileNames[p] = PresetFileRecords::getShownFileName (source);
 

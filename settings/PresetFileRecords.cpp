@@ -29,6 +29,21 @@ bool PresetFileRecords::checkPresetModified (MidiController& device, const juce:
     return modified;
 }
 
+void PresetFileRecords::checkOtherPresetsModified (MidiController& device) const
+{
+    const int current = device.currentPreset & 0x0F;
+
+    for (int p = 0; p < numPresets; ++p)
+    {
+        if (p == current || presetFileUrls[p].isEmpty())
+            continue;
+
+        const auto name = PresetName::getDevicePresetName (device, p);
+        const bool differs = fileSnapshot.differsFromDevice (device, p, name, p == fileSnapshot.sharedWordsPreset);
+        device.presetModified[p] = differs ? 1 : 0;
+    }
+}
+
 juce::Array<int> PresetFileRecords::getPresetsToSaveOnQuit (const MidiController& device) const
 {
     juce::Array<int> presets;

@@ -27,6 +27,12 @@ struct PresetFileRecords
         flag as it was; otherwise the flag is set to the result. True means Save is offered. */
     bool checkPresetModified (MidiController& device, const juce::String& nameText) const;
 
+    /** Recomputes, for every preset with a file other than the current one, whether the device
+        model's preset differs from its file (named as the product names it): an edit made just
+        before another preset was chosen counts at quit too. The shared words are compared only for
+        the preset whose file they came from. */
+    void checkOtherPresetsModified (MidiController& device) const;
+
     /** The presets to write back at quit: modified, and with a file. None while only a
         bootloader answers. */
     juce::Array<int> getPresetsToSaveOnQuit (const MidiController& device) const;

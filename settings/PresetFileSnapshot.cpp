@@ -17,7 +17,8 @@ int PresetFileSnapshot::getNumMappers (const MidiController& device)
     return juce::jmin (device.getNumMappers(), (int) MidiController::numMapperSlots);
 }
 
-bool PresetFileSnapshot::differsFromDevice (const MidiController& device, int preset, const juce::String& nameText) const
+bool PresetFileSnapshot::differsFromDevice (const MidiController& device, int preset, const juce::String& nameText,
+                                            bool compareSharedWords) const
 {
     if (! juce::isPositiveAndBelow (preset, numPresets))
         return false;
@@ -25,20 +26,7 @@ bool PresetFileSnapshot::differsFromDevice (const MidiController& device, int pr
     if (nameText != filePresetNames[preset])
         return true;
 
-    // Bits 0-4 only say which preset is current.
-    if (((filePresetSetting ^ device.presetSetting) & ~0x1Fu) != 0)
-        return true;
-
-    const int code = device.productCode;
-    const bool hasTrsAndPowerDown = code == productJorvek || code == productNorrim;
-
-    if (hasTrsAndPowerDown && fileTrsType != device.trsType[preset])
-        return true;
-
-    if (code == productNorrim && fileSync24 != device.sync24[preset])
-        return true;
-
-    if (hasTrsAndPowerDown && filePowerDown != device.powerDown[preset])
+    if (compareSharedWords && differsInSharedWords (device, preset))
         return true;
 
     for (int i = 0; i < getNumRouterRows (device); ++i)
@@ -55,6 +43,27 @@ bool PresetFileSnapshot::differsFromDevice (const MidiController& device, int pr
             for (int w = 0; w < 6; ++w)
                 if (fileMapperRecords[preset][m].getWord (w) != device.mapperRecords[preset][m].getWord (w))
                     return true;
+
+    return false;
+}
+
+bool PresetFileSnapshot::differsInSharedWords (const MidiController& device, int preset) const
+{
+    // Bits 0-4 only say which preset is current.
+    if (((filePresetSetting ^ device.presetSetting) & ~0x1Fu) != 0)
+        return true;
+
+    const int code = device.productCode;
+    const bool hasTrsAndPowerDown = code == productJorvek || code == productNorrim;
+
+    if (hasTrsAndPowerDown && fileTrsType != device.trsType[preset])
+        return true;
+
+    if (code == productNorrim && fileSync24 != device.sync24[preset])
+        return true;
+
+    if (hasTrsAndPowerDown && filePowerDown != device.powerDown[preset])
+        return true;
 
     return false;
 }

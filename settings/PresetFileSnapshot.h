@@ -23,11 +23,19 @@ struct PresetFileSnapshot
     juce::int32 fileTrsType = -1;
     juce::int32 fileSync24 = 0;
     juce::int32 filePowerDown = 0;
+    /** The preset whose file the shared words came from (-1: none yet). */
+    int sharedWordsPreset = -1;
 
     /** True when the preset in the device model differs from its file: the name text, bits 5-31
-        of the preset setting, the TRS, Sync-24 and power-down words where the product has them,
-        then the router rows, filter entries and mappers the product uses (as far as the tables reach). */
-    bool differsFromDevice (const MidiController& device, int preset, const juce::String& nameText) const;
+        of the preset setting, the TRS, Sync-24 and power-down words where the product has them
+        (unless compareSharedWords is false), then the router rows, filter entries and mappers the
+        product uses (as far as the tables reach). */
+    bool differsFromDevice (const MidiController& device, int preset, const juce::String& nameText,
+                            bool compareSharedWords = true) const;
+
+    /** True when the shared words differ from the preset's in the device model: bits 5-31 of the
+        preset setting, the TRS, Sync-24 and power-down words where the product has them. */
+    bool differsInSharedWords (const MidiController& device, int preset) const;
 
     /** Rows, filter entries and mappers of a preset that the product uses and the tables hold. */
     static int getNumRouterRows (const MidiController& device);

@@ -43,6 +43,8 @@ namespace
         if (PresetFileContents::carriesTrsType (device))        snapshot.fileTrsType = device.trsType[preset];
         if (PresetFileContents::carriesSync24 (device))         snapshot.fileSync24 = device.sync24[preset];
         if (PresetFileContents::carriesPowerDown (device))      snapshot.filePowerDown = device.powerDown[preset];
+
+        snapshot.sharedWordsPreset = preset;
     }
 }
 

@@ -459,7 +459,10 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
 
     // An edit of the last moments counts too.
     if (device != nullptr && device->deviceMode != 0)
+    {
         checkPresetModified (presetSelector.comboBox.getText());
+        fileRecords.checkOtherPresetsModified (*device);
+    }
 
     // What is offered is written as it is now, whatever becomes of the product before the answer.
     auto files = device != nullptr ? PresetFileWriter::prepareQuitFiles (*device, fileRecords)
