@@ -50,7 +50,7 @@ HexFileParser::HexFileParser()
             d->postAsyncMessage (statusText, text);
     };
 
-    showMismatchBox = [] (std::function<void (int)> onResult)
+    showMismatchBox = [] (const BoxPresenter::Guard&, std::function<void (int)> onResult)
     {
         juce::AlertWindow::showAsync (makeMismatchBoxOptions(), std::move (onResult));
     };
@@ -430,14 +430,37 @@ void HexFileParser::openMismatchBox()
     if (showMismatchBox == nullptr)
         return;
 
-    showMismatchBox ([firmwareTab, status, enable, acceptance] (int result)
+    // The question is about this image for this core of this product: it no longer applies once
+    // the product or its core changed, another image took its place, or an upgrade started.
+    const auto imageSize = device->firmwareImageSize;
+    const auto imageId = device->firmwareImageProductId;
+
+    auto stillAsked = [acceptance, imageSize, imageId]
     {
-        if (result == 1)
+        auto* d = MidiController::getInstance();
+        return d != nullptr && d->getProductIdByte() == acceptance.coreId && d->serialText == acceptance.serial
+            && d->firmwareImageSize == imageSize && d->firmwareImageProductId == imageId
+            && ! d->isProgrammingFirmware() && d->upgradeInProgress == 0;
+    };
+
+    // Only a click upgrades anyway: Escape, and Return until the focus is moved, answer "Cancel".
+    BoxPresenter::Guard guard;
+    guard.safeButton = 1;
+    guard.stillApplies = stillAsked;
+
+    showMismatchBox (guard, [firmwareTab, status, enable, acceptance, stillAsked] (int result)
+    {
+        auto* d = MidiController::getInstance();
+
+        // An answer to a question that no longer applies changes nothing of what replaced it.
+        if (d == nullptr || ! stillAsked())
+            return;
+
+        if (result == BoxPresenter::resultOfButton (0, 2))
         {
             // The upgrade checks the image against the core it meets: this answer lets it through
             // for the core and the product that were connected when the image was loaded.
-            if (auto* d = MidiController::getInstance())
-                d->firmwareImageAcceptance = acceptance;
+            d->firmwareImageAcceptance = acceptance;
 
             if (status != nullptr)
                 status ("Firmware file loaded with warning");
@@ -445,7 +468,7 @@ void HexFileParser::openMismatchBox()
             if (firmwareTab != nullptr && enable != nullptr)
                 enable (*firmwareTab);
         }
-        else if (auto* d = MidiController::getInstance())
+        else
         {
             d->firmwareImageSize = 0;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "app/BoxPresenter.h"
 #include <functional>
 #include <vector>
 
@@ -78,9 +79,11 @@ public:
     /** Status texts (posted to the device object as status messages by default). */
     std::function<void (const juce::String&)> postStatus;
 
-    /** Opens the mismatch box; onResult later gets 1 for "Yes: Upgrade anyway",
-        0 for "Cancel". By default an asynchronous alert window. */
-    std::function<void (std::function<void (int)> onResult)> showMismatchBox;
+    /** Opens the mismatch box with its guard (only a click upgrades anyway, and the box goes once
+        its question no longer applies); onResult later gets 1 for "Yes: Upgrade anyway", 0 for
+        "Cancel" (BoxPresenter::withdrawnResult when the box went by itself). By default an
+        asynchronous alert window. */
+    std::function<void (const BoxPresenter::Guard& guard, std::function<void (int)> onResult)> showMismatchBox;
 
     /** Called after "Yes: Upgrade anyway" with the Firmware tab that created the
         reader, while that tab still exists; the tab enables its "Start upgrade" button. */

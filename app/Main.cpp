@@ -38,6 +38,12 @@ public:
                     demoProduct->getProduct().storeWrite (write);
             }
 
+            // How long the product takes to answer each request, when the demo is to show a slow product.
+            const auto replyDelay = home.getChildFile ("pellion-demo-reply-delay.txt");
+
+            if (replyDelay.existsAsFile())
+                demoProduct->setReplyDelay (replyDelay.loadFileAsString().trim().getIntValue());
+
             demoProduct->plugIn();
 
             // What reaches the product, for whoever drives the demo to see.

@@ -54,10 +54,10 @@ void Upgrader::prepareReader (HexFileParser& parser)
     {
         juce::Component::SafePointer<MainComponent> safeMain (main);
 
-        parser.showMismatchBox = [safeMain] (std::function<void (int)> onResult)
+        parser.showMismatchBox = [safeMain] (const BoxPresenter::Guard& guard, std::function<void (int)> onResult)
         {
             if (auto* m = safeMain.getComponent())
-                m->boxPresenter.show (HexFileParser::makeMismatchBoxOptions(), std::move (onResult));
+                m->boxPresenter.show (HexFileParser::makeMismatchBoxOptions(), guard, std::move (onResult));
         };
     }
 

@@ -1,5 +1,6 @@
 #include "editors/Mapper.h"
 #include "editors/EditorFlush.h"
+#include "editors/MapperPageLock.h"
 #include "editors/MapperRecordCodec.h"
 #include "app/LayoutRules.h"
 #include "app/LookAndFeelCustom.h"
@@ -176,10 +177,9 @@ MapperObject* Mapper::buildPage (int slot)
 
 void Mapper::applyTabEnablement (MapperObject& page)
 {
-    // A page is edited only while the tab is idle and its mapper is read.
+    // A page is edited only once its mapper is read, and stays as it is while its edits go out.
     auto* d = device();
-    page.updateEnablement (d != nullptr && d->deviceMode == 1 && lastEnablementMode == editorIdle
-                            && d->isKnown (kindMapper, page.mapperIndex));
+    page.updateEnablement (d != nullptr && MapperPageLock::isEditable (*d, lastEnablementMode, page.mapperIndex));
 }
 
 void Mapper::bringUpToDate (MapperPageHolder& holder)
@@ -439,9 +439,18 @@ void Mapper::updateEnablement (int mode)
 
     const int count = getNumMappers();
 
+    // A page whose lock does not change is left alone: enabling it again would shut a list the
+    // user has just opened.
     for (int slot = 0; slot < count; ++slot)
         if (auto* page = mapperPages[(size_t) slot])
-            applyTabEnablement (*page);
+            if (d == nullptr || page->isEditingAllowed() != MapperPageLock::isEditable (*d, mode, slot))
+                applyTabEnablement (*page);
+
+    // The shown page's status follows the read: its mapper read, or the read given up.
+    const int shown = getShownSlot();
+
+    if (juce::isPositiveAndBelow (shown, maxMappers) && isPageShowing (shown))
+        mapperPages[(size_t) shown]->validate();
 
     repaint();
 }

@@ -7,6 +7,7 @@
 #include "editors/MapperValueLists.h"
 #include "editors/UnavailablePortMenuItem.h"
 #include "app/LayoutRules.h"
+#include "app/ProductReading.h"
 #include "app/MainComponent.h"
 #include "device/MidiController.h"
 
@@ -593,6 +594,14 @@ int MapperObject::validate()
     context.numFilterEntries = MidiController::numFilterEntries;
 
     const auto result = MapperValidator (context).validate (getChoices());
+
+    // A mapper that is not read yet is not judged: the page says that the product is being read.
+    if (! d->isKnown (kindMapper, mapperIndex) && ProductReading::isUnderWay (*d))
+    {
+        statusText->setText ("\n" + TRANS (ProductReading::notice), false);
+        statusText->applyColourToAllText (messageColour, true);
+        return result.code;
+    }
 
     statusText->setText (result.text, false);
     statusText->applyColourToAllText (result.mapperOk ? juce::Colours::white : messageColour, true);

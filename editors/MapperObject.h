@@ -45,8 +45,9 @@ public:
     /** Checks the page and shows the result in the status text; returns its code. */
     int validate();
     bool hasEffect();
-    /** Enables the page for editing (product connected and the tab idle), or disables it. */
+    /** Enables the page for editing (see MapperPageLock), or disables it. */
     void updateEnablement (bool allowed);
+    bool isEditingAllowed() const noexcept  { return editingAllowed; }
     /** The product reported the device on host record slot: an input slot renames its entry. */
     void updateHostPortName (int slot);
     /** The user renamed input port: its entry takes the new name. */

@@ -2,6 +2,7 @@
 #include "app/EditorModes.h"
 #include "app/LayoutRules.h"
 #include "app/MainComponent.h"
+#include "device/ProductTables.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ RouterCommon::RouterCommon (MainComponent* owner) : mainComponent (owner)
     addAndMakeVisible (*buttonClear);
     buttonClear->addListener (this);
 
-    buttonPortReservation = makeButton ("buttonPortReservation", TRANS ("USB Host Ports reservation"),
+    buttonPortReservation = makeButton ("buttonPortReservation", TRANS (getReservationCaption (nullptr)),
                                         TRANS ("Define USB Host ports reservation"));
     addAndMakeVisible (*buttonPortReservation);
     buttonPortReservation->addListener (this);
@@ -163,9 +164,16 @@ void RouterCommon::setPortReservationButtonText (const juce::String& text)
         return;
     }
 
-    auto* device = MidiController::getInstance();
-    const bool jorvek = device != nullptr && device->productCode == productJorvek;
-    buttonPortReservation->setButtonText (TRANS (jorvek ? "USB-C Host Ports reservation" : "USB-A Host Ports reservation"));
+    buttonPortReservation->setButtonText (TRANS (getReservationCaption (MidiController::getInstance())));
+}
+
+const char* RouterCommon::getReservationCaption (const MidiController* device)
+{
+    // The connector is named once the product's host core is known: the Jorvek's host ports are USB-C.
+    if (device == nullptr || ! ProductTables::isHostCode (device->productCode))
+        return "USB Host Ports reservation";
+
+    return device->productCode == productJorvek ? "USB-C Host Ports reservation" : "USB-A Host Ports reservation";
 }
 
 void RouterCommon::reservationViewClosed()

@@ -33,6 +33,9 @@ public:
     void refreshEnablement()  { updateEnablement (lastMode); }
     /** A text for the reservation button, or the default caption when empty. */
     void setPortReservationButtonText (const juce::String& text);
+    /** The reservation button's and view's caption: it names the host ports' connector once the
+        product's host core is known. */
+    static const char* getReservationCaption (const MidiController* device);
     /** Disables "Reset router", "Clear router" and the reservation button. */
     void disableRouterButtons();
     RouterListMidi* getRouterList() const;

@@ -1,4 +1,5 @@
 #include "routing/RouterGridLayout.h"
+#include "app/ProductReading.h"
 #include "device/ProductTables.h"
 
 namespace
@@ -278,15 +279,18 @@ RouterGridLayout RouterGridLayout::compute (MidiController& device, int gridWidt
                 placeHostOutput (s);
         }
 
+        // While the product is read, its host slots are not known yet: the notice says so.
+        const juce::String notice = ProductReading::isUnderWay (device) ? ProductReading::notice : noDeviceNotice;
+
         if (layout.shownHostInputs == 0)
         {
-            layout.noDeviceIn = { true, { inputX, yIn, inputWidth, noticeHeight }, {} };
+            layout.noDeviceIn = { true, { inputX, yIn, inputWidth, noticeHeight }, notice };
             yIn += noticeHeight;
         }
 
         if (layout.shownHostOutputs == 0)
         {
-            layout.noDeviceOut = { true, { outputX (w), yOut, outputWidth, noticeHeight }, {} };
+            layout.noDeviceOut = { true, { outputX (w), yOut, outputWidth, noticeHeight }, notice };
             yOut += noticeHeight;
         }
 

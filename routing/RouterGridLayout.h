@@ -25,6 +25,9 @@ struct RouterGridLayout
 
     static int outputX (int gridWidth) noexcept   { return gridWidth - 230; }
 
+    /** The notice under a host column that shows no slot, once the product is read. */
+    static constexpr const char* noDeviceNotice = "No MIDI device connected";
+
     /** One row: shown or not, and its top. */
     struct Row
     {

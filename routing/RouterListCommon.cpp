@@ -148,8 +148,8 @@ RouterListCommon::RouterListCommon (juce::Component* ownerTab) : owner (ownerTab
         addHidden (*hubLabelsOut[i]);
     }
 
-    noDeviceInLabel = makeLabel (TRANS ("No " + portWord + " device connected"), 15.0f, noticeColour);
-    noDeviceOutLabel = makeLabel (TRANS ("No " + portWord + " device connected"), 15.0f, noticeColour);
+    noDeviceInLabel = makeLabel (TRANS (RouterGridLayout::noDeviceNotice), 15.0f, noticeColour);
+    noDeviceOutLabel = makeLabel (TRANS (RouterGridLayout::noDeviceNotice), 15.0f, noticeColour);
     availableInLabel = makeLabel (TRANS ("Available host In " + portWord + " ports"), 15.0f, noticeColour);
     availableOutLabel = makeLabel (TRANS ("Available host Out " + portWord + " ports"), 15.0f, noticeColour);
 
@@ -502,6 +502,10 @@ void RouterListCommon::launchCallOut (std::unique_ptr<juce::Component> content, 
     callOuts.removeIf ([] (const juce::Component::SafePointer<juce::CallOutBox>& box) { return box == nullptr; });
 
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), clicked.getScreenBounds(), nullptr);
+
+    // The click that closes the box only closes it: it reaches nothing beneath (a route toggle
+    // under it would write a route).
+    box.setDismissalMouseClicksAreAlwaysConsumed (true);
     callOuts.add (&box);
 }
 
@@ -696,7 +700,7 @@ void RouterListCommon::rebuildGrid()
         label.setBounds (notice.bounds);
 
         if (notice.text.isNotEmpty())
-            label.setText (notice.text, juce::dontSendNotification);
+            label.setText (TRANS (notice.text), juce::dontSendNotification);
     };
 
     placeNotice (*noDeviceInLabel, layout.noDeviceIn);

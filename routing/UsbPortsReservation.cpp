@@ -596,8 +596,7 @@ void UsbPortsReservation::updateForProduct()
         }
     }
 
-    const bool jorvek = device != nullptr && device->productCode == productJorvek;
-    titleLabel->setText (TRANS (jorvek ? "USB-C Host Ports reservation" : "USB-A Host Ports reservation"), juce::dontSendNotification);
+    titleLabel->setText (TRANS (RouterCommon::getReservationCaption (device)), juce::dontSendNotification);
 
     if (choicesStale && isOpen())
     {

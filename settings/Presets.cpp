@@ -473,17 +473,33 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
 
     juce::Component::SafePointer<Presets> bar (this);
 
-    owner->boxPresenter.show (juce::MessageBoxOptions()
-                                  .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                  .withTitle (TRANS ("Save presets file(s)"))
-                                  .withMessage (TRANS ("One or more preset have changed and were not saved into the presets file(s)\n\n"
-                                                       "Would you like to update the presets file(s) with the new settings ?"))
-                                  .withButton (TRANS ("No"))
-                                  .withButton (TRANS ("Yes, save file(s)")),
-                              [bar, files = std::move (files), carryOn, stayOpen] (int result)
+    // The buttons in their order. The files are written only by a click on "Yes, save file(s)":
+    // the keys only stay.
+    enum { dontSave, saveFiles, stay, numButtons };
+    BoxPresenter::Guard staying;
+    staying.safeButton = stay;
+
+    const auto prompt = juce::MessageBoxOptions()
+                            .withIconType (juce::MessageBoxIconType::InfoIcon)
+                            .withTitle (TRANS (quitPromptTitle))
+                            .withMessage (TRANS ("One or more preset have changed and were not saved into the presets file(s)\n\n"
+                                                 "Would you like to update the presets file(s) with the new settings ?"))
+                            .withButton (TRANS (dontSaveButton))
+                            .withButton (TRANS (saveFilesButton))
+                            .withButton (TRANS (stayOpenButton));
+
+    owner->boxPresenter.show (prompt, staying, [bar, files = std::move (files), carryOn, stayOpen] (int result)
     {
-        if (result != 0)
+        if (result == BoxPresenter::resultOfButton (dontSave, numButtons))
             return carryOn();
+
+        if (result != BoxPresenter::resultOfButton (saveFiles, numButtons))
+        {
+            if (stayOpen != nullptr)
+                stayOpen();
+
+            return;
+        }
 
         juce::StringArray failures;
 
@@ -499,15 +515,20 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
             return carryOn();
 
         // A file that could not be written is never passed over in silence.
+        enum { quitAnyway, stayAfterFailure, numFailureButtons };
+        BoxPresenter::Guard stayingAfterFailure;
+        stayingAfterFailure.safeButton = stayAfterFailure;
+
         bar->owner->boxPresenter.show (juce::MessageBoxOptions()
                                            .withIconType (juce::MessageBoxIconType::WarningIcon)
                                            .withTitle (TRANS ("Error"))
                                            .withMessage (TRANS (saveFailedText) + "\n\n" + failures.joinIntoString ("\n\n"))
                                            .withButton (TRANS (quitAnywayButton))
                                            .withButton (TRANS (stayOpenButton)),
+                                       stayingAfterFailure,
                                        [carryOn, stayOpen] (int answer)
         {
-            if (answer != 0)
+            if (answer == BoxPresenter::resultOfButton (quitAnyway, numFailureButtons))
                 carryOn();
             else if (stayOpen != nullptr)
                 stayOpen();

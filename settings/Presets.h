@@ -36,11 +36,16 @@ public:
     bool checkPresetModified (const juce::String& selectorText);
     /** Enables or disables Load, Save (then by the modified check) and the selector. */
     void setControlsEnabled (bool enabled);
-    /** At quit: offers to write the presets that differ from their files, then carries on (by
-        default, quits). A file that cannot be written is named with its error in a box that
-        offers to quit anyway (carry on) or to stay open (stayOpen). */
+    /** At quit: offers to write the presets that differ from their files ("No", "Yes, save
+        file(s)"), then carries on (by default, quits), or to stay open ("Cancel", stayOpen). A file
+        that cannot be written is named with its error in a box that offers to quit anyway (carry
+        on) or to stay open. In both boxes the keyboard only stays: Escape, and Return until the
+        user moves the focus, answer "Cancel". */
     void confirmSaveOnQuit (std::function<void()> carryOn = {}, std::function<void()> stayOpen = {});
 
+    static constexpr const char* quitPromptTitle = "Save presets file(s)";
+    static constexpr const char* dontSaveButton = "No";
+    static constexpr const char* saveFilesButton = "Yes, save file(s)";
     static constexpr const char* saveFailedText = "These preset files could not be saved:";
     static constexpr const char* quitAnywayButton = "Quit anyway";
     static constexpr const char* stayOpenButton = "Cancel";

@@ -302,86 +302,16 @@ TEST_F (ApplicationQuitConnected, SystemQuitRequestTakesTheCloseButtonsRoad)
 // Both application targets, run as the user would: each gets a home of its own and the current
 // X display; its window's close button is pressed the way a window manager does it.
 
-#include <X11/Xlib.h>
+#include "support/XWindows.h"
 #include <X11/Xatom.h>
+
+using XWindows::internWindowManagerAtoms;
+using XWindows::findWindowsOf;
+using XWindows::pressCloseButtons;
+using XWindows::exposeWindows;
 
 namespace
 {
-    /** Creates the atoms of the close protocol, as a window manager would have done before the
-        application starts; the framework only looks them up. */
-    void internWindowManagerAtoms (::Display* display)
-    {
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-            XInternAtom (display, name, False);
-
-        XSync (display, False);
-    }
-
-    /** The mapped top-level windows of one process on the display. */
-    std::vector<::Window> findWindowsOf (::Display* display, pid_t pid)
-    {
-        std::vector<::Window> result;
-        const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-
-        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-            return result;
-
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, remaining = 0;
-            unsigned char* data = nullptr;
-
-            if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                                    &items, &remaining, &data) == Success && data != nullptr)
-            {
-                XWindowAttributes attributes {};
-
-                if (items == 1 && (pid_t) *reinterpret_cast<unsigned long*> (data) == pid
-                     && XGetWindowAttributes (display, children[i], &attributes) != 0
-                     && attributes.map_state == IsViewable)
-                    result.push_back (children[i]);
-
-                XFree (data);
-            }
-        }
-
-        if (children != nullptr)
-            XFree (children);
-
-        return result;
-    }
-
-    /** Asks every mapped window of the process to close, as the window manager's close button does. */
-    void pressCloseButtons (::Display* display, const std::vector<::Window>& windows)
-    {
-        for (auto window : windows)
-        {
-            XEvent event {};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent (display, window, False, NoEventMask, &event);
-        }
-
-        XSync (display, False);
-    }
-
-    void exposeWindows (::Display* display, const std::vector<::Window>& windows)
-    {
-        for (auto window : windows)
-            XClearArea (display, window, 0, 0, 1, 1, True);
-
-        XFlush (display);
-    }
-
     /** One run of an application binary, with its standard output and error in a log file. */
     class ChildApplication
     {

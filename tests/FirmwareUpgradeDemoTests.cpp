@@ -16,10 +16,10 @@ namespace
     const juce::Rectangle<int> dialogTitle { 100, 48, 600, 30 };
     const juce::Point<int> firstVirtualInput { 142, 94 }, secondVirtualOutput { 574, 126 };
 
-    /** An image for the Jorvek's host core (product id 38, flash from 0x3000) as Intel HEX text. */
-    juce::String jorvekFirmwareHex()
+    /** An image for a host core (product id 38: the Jorvek's, flash from 0x3000) as Intel HEX text. */
+    juce::String jorvekFirmwareHex (juce::uint8 productId)
     {
-        std::vector<juce::uint8> bytes { 0xC0, 0xDE, 0xFA, 0xCE, 38, 0x01, 0x02, 0x03, 0xC0, 0xDE, 0xFA, 0xCE };
+        std::vector<juce::uint8> bytes { 0xC0, 0xDE, 0xFA, 0xCE, productId, 0x01, 0x02, 0x03, 0xC0, 0xDE, 0xFA, 0xCE };
 
         while (bytes.size() < 600)
             bytes.push_back ((juce::uint8) (bytes.size() * 37 + 11));
@@ -46,36 +46,62 @@ namespace
 
         return text + ":00000001FF\n";
     }
+
+    /** Loads the one file of a folder through the Firmware tab's file dialog ("Manual update" on):
+        the dialog's name box takes no typing, so the folder is typed into its path box and the
+        one file in it is chosen. False when no dialog came. */
+    bool loadFirmwareFrom (DemoSession& demo, const juce::File& folder)
+    {
+        demo.click (loadFirmware);
+
+        if (! demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 5000))
+            return false;
+
+        demo.click (dialogPathBox);
+        demo.key ("ctrl+a");
+        demo.type (folder.getFullPathName());
+        demo.key ("Return");
+        juce::Thread::sleep (500);
+        demo.click (dialogFirstEntry);
+        demo.click (dialogOpen);
+        return true;
+    }
 }
 
-TEST (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEditorsWork)
+/** The demo with one firmware file in a folder of its home, connected to its Jorvek, on its
+    Firmware tab with "Manual update" ticked. */
+class FirmwareUpgradeDemo : public ::testing::Test
 {
-    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
-        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+protected:
+    void startWithImage (juce::uint8 productId)
+    {
+        if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+            GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile ("image.hex").replaceWithText (jorvekFirmwareHex (productId)));
+        ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+        ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+        demo.click (firmwareTab);
+        juce::Thread::sleep (300);
+        demo.click (manualUpdate);
+        juce::Thread::sleep (300);
+    }
 
     DemoSession demo;
-    const auto folder = demo.home.getChildFile ("firmware");
-    ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (folder.getChildFile ("jorvek.hex").replaceWithText (jorvekFirmwareHex()));
+    const juce::File folder = demo.home.getChildFile ("firmware");
+};
 
-    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
-    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEditorsWork)
+{
+    startWithImage (38);
 
-    // The image, loaded by hand: the file dialog's name box takes no typing, so its folder is typed
-    // into the path box and the one file in it is chosen.
-    demo.click (firmwareTab);
-    juce::Thread::sleep (300);
-    demo.click (manualUpdate);
-    juce::Thread::sleep (300);
-    demo.click (loadFirmware);
-    ASSERT_TRUE (demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 5000)) << (demo.keepFiles = true, "no file dialog");
-    demo.click (dialogPathBox);
-    demo.key ("ctrl+a");
-    demo.type (folder.getFullPathName());
-    demo.key ("Return");
-    juce::Thread::sleep (500);
-    demo.click (dialogFirstEntry);
-    demo.click (dialogOpen);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    // The image, loaded by hand.
+    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 5000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
@@ -99,4 +125,42 @@ TEST (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdito
     demo.keepFiles = ! written;
     ASSERT_TRUE (written) << "product writes: " << demo.productWrites().joinIntoString (" | ");
     EXPECT_EQ (demo.productWrites().size(), writesBefore + 1);
+}
+
+namespace
+{
+    // The mismatch box, centred on the window: the lines of its message.
+    const juce::Rectangle<int> mismatchMessage { 210, 262, 440, 42 };
+    const juce::Point<int> mismatchMiddle { 400, 300 };
+}
+
+// An image for another product (the Gavrel's host core, id 36) while the Jorvek is connected:
+// Return and Escape at the box that warns of a bricked product both leave no image loaded, and
+// "Start upgrade" starts nothing.
+TEST_F (FirmwareUpgradeDemo, TheKeysAtTheMismatchBoxUpgradeNothing)
+{
+    startWithImage (36);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    for (auto* key : { "Return", "Escape" })
+    {
+        SCOPED_TRACE (key);
+        ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+        ASSERT_TRUE (demo.waitForText (mismatchMessage, "bricked", false, 10000, false))
+            << (demo.keepFiles = true, "no mismatch box; read: ") << demo.readText (mismatchMessage, false, false);
+        demo.moveMouse (mismatchMiddle);
+        demo.key (key);
+        ASSERT_TRUE (demo.waitForTextGone (mismatchMessage, "bricked", false, 10000, false)) << (demo.keepFiles = true, "the box stayed");
+
+        // No image: "Start upgrade" is inactive, and a click on it restarts nothing.
+        demo.click (startUpgrade);
+        EXPECT_FALSE (demo.waitForText (DemoSession::statusLine(), "Bootloader", true, 3000))
+            << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+        EXPECT_FALSE (demo.readText (DemoSession::statusLine(), true).contains ("loaded with warning"));
+    }
+
+    EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
+    EXPECT_TRUE (demo.isRunning());
 }

@@ -104,7 +104,11 @@ protected:
     void installHooks (HexFileParser& p)
     {
         p.postStatus = [this] (const juce::String& text) { statuses.add (text); };
-        p.showMismatchBox = [this] (std::function<void (int)> onResult) { pendingBox = std::move (onResult); };
+        p.showMismatchBox = [this] (const BoxPresenter::Guard& guard, std::function<void (int)> onResult)
+        {
+            pendingGuard = guard;
+            pendingBox = std::move (onResult);
+        };
         p.enableStartUpgrade = [this] (juce::Component& tab) { enabledTabs.push_back (&tab); };
     }
 
@@ -123,6 +127,7 @@ protected:
     HexFileParser parser;
     juce::StringArray statuses;
     std::function<void (int)> pendingBox;
+    BoxPresenter::Guard pendingGuard;
     std::vector<juce::Component*> enabledTabs;
     juce::Array<juce::File> files;
 };
@@ -461,6 +466,57 @@ INSTANTIATE_TEST_SUITE_P (HexFileParser, HexFileParserMismatch, ::testing::Value
     MismatchCase { "upgradeAnyway", 1, true, true },
     MismatchCase { "cancel", 0, true, false },
     MismatchCase { "upgradeAnywayWithoutFirmwareTab", 1, false, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The box's keys give "Cancel" only, and the box goes once its question no longer applies; an
+// answer given to a question that went changes nothing of what came after it.
+struct GoneQuestionCase
+{
+    const char* name;
+    std::function<void (MidiController&)> change;
+};
+
+class HexFileParserMismatchGone : public HexFileParserTest,
+                                  public ::testing::WithParamInterface<GoneQuestionCase> {};
+
+TEST_P (HexFileParserMismatchGone, TheAnswerChangesNothingOnceTheQuestionWent)
+{
+    const auto url = writeFile (join ({ data (0x3000, marker (34)), endRecord() }));
+
+    {
+        HexFileParser reader;
+        installHooks (reader);
+        EXPECT_EQ (reader.loadFile (url), error9);
+    }
+
+    ASSERT_TRUE (pendingBox);
+    EXPECT_EQ (pendingGuard.safeButton, 1) << "\"Cancel\"";
+    ASSERT_TRUE (pendingGuard.stillApplies);
+    EXPECT_TRUE (pendingGuard.stillApplies());
+
+    GetParam().change (*device);
+    EXPECT_FALSE (pendingGuard.stillApplies());
+
+    const auto size = device->firmwareImageSize;
+    const auto id = device->firmwareImageProductId;
+
+    for (int answer : { 1, 0, BoxPresenter::withdrawnResult })
+    {
+        pendingBox (answer);
+        EXPECT_EQ (device->firmwareImageSize, size) << answer;
+        EXPECT_EQ (device->firmwareImageProductId, id) << answer;
+        EXPECT_FALSE (device->firmwareImageAcceptance.isGivenFor (34, device->serialText)) << answer;
+    }
+
+    EXPECT_TRUE (statuses.isEmpty());
+    EXPECT_TRUE (enabledTabs.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (HexFileParser, HexFileParserMismatchGone, ::testing::Values (
+    GoneQuestionCase { "productLost",     [] (MidiController& d) { d.setProductCode (productNone); d.serialText = {}; } },
+    GoneQuestionCase { "otherProduct",    [] (MidiController& d) { d.serialText = "000000090000000900000009"; } },
+    GoneQuestionCase { "otherImage",      [] (MidiController& d) { d.firmwareImageProductId = (juce::uint8) d.getProductIdByte(); d.firmwareImageSize = 64; } },
+    GoneQuestionCase { "upgradeUnderWay", [] (MidiController& d) { d.upgradeInProgress = 1; } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (HexFileParserBox, MismatchBoxOptions)

@@ -157,6 +157,27 @@ TEST_F (MapperTab, PagesFollowTheFirmware)
     }
 }
 
+// While the product is read, a page whose mapper is not read yet says so instead of judging the
+// defaults; once its mapper is read it shows the check of what the product holds.
+TEST_F (MapperTab, APageWhoseMapperIsNotReadYetSaysThatTheProductIsRead)
+{
+    build();
+    connectProduct (productJorvekDevice, 4.505f);
+    device().deviceMode = 1;
+    mapper->refreshForDevice();
+    EXPECT_EQ (status (0), "\nReading information...") << "the device core before the switch";
+
+    connectProduct (productCalder, 4.205f);
+    device().fullReadRunning = true;
+    mapper->refreshForDevice();
+    mapper->updateEnablement (editorBusy);
+    EXPECT_EQ (status (0), "\nReading information...");
+
+    device().knowledge.setKnown (kindMapper, device().presetRowOf (kindMapper), 0, true);
+    mapper->recordArrived (0);
+    EXPECT_NE (status (0), "\nReading information...");
+}
+
 TEST_F (MapperTab, FreshPageAsksForAnInputStatusAndWithoutProductSaysSo)
 {
     build();

@@ -153,6 +153,38 @@ TEST_F (MapperTabAgainstProduct, ValidEditIsWrittenOnceASecondAfterTheLastEditAn
     EXPECT_EQ ((record.cfg1 >> 20) & 0x0F, 2u) << "\"Ctrl Change\"";
 }
 
+// The page is not locked while its own edit goes out: a list opened meanwhile would be shut by it.
+// An edit made while the write is out reaches the product after it.
+TEST_F (MapperTabAgainstProduct, APageStaysEditableWhileItsEditGoesOutAndAnEditMadeMeanwhileFollowsIt)
+{
+    connect (productJorvek, 4, 5);
+    product->setReplyDelay (400);
+    editValidly (0);
+    auto& p = page (0);
+
+    auto writeOut = [this] { return device().isAwaitingReply() && device().awaitedReply.type == SYSX_TYPE_WRITE
+                                     && device().awaitedReply.kind == kindMapper; };
+
+    ASSERT_TRUE (pumpUntil (writeOut, 3000));
+    EXPECT_EQ (mapper().lastEnablementMode, editorBusy);
+    EXPECT_TRUE (p.inChannelMaxCombo->isEnabled());
+    EXPECT_TRUE (p.inStatusCombo->isEnabled());
+    EXPECT_TRUE (p.isEditingAllowed());
+
+    choose (*p.inChannelMaxCombo, 9);
+    ASSERT_TRUE (writeOut()) << "the edit waits for its debounce";
+
+    ASSERT_TRUE (pumpUntil ([this] { return product->getProduct().getAppliedWrites().size() >= 2; }, 5000))
+        << appliedWrites (kindMapper).joinIntoString (" | ");
+    ASSERT_TRUE (waitUntilIdle (5000));
+
+    const auto writes = product->getProduct().getAppliedWrites();
+    ASSERT_EQ (writes.size(), 2);
+    EXPECT_EQ (writes[1].item, 0);
+    EXPECT_EQ ((writes[1].values[2] >> 8) & 0x0F, 9u) << "the channel maximum chosen while the first write was out";
+    EXPECT_EQ ((device().mapperRecords[0][0].cfg1 >> 8) & 0x0F, 9u);
+}
+
 TEST_F (MapperTabAgainstProduct, EditsOnTwoPagesAreBothWritten)
 {
     connect (productJorvek, 4, 5);

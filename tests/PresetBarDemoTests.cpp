@@ -24,20 +24,6 @@ namespace
         return writes.isEmpty() ? juce::String() : writes[writes.size() - 1];
     }
 
-    bool waitUntil (std::function<bool()> condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (100);
-        }
-
-        return true;
-    }
 }
 
 class PresetBarDemo : public ::testing::Test
@@ -81,11 +67,7 @@ protected:
 
     bool dialogGone (const juce::String& title)
     {
-        return waitUntil ([&]
-        {
-            demo.takeScreenshot();
-            return ! demo.readText (dialogTitle, true).contains (title);
-        }, 10000);
+        return demo.waitForTextGone (dialogTitle, title, true, 10000);
     }
 
     DemoSession demo;
@@ -98,8 +80,8 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     // Save: the file is written and the preset takes its name.
     ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
     ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
-    ASSERT_TRUE (waitUntil ([&] { return file.existsAsFile(); }, 5000)) << "no file written";
-    ASSERT_TRUE (waitUntil ([&] { return lastWrite (demo).contains ("kind 7") && lastWrite (demo).endsWith ("0x4C697665 0x00000000 0x00000000 0x00000000"); }, 5000))
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile(); }, 5000)) << "no file written";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return lastWrite (demo).contains ("kind 7") && lastWrite (demo).endsWith ("0x4C697665 0x00000000 0x00000000 0x00000000"); }, 5000))
         << "the name \"Live\" did not reach the product: " << lastWrite (demo);
     EXPECT_TRUE (juce::JSON::parse (file)["PresetName"] == "Live");
 
@@ -121,11 +103,57 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     const int writesBefore = demo.productWrites().size();
     ASSERT_TRUE (pressForDialog (loadButton, "Load preset")) << "no load dialog";
     ASSERT_TRUE (answerDialog (file, "Load preset")) << "the load dialog stayed";
-    ASSERT_TRUE (waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 5000)) << "nothing written after the load";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 5000)) << "nothing written after the load";
     juce::Thread::sleep (1000);
 
     const auto writes = demo.productWrites();
     EXPECT_EQ (writes.size(), writesBefore + 1) << writes.joinIntoString ("\n");
     EXPECT_EQ (lastWrite (demo), "preset 0 kind 0 item 16: 0x00000000") << "the route is not taken back";
     EXPECT_FALSE (pressForDialog (saveButton, "Save preset", 1500)) << "Save still active after loading the file";
+}
+
+namespace
+{
+    // The quit prompt, centred on the window: its title and its three buttons.
+    const juce::Rectangle<int> quitPromptTitle { 190, 222, 300, 26 };
+    const juce::Point<int> quitPromptYes { 388, 360 }, quitPromptMiddle { 400, 300 };
+}
+
+// Quitting with a preset changed since it was saved: the prompt's keys only keep the tool open and
+// the file as it was; only a click on "Yes, save file(s)" writes it, and then the tool quits.
+TEST_F (PresetBarDemo, TheQuitPromptsKeysOnlyStayAndLeaveTheFileAsItWas)
+{
+    const auto file = demo.home.getChildFile ("Live.pvp");
+
+    ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
+    ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 5000)) << "no file written";
+
+    demo.click (firstVirtualInput);
+    juce::Thread::sleep (300);
+    demo.click (secondVirtualOutput);
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000)) << "the route did not reach the product";
+    const auto saved = file.loadFileAsString();
+
+    auto promptShown = [this] (int timeoutMs) { return demo.waitForText (quitPromptTitle, "Save presets file", true, timeoutMs, false); };
+    auto promptGone = [this] { return demo.waitForTextGone (quitPromptTitle, "Save presets file", true, 10000, false); };
+
+    // Return, then Escape: each time the prompt goes, the tool stays and the file is untouched.
+    for (auto* key : { "Return", "Escape" })
+    {
+        ASSERT_TRUE (demo.pressCloseButton()) << "no main window to close";
+        ASSERT_TRUE (promptShown (15000)) << "no quit prompt before " << key << "; read: " << demo.readText (quitPromptTitle, true, false);
+        demo.moveMouse (quitPromptMiddle);
+        demo.key (key);
+        ASSERT_TRUE (promptGone()) << "the prompt stayed after " << key;
+        EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after " << key;
+        EXPECT_EQ (file.loadFileAsString(), saved) << "the file was written after " << key;
+    }
+
+    // The click writes the changed preset into its file, then the tool quits.
+    ASSERT_TRUE (demo.pressCloseButton());
+    ASSERT_TRUE (promptShown (15000)) << "no quit prompt for the click";
+    demo.click (quitPromptYes);
+    EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after \"Yes, save file(s)\"";
+    EXPECT_TRUE (juce::JSON::parse (file)["Router"][16] == "20000") << file.loadFileAsString();
 }

@@ -266,6 +266,18 @@ class PresetBarQuit : public PresetBarFixture
 {
 protected:
     static bool quitRequested() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
+
+    /** Connects, saves the current preset into the file and changes one of its routes, as an edit
+        whose debounce has not fired yet; returns what the file holds. */
+    juce::String saveAndChange (const juce::File& file)
+    {
+        connect();
+        saveTo (file);
+        EXPECT_TRUE (runChainToEnd());
+        const auto saved = file.loadFileAsString();
+        device().routerMasks[1][2] ^= 0x10;
+        return saved;
+    }
 };
 
 TEST_F (PresetBarQuit, WithNothingModifiedTheToolQuitsWithoutAsking)
@@ -293,14 +305,9 @@ class PresetBarQuitAnswer : public PresetBarQuit,
 
 TEST_P (PresetBarQuitAnswer, DecidesWhetherChangedPresetsAreWrittenBeforeQuitting)
 {
-    connect();
-    const auto file = folder.folder.getChildFile ("Quit.pvp");
-    saveTo (file);
-    ASSERT_TRUE (runChainToEnd());
-    const auto saved = file.loadFileAsString();
-
     // An edit whose debounce has not fired yet counts too.
-    device().routerMasks[1][2] ^= 0x10;
+    const auto file = folder.folder.getChildFile ("Quit.pvp");
+    const auto saved = saveAndChange (file);
     presets().confirmSaveOnQuit();
 
     ASSERT_EQ (main->boxes.size(), 1);
@@ -319,3 +326,32 @@ TEST_P (PresetBarQuitAnswer, DecidesWhetherChangedPresetsAreWrittenBeforeQuittin
 INSTANTIATE_TEST_SUITE_P (Answers, PresetBarQuitAnswer,
                           ::testing::Values (QuitAnswer { "No", false }, QuitAnswer { "Yes, save file(s)", true }),
                           [] (const auto& info) { return std::string (info.param.written ? "Yes" : "No"); });
+
+// The way back: "Cancel" (the answer that Escape and Return give) writes nothing and keeps the
+// tool running; the prompt offers it after the Part's two answers.
+TEST_F (PresetBarQuit, CancelKeepsTheToolRunningAndTheFileAsItWas)
+{
+    const auto file = folder.folder.getChildFile ("Stay.pvp");
+    const auto saved = saveAndChange (file);
+    int stays = 0, quits = 0;
+    presets().confirmSaveOnQuit ([&quits] { ++quits; }, [&stays] { ++stays; });
+
+    ASSERT_EQ (main->openBoxes.size(), 1u);
+    const auto& options = main->openBoxes.front().options;
+    ASSERT_EQ (options.getNumButtons(), 3);
+    EXPECT_EQ (options.getButtonText (0), Presets::dontSaveButton);
+    EXPECT_EQ (options.getButtonText (1), Presets::saveFilesButton);
+    EXPECT_EQ (options.getButtonText (2), Presets::stayOpenButton);
+
+    ASSERT_TRUE (main->answerBox (Presets::stayOpenButton));
+    EXPECT_EQ (stays, 1);
+    EXPECT_EQ (quits, 0);
+    EXPECT_FALSE (quitRequested());
+    EXPECT_EQ (file.loadFileAsString(), saved);
+
+    // Asked again, the prompt is there again.
+    presets().confirmSaveOnQuit ([&quits] { ++quits; }, [&stays] { ++stays; });
+    ASSERT_TRUE (main->answerBox (Presets::dontSaveButton));
+    EXPECT_EQ (quits, 1);
+    EXPECT_EQ (file.loadFileAsString(), saved);
+}

@@ -23,7 +23,7 @@ namespace
 
         auto* reader = new HexFileParser();
         reader->postStatus = [] (const juce::String&) {};
-        reader->showMismatchBox = [] (std::function<void (int)> onResult) { onResult (0); };
+        reader->showMismatchBox = [] (const BoxPresenter::Guard&, std::function<void (int)> onResult) { onResult (0); };
 
         // The reader and the device object are deleted at exit, before the framework shuts down.
         static HexFileParser* readerToDelete = reader;

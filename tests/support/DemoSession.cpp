@@ -2,6 +2,7 @@
 
 #include "ScreenTools.h"
 #include "TestFolders.h"
+#include "XWindows.h"
 
 using ScreenTools::findTool;
 using ScreenTools::runTool;
@@ -17,6 +18,9 @@ DemoSession::~DemoSession()
 {
     if (demo.isRunning())
         demo.kill();
+
+    if (windowSystem != nullptr)
+        XCloseDisplay (static_cast<::Display*> (windowSystem));
 
     if (display.isRunning())
         display.kill();
@@ -43,8 +47,19 @@ bool DemoSession::start()
     if (displayName.isEmpty())
         return false;
 
+    if (auto* x = XOpenDisplay (displayName.toRawUTF8()))
+    {
+        XWindows::internWindowManagerAtoms (x);
+        windowSystem = x;
+    }
+
     return demo.start (juce::StringArray { "env", "-u", "XAUTHORITY", "HOME=" + home.getFullPathName(),
                                            "DISPLAY=" + displayName, PELLION_DEMO_BINARY }, 0);
+}
+
+void DemoSession::setReplyDelay (int milliseconds)
+{
+    home.getChildFile ("pellion-demo-reply-delay.txt").replaceWithText (juce::String (milliseconds));
 }
 
 void DemoSession::setProductSetup (const juce::StringArray& writeLines)
@@ -74,20 +89,53 @@ bool DemoSession::waitUntilConnected (int timeoutMs)
     return false;
 }
 
+bool DemoSession::waitUntilEnded (int timeoutMs)
+{
+    return demo.waitForProcessToFinish (timeoutMs);
+}
+
+bool DemoSession::pressCloseButton()
+{
+    auto* x = static_cast<::Display*> (windowSystem);
+
+    if (x == nullptr)
+        return false;
+
+    const auto windows = XWindows::findWindowsNamed (x, "Pellion Tools");
+
+    if (windows.empty())
+        return false;
+
+    XWindows::pressCloseButtons (x, windows);
+    // The request can wait unread in the demo's X queue until more X traffic comes.
+    XWindows::exposeWindows (x, windows);
+    return true;
+}
+
 juce::File DemoSession::takeScreenshot()
 {
     screenshot = folder.getChildFile ("screen.png");
     runTool ({ findTool ("import"), "-display", displayName, "-window", "root", screenshot.getFullPathName() });
+    screenshotImage = {};
     return screenshot;
 }
 
-juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool singleLine)
+juce::Colour DemoSession::colourAt (juce::Point<int> windowPosition)
 {
-    // The lines read are light text on the dark panel.
-    return ScreenTools::readText (screenshot, windowArea + windowOrigin, singleLine, true, folder.getChildFile ("crop.png"));
+    if (! screenshotImage.isValid())
+        screenshotImage = juce::ImageFileFormat::loadFrom (screenshot);
+
+    const auto p = windowPosition + windowOrigin;
+    return screenshotImage.isValid() ? screenshotImage.getPixelAt (p.x, p.y) : juce::Colour();
 }
 
-bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs)
+juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText)
+{
+    return ScreenTools::readText (screenshot, windowArea + windowOrigin, singleLine, lightText, folder.getChildFile ("crop.png"));
+}
+
+bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
+                               bool lightText)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -95,7 +143,7 @@ bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::Stri
     {
         takeScreenshot();
 
-        if (readText (windowArea, singleLine).contains (wanted))
+        if (readText (windowArea, singleLine, lightText).contains (wanted))
             return true;
 
         juce::Thread::sleep (200);
@@ -105,11 +153,44 @@ bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::Stri
     return false;
 }
 
+bool DemoSession::waitForTextGone (juce::Rectangle<int> windowArea, const juce::String& text, bool singleLine, int timeoutMs,
+                                   bool lightText)
+{
+    return waitUntil ([&]
+    {
+        takeScreenshot();
+        return ! readText (windowArea, singleLine, lightText).contains (text);
+    }, timeoutMs);
+}
+
+bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
 bool DemoSession::click (juce::Point<int> windowPosition)
 {
     const auto p = windowPosition + windowOrigin;
     return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
                       juce::String (p.x), juce::String (p.y), "click", "1" });
+}
+
+bool DemoSession::moveMouse (juce::Point<int> windowPosition)
+{
+    // Without --sync, which waits for a motion that never comes when the mouse is already there.
+    const auto p = windowPosition + windowOrigin;
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove",
+                      juce::String (p.x), juce::String (p.y) });
 }
 
 bool DemoSession::scrollDown (juce::Point<int> windowPosition, int notches)

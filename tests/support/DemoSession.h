@@ -24,6 +24,9 @@ public:
         productWrites gives ("preset 0 kind 1 item 16: 0x00008001"). Called before start. */
     void setProductSetup (const juce::StringArray& writeLines);
 
+    /** How long the simulated product takes to answer each request (0 by default). Called before start. */
+    void setReplyDelay (int milliseconds);
+
     /** Starts the display and the demo; false when either would not start. */
     bool start();
     /** Waits until the demo has read the simulated Jorvek: the information line names it and the
@@ -31,15 +34,31 @@ public:
     bool waitUntilConnected (int timeoutMs = 60000);
     bool isRunning() const;
 
+    /** Waits until the demo has ended by itself; true when it did. */
+    bool waitUntilEnded (int timeoutMs);
+    /** Asks the main window to close, as the window manager's close button does. */
+    bool pressCloseButton();
+
     /** A screenshot of the whole screen. */
     juce::File takeScreenshot();
-    /** Text read from an area of the window in the last screenshot (scaled by 2, light text made dark). */
-    juce::String readText (juce::Rectangle<int> windowArea, bool singleLine);
+    /** The colour of a pixel of the window in the last screenshot. */
+    juce::Colour colourAt (juce::Point<int> windowPosition);
+    /** Text read from an area of the window in the last screenshot (light text made dark and scaled
+        by 2; dark text on a light ground, as in a box, only scaled). */
+    juce::String readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText = true);
     /** Waits until the text read from the area of a new screenshot holds the wanted text. */
-    bool waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs);
+    bool waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
+                      bool lightText = true);
+    /** Waits until the text read from the area of a new screenshot no longer holds the text. */
+    bool waitForTextGone (juce::Rectangle<int> windowArea, const juce::String& text, bool singleLine, int timeoutMs,
+                          bool lightText = true);
+    /** Waits until the condition holds, looking every 50 ms. */
+    static bool waitUntil (std::function<bool()> condition, int timeoutMs);
 
     /** A left click at a position of the window. */
     bool click (juce::Point<int> windowPosition);
+    /** Moves the mouse to a position of the window. */
+    bool moveMouse (juce::Point<int> windowPosition);
     /** Turns the mouse wheel towards the user (scrolls down) this many notches, at a position of the window. */
     bool scrollDown (juce::Point<int> windowPosition, int notches);
     /** Types text, as the keyboard would. */
@@ -65,5 +84,9 @@ public:
 
 private:
     juce::ChildProcess display, demo;
+    /** The session's own connection to its display (an X Display*), open from before the demo starts:
+        it makes the atoms of the close protocol before the demo looks them up. */
+    void* windowSystem = nullptr;
     juce::File screenshot;
+    juce::Image screenshotImage;
 };

@@ -167,12 +167,13 @@ bool RecordingMainComponent::answerBox (const juce::String& buttonText)
         {
             if (it->options.getButtonText (i) == buttonText)
             {
-                // The first of two buttons answers 1, the second 0.
+                // The result the framework's box gives for that button.
                 auto answer = std::move (it->answer);
+                const int result = BoxPresenter::resultOfButton (i, it->options.getNumButtons());
                 openBoxes.erase (it);
 
                 if (answer)
-                    answer (i == 0 ? 1 : 0);
+                    answer (result);
 
                 return true;
             }

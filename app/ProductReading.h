@@ -1,0 +1,18 @@
+#pragma once
+
+class MidiController;
+
+/** Whether the tool is still reading the product it found: from the identity request until the
+    read of its settings has ended (through the device core's answer, the firmware check and the
+    switch to the host core where the product first answers from its device core).
+
+    While it is, the editors say so where they would otherwise say that no device is connected or
+    ask for a choice on values not read yet.
+*/
+struct ProductReading
+{
+    /** What the editors show meanwhile. */
+    static constexpr const char* notice = "Reading information...";
+
+    static bool isUnderWay (const MidiController& device);
+};
