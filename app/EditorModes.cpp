@@ -1,5 +1,6 @@
 #include "app/EditorModes.h"
 #include "device/MidiController.h"
+#include "device/ProductTables.h"
 
 namespace
 {
@@ -34,8 +35,11 @@ EditorModes EditorModes::of (const MidiController* device)
     modes.mapper = modeFor (*device, { kindMapper });
     modes.settings = modeFor (*device, { kindTrsType, kindSync24, kindPowerDown, kindUsbProductName });
 
-    modes.factoryReset = ! device->hasAnyWork();
-    modes.presetControls = modes.factoryReset && device->isEverythingKnown();
+    // The factory reset wipes every preset: only the product's host core, with its settings read
+    // and the chain idle, may be asked for it.
+    const bool idleAndRead = ! device->hasAnyWork() && device->isEverythingKnown();
+    modes.factoryReset = idleAndRead && ProductTables::isHostCode (device->productCode);
+    modes.presetControls = idleAndRead;
     return modes;
 }
 

@@ -15,7 +15,7 @@ struct EditorModes
 {
     EditorMode router = editorLocked, filter = editorLocked, mapper = editorLocked, settings = editorLocked;
 
-    /** The factory reset: the product's application answers and the chain is idle. */
+    /** The factory reset: the product's host core answers, its settings are read and the chain is idle. */
     bool factoryReset = false;
     /** The preset bar and the full-settings view: as the factory reset, and everything a full read
         fetches is known (a preset saved or switched is then the product's). */

@@ -395,10 +395,8 @@ void MainComponent::reportSettingsError (int code)
 
     setStatusText (juce::String::formatted ("Error while reading/writing settings errorCode: %Xh", (unsigned) code));
 
-    auto* device = MidiController::getInstance();
-
-    if (device != nullptr && device->deviceMode == 1 && device->serialText.isNotEmpty())
-        buttonReset->setEnabled (true);
+    // The factory reset follows the editors' rule: not while what the error left is read again.
+    updateEditorEnablement();
 }
 
 void MainComponent::setFactoryResetEnabled (bool enabled)

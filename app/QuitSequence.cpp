@@ -31,12 +31,18 @@ void QuitSequence::askAboutUpgrade()
     stage = Stage::askingAboutUpgrade;
     juce::Component::SafePointer<MainComponent> safeMain (&main);
 
+    // The keyboard lets the upgrade finish; the box goes once the upgrade is over.
+    BoxPresenter::Guard guard;
+    guard.safeButton = 1;
+    guard.stillApplies = [safeMain] { return safeMain != nullptr && safeMain->firmwareUpgrade.isUnderWay(); };
+
     main.boxPresenter.show (juce::MessageBoxOptions()
                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
                                 .withTitle (TRANS (upgradeBoxTitle))
                                 .withMessage (TRANS (upgradeBoxText))
                                 .withButton (TRANS (quitAnywayButton))
                                 .withButton (TRANS (letUpgradeFinishButton)),
+                            guard,
                             [safeMain] (int result)
     {
         auto* owner = safeMain.getComponent();
@@ -46,8 +52,9 @@ void QuitSequence::askAboutUpgrade()
 
         auto& sequence = owner->quitSequence;
 
-        // The second button, and the escape key, let the upgrade finish.
-        if (result == 0)
+        // The second button and the keyboard let the upgrade finish; once it has finished the
+        // question is gone, and the tool stays where the user left it.
+        if (result != 1)
             return sequence.stayOpen();
 
         // Nothing more is written into a product that programs or restarts: the files are
@@ -94,6 +101,12 @@ void QuitSequence::askAboutUnwritten()
     stage = Stage::askingAboutUnwritten;
     juce::Component::SafePointer<MainComponent> safeMain (&main);
 
+    // The keyboard keeps the tool running. Once everything named was written after all, the
+    // question is gone and the road goes on.
+    BoxPresenter::Guard guard;
+    guard.safeButton = 1;
+    guard.stillApplies = [safeMain] { return safeMain != nullptr && ! safeMain->quitSequence.drain.describeUnwrittenEdits().isEmpty(); };
+
     main.boxPresenter.show (juce::MessageBoxOptions()
                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
                                 .withTitle (TRANS (notWrittenBoxTitle))
@@ -101,13 +114,15 @@ void QuitSequence::askAboutUnwritten()
                                               + "\n\n" + TRANS (notWrittenBoxQuestion))
                                 .withButton (TRANS (quitAnywayButton))
                                 .withButton (TRANS (cancelButton)),
+                            guard,
                             [safeMain] (int result)
     {
         if (auto* owner = safeMain.getComponent())
         {
-            // The second button, and the escape key, keep the tool running.
             if (result == 0)
                 owner->quitSequence.stayOpen();
+            else if (result == BoxPresenter::withdrawnResult)
+                owner->quitSequence.startWriting();
             else
                 owner->quitSequence.offerPresetFiles();
         }

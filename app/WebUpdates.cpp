@@ -183,7 +183,11 @@ void WebUpdates::showAppUpdateDialog (const AppVersionInfo& info)
     juce::Component::SafePointer<MainComponent> safeMain (&main);
     const auto url = info.url;
 
-    main.boxPresenter.show (options, [safeMain, url] (int result)
+    // The keyboard only declines: a download is started by a click.
+    BoxPresenter::Guard guard;
+    guard.safeButton = 0;
+
+    main.boxPresenter.show (options, guard, [safeMain, url] (int result)
     {
         if (result == 0 && safeMain != nullptr)
             safeMain->webUpdates.downloadAppUpdate (url);
@@ -270,7 +274,11 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info)
     juce::Component::SafePointer<MainComponent> safeMain (&main);
     const auto url = info.url;
 
-    main.boxPresenter.show (options, [safeMain, url] (int result)
+    // The keyboard only declines: a firmware is fetched for the product by a click.
+    BoxPresenter::Guard guard;
+    guard.safeButton = 0;
+
+    main.boxPresenter.show (options, guard, [safeMain, url] (int result)
     {
         auto* owner = safeMain.getComponent();
         auto* current = MidiController::getInstance();

@@ -155,8 +155,10 @@ TEST_F (MainComponentProperties, CorruptFileReadsAsEmptyAndRefusesDeviceWrites)
 //==============================================================================
 using MainComponentStatus = MainComponentTest;
 
-TEST_F (MainComponentStatus, SettingsErrorsShowTheirCodeAndMayOfferOnlyTheFactoryReset)
+TEST_F (MainComponentStatus, SettingsErrorsShowTheirCodeAndOfferNoControlOfTheirOwn)
 {
+    // The factory reset too follows the editors' rule: a product whose settings are not all read
+    // is not offered to be wiped.
     const juce::String serial ("000000010000000200000003");
     struct Case { int code, deviceMode; juce::String serial, status; bool resetEnabled; };
 
@@ -164,7 +166,7 @@ TEST_F (MainComponentStatus, SettingsErrorsShowTheirCodeAndMayOfferOnlyTheFactor
         { 0x00, 1, serial, "-", false },
         { 0x73, 1, serial, "-", false },
         { 0x7E, 1, "",     "Error while reading/writing settings errorCode: 7Eh", false },
-        { 0x76, 1, serial, "Error while reading/writing settings errorCode: 76h", true },
+        { 0x76, 1, serial, "Error while reading/writing settings errorCode: 76h", false },
         { 0x76, 0, serial, "Error while reading/writing settings errorCode: 76h", false },
     };
 
@@ -197,7 +199,8 @@ TEST_F (MainComponentStatus, MainButtonsAndPresetBarFollowTheDevicesStateAndWhat
         { "read, idle",               productJorvek,      4.505f, true,  false, true,  true,  true,  true },
         { "firmware 1.05",            productJorvek,      1.05f,  true,  false, true,  true,  true,  true },
         { "firmware 1.00",            productJorvek,      1.005f, true,  false, true,  true,  true,  false },
-        { "nothing read yet",         productJorvek,      4.505f, false, false, true,  false, false, false },
+        { "nothing read yet",         productJorvek,      4.505f, false, false, false, false, false, false },
+        { "device core",              productJorvekDevice, 7.105f, false, false, false, false, false, false },
         { "a request out",            productJorvek,      4.505f, true,  true,  false, false, false, false },
         { "no product",               productNone,        4.505f, true,  false, false, false, false, false },
         { "bootloader",               productUpgradeMode, 4.505f, true,  false, false, false, false, false },
