@@ -49,6 +49,14 @@ public:
             // What reaches the product, for whoever drives the demo to see.
             const auto log = home.getChildFile ("pellion-demo-product-writes.txt");
             log.deleteFile();
+            // And the commands it receives (the end of a read, a factory reset...), one kind a line.
+            const auto commandLog = home.getChildFile ("pellion-demo-product-commands.txt");
+            commandLog.deleteFile();
+            demoProduct->getProduct().onCommandReceived = [commandLog] (int kind)
+            {
+                commandLog.appendText ("command " + juce::String (kind) + "\n");
+            };
+
             demoProduct->getProduct().onWriteApplied = [log] (const SimulatedProduct::AppliedWrite& write)
             {
                 log.appendText (SimulatedProduct::describe (write) + "\n");

@@ -323,6 +323,10 @@ juce::Array<juce::MemoryBlock> SimulatedProduct::handleBootloaderRequest (const 
 juce::Array<juce::MemoryBlock> SimulatedProduct::handleCommand (const Request& request)
 {
     const bool toDeviceCore = request.id == getDeviceCoreId();
+
+    if (onCommandReceived)
+        onCommandReceived (request.kind);
+
     auto acknowledgement = [&request] { return SysexWriter (request.id, 0x40, request.kind).byte (0).finish(); };
 
     switch (request.kind)

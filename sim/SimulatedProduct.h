@@ -188,6 +188,9 @@ public:
     void clearAppliedWrites();
     /** Told of every settings write as it is carried out (on the product's thread). */
     std::function<void (const AppliedWrite&)> onWriteApplied;
+    /** Called with the kind of every command the product's application receives, on the runner's
+        thread (for whoever watches a demo). */
+    std::function<void (int kind)> onCommandReceived;
     /** Told when a programming has finished and the flash holds the new image (on the product's
         thread, before the finish is acknowledged). */
     std::function<void()> onProgrammingFinished;

@@ -164,3 +164,36 @@ TEST_F (FirmwareUpgradeDemo, TheKeysAtTheMismatchBoxUpgradeNothing)
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
     EXPECT_TRUE (demo.isRunning());
 }
+
+namespace
+{
+    // The quit box while an upgrade runs: its message, centred on the window.
+    const juce::Rectangle<int> quitBoxMessage { 150, 220, 500, 160 };
+}
+
+// The close button pressed while the upgrade runs asks whether to quit; nobody answers, and once
+// the upgrade has finished the question no longer applies: the box goes and the tool stays.
+TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
+{
+    startWithImage (38);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 5000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    demo.click (startUpgrade);
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.pressCloseButton());
+    ASSERT_TRUE (demo.waitForText (quitBoxMessage, "bootloader", false, 10000, false))
+        << (demo.keepFiles = true, "no quit box; read: ") << demo.readText (quitBoxMessage, false, false);
+
+    // The upgrade goes on under the box, and its end takes the box away.
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    EXPECT_TRUE (demo.waitForTextGone (quitBoxMessage, "bootloader", false, 10000, false))
+        << (demo.keepFiles = true, "the box stayed: ") << demo.readText (quitBoxMessage, false, false);
+    EXPECT_TRUE (demo.isRunning());
+}

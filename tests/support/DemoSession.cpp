@@ -215,6 +215,11 @@ juce::StringArray DemoSession::productWrites() const
     return juce::StringArray::fromLines (home.getChildFile ("pellion-demo-product-writes.txt").loadFileAsString().trim());
 }
 
+juce::StringArray DemoSession::productCommands() const
+{
+    return juce::StringArray::fromLines (home.getChildFile ("pellion-demo-product-commands.txt").loadFileAsString().trim());
+}
+
 bool DemoSession::waitForProductWrite (const juce::String& linePrefix, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -68,6 +68,8 @@ public:
 
     /** The settings writes the simulated product carried out, one line each: "preset P kind K item I: v1 v2 ..." */
     juce::StringArray productWrites() const;
+    /** The commands the simulated product received, one line each: "command K". */
+    juce::StringArray productCommands() const;
     /** Waits until the product has carried out a write whose line starts with the prefix. */
     bool waitForProductWrite (const juce::String& linePrefix, int timeoutMs);
 
