@@ -38,10 +38,10 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     if (device->productCode == productNone)
         return refuse ("Please select a product");
 
-    if (! hasPort (settings->inputPortCombo, main.selectedInputIndex))
+    if (! hasPort (settings->inputPortCombo, main.connectionMonitor.selectedInputIndex))
         return refuse ("Please select MIDI input");
 
-    if (! hasPort (settings->outputPortCombo, main.selectedOutputIndex))
+    if (! hasPort (settings->outputPortCombo, main.connectionMonitor.selectedOutputIndex))
         return refuse ("Please select MIDI output");
 
     if (device->firmwareImageSize == 0)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "app/BoxPresenter.h"
+#include "ui/BoxPresenter.h"
 #include <functional>
 #include <vector>
 

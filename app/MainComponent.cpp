@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
+#include "ui/PanelStyle.h"
 #include "app/AsyncMessageCallBacks.h"
-#include "app/LayoutRules.h"
+#include "ui/LayoutRules.h"
 #include "device/MidiController.h"
 #include "editors/Lfo.h"
 
@@ -10,23 +11,9 @@
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour buttonColour (0xffff7f50);
-    const juce::Colour tabColour (0xffd3d3d3);
 
     constexpr int tabBarDepth = 30;
 
-    std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, float height,
-                                            juce::Justification justification)
-    {
-        auto label = std::make_unique<juce::Label> (name, text);
-        label->setFont (juce::Font (height, juce::Font::plain).withTypefaceStyle ("Regular"));
-        label->setJustificationType (justification);
-        label->setEditable (false, false, false);
-        label->setColour (juce::TextEditor::textColourId, juce::Colours::black);
-        label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-        return label;
-    }
 }
 
 juce::PropertiesFile::Options MainComponent::getPropertiesOptions()
@@ -49,40 +36,40 @@ MainComponent::MainComponent()
 {
     propertiesFile = std::make_unique<juce::PropertiesFile> (getPropertiesOptions());
 
-    statusLabel = makeLabel ("status", "-\n", 15.0f, juce::Justification::centred);
+    statusLabel = PanelStyle::makeLabel ("status", "-\n", 15.0f, juce::Justification::centred);
     addAndMakeVisible (*statusLabel);
 
-    infoLabel = makeLabel ("usbInfoLabel", "Information: -\n", 14.5f, juce::Justification::topLeft);
+    infoLabel = PanelStyle::makeLabel ("usbInfoLabel", "Information: -\n", 14.5f, juce::Justification::topLeft);
     infoLabel->setFont (infoLabel->getFont().withExtraKerningFactor (-0.023f));
     addAndMakeVisible (*infoLabel);
 
-    versionLabel = makeLabel ("new label", "Version", 13.0f, juce::Justification::centredLeft);
+    versionLabel = PanelStyle::makeLabel ("new label", "Version", 13.0f, juce::Justification::centredLeft);
     addAndMakeVisible (*versionLabel);
 
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     tabs->setTabBarDepth (tabBarDepth);
     addAndMakeVisible (*tabs);
-    tabs->addTab (TRANS ("MIDI Filter"), tabColour, new Filter (this), true);
-    tabs->addTab (TRANS ("MIDI Mapper"), tabColour, new Mapper (this), true);
-    tabs->addTab (TRANS ("MIDI Router"), tabColour, new RouterMidi (this), true);
-    tabs->addTab (TRANS ("MIDI LFO"), tabColour, new Lfo (this), true);
-    tabs->addTab (TRANS ("Audio Router"), tabColour, nullptr, false);
-    tabs->addTab (TRANS ("Firmware"), tabColour, new Upgrader (this), true);
-    tabs->addTab (TRANS ("Settings"), tabColour, new Settings (this), true);
+    tabs->addTab (TRANS ("MIDI Filter"), PanelStyle::tabColour, new Filter (this), true);
+    tabs->addTab (TRANS ("MIDI Mapper"), PanelStyle::tabColour, new Mapper (this), true);
+    tabs->addTab (TRANS ("MIDI Router"), PanelStyle::tabColour, new RouterMidi (this), true);
+    tabs->addTab (TRANS ("MIDI LFO"), PanelStyle::tabColour, new Lfo (this), true);
+    tabs->addTab (TRANS ("Audio Router"), PanelStyle::tabColour, nullptr, false);
+    tabs->addTab (TRANS ("Firmware"), PanelStyle::tabColour, new Upgrader (this), true);
+    tabs->addTab (TRANS ("Settings"), PanelStyle::tabColour, new Settings (this), true);
     tabs->setCurrentTabIndex (2, true);
 
     buttonReset = std::make_unique<juce::TextButton> ("buttonReset");
     buttonReset->setTooltip (TRANS ("This will reset the entire product settings to their default values "));
     buttonReset->setButtonText (TRANS ("Reset all to factory defaults"));
     buttonReset->addListener (this);
-    buttonReset->setColour (juce::TextButton::buttonColourId, buttonColour);
+    buttonReset->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
     addAndMakeVisible (*buttonReset);
 
     buttonViewFullSettings = std::make_unique<juce::TextButton> ("buttonViewFullSettings");
     buttonViewFullSettings->setTooltip (TRANS ("This will show a summary of all settings"));
     buttonViewFullSettings->setButtonText (TRANS ("View full settings"));
     buttonViewFullSettings->addListener (this);
-    buttonViewFullSettings->setColour (juce::TextButton::buttonColourId, buttonColour);
+    buttonViewFullSettings->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
     addAndMakeVisible (*buttonViewFullSettings);
 
     presets = std::make_unique<Presets> (this);
@@ -106,7 +93,6 @@ MainComponent::MainComponent()
 
     if (device != nullptr)
     {
-        device->mainComponent = this;
         device->userInterface = this;
         device->events = &deviceEvents;
     }
@@ -156,7 +142,6 @@ MainComponent::~MainComponent()
 
     if (auto* device = MidiController::getInstance())
     {
-        device->mainComponent = nullptr;
         device->userInterface = nullptr;
     }
 
@@ -185,7 +170,7 @@ void MainComponent::paint (juce::Graphics& g)
     using LayoutRules::scaled;
     const int w = getWidth(), h = getHeight();
 
-    g.fillAll (backgroundColour);
+    g.fillAll (PanelStyle::panelBackground);
     g.setColour (juce::Colours::black);
 
     if (logo.isValid())
@@ -296,6 +281,44 @@ void MainComponent::refreshEditorsShowing (juce::uint32 kinds)
         fullMap->refresh();
 }
 
+void MainComponent::portRenamed (int portIndex)
+{
+    if (auto* filter = getFilter())
+        filter->updatePortName (portIndex);
+
+    if (auto* mapper = getMapper())
+        mapper->updatePortName (portIndex);
+
+    auto* device = MidiController::getInstance();
+    const int ports = device != nullptr ? device->getNumUsbHostPorts() + device->getNumLocalPorts() : 0;
+    auto* fullMap = getFullMap();
+
+    if (ports <= 0 || fullMap == nullptr)
+        return;
+
+    if (portIndex < ports)
+    {
+        if (auto* row = fullMap->getRow (portIndex))
+            row->refreshInputName();
+    }
+    else if (auto* row = fullMap->getRow (portIndex - ports))
+    {
+        row->refreshOutputName();
+    }
+
+    fullMap->repaint();
+}
+
+juce::Component* MainComponent::getSettingsPage()
+{
+    return getSettings();
+}
+
+juce::Component* MainComponent::getMapperPage()
+{
+    return getMapper();
+}
+
 void MainComponent::lockAllEditors (bool upgraderToo)
 {
     if (auto* settings = getSettings()) settings->setEditorMode (editorBusy);
@@ -333,6 +356,11 @@ bool MainComponent::removeDeviceProperty (const juce::String& serial, const juce
     propertiesFile->setNeedsToBeSaved (true);
     propertiesFile->save();
     return true;
+}
+
+void MainComponent::setSelectedPort (bool input, int slot)
+{
+    (input ? connectionMonitor.selectedInputIndex : connectionMonitor.selectedOutputIndex) = slot;
 }
 
 bool MainComponent::setDeviceProperty (const juce::String& serial, const juce::String& key, const juce::String& value)
@@ -478,6 +506,18 @@ void MainComponent::showFullSettings()
     fullMapWindow->setOpaque (true);
     fullMapWindow->setVisible (true);
     fullSettingsShown = true;
+}
+
+void MainComponent::refreshFullSettings()
+{
+    if (auto* fullMap = getFullMap())
+        fullMap->refresh();
+}
+
+juce::String MainComponent::getPresetFileName (int preset)
+{
+    return presets != nullptr && juce::isPositiveAndBelow (preset, PresetFileRecords::numPresets)
+               ? presets->presetFileNames[preset] : juce::String();
 }
 
 void MainComponent::showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed)

@@ -3,17 +3,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include "device/DeviceUserInterface.h"
-#include "app/LookAndFeelCustom.h"
+#include "ui/LookAndFeelCustom.h"
 #include "app/FirmwareVersionInfo.h"
 #include "app/AppVersionInfo.h"
 #include "app/DeviceEventHub.h"
-#include "app/EditorModes.h"
-#include "app/BoxPresenter.h"
+#include "ui/EditorModes.h"
+#include "ui/BoxPresenter.h"
 #include "app/ConnectionMonitor.h"
 #include "app/FirmwareUpgradeController.h"
 #include "app/QuitSequence.h"
 #include "app/WebUpdates.h"
-#include "app/EditorPanel.h"
+#include "ui/EditorPanel.h"
+#include "ui/EditorHost.h"
 #include "editors/Filter.h"
 #include "editors/Mapper.h"
 #include "routing/RouterMidi.h"
@@ -30,7 +31,8 @@
 class MainComponent : public juce::Component,
                       public juce::MessageListener,
                       public juce::Button::Listener,
-                      public DeviceUserInterface
+                      public DeviceUserInterface,
+                      public EditorHost
 {
 public:
     MainComponent();
@@ -51,33 +53,33 @@ public:
     FullMap* getFullMap();
     /** Every tab page and the preset bar, in the order they hear of a lost product. */
     const juce::Array<EditorPanel*>& getEditorPanels() const  { return editorPanels; }
-    /** Nothing can be edited while only a bootloader answers or an upgrade runs; the Settings page
-        keeps its connection controls. */
-    void lockAllEditors (bool upgraderToo);
-    /** Each editor, the preset bar and the main buttons take the mode the device's state gives them
-        (see EditorModes); an editor whose mode and knowledge did not change is left as it is. */
-    void updateEditorEnablement();
     /** Every editor marks the edits its debounce still holds (see EditorPanel::flushEdits). */
-    void flushEditorEdits();
+    void flushEditorEdits() override;
     /** The editors that show one of these setting kinds (one bit per SettingKind) show the device
         model again, then the full-settings window is brought up to date. */
-    void refreshEditorsShowing (juce::uint32 kinds);
+    void refreshEditorsShowing (juce::uint32 kinds) override;
+    void portRenamed (int portIndex) override;
+    juce::Component* getSettingsPage() override;
+    juce::Component* getMapperPage() override;
 
     //==============================================================================
     // Properties file, per device
     /** Where and how the properties file is kept: "Kelmora Pro"/"Pellion Tools.pvProperties", as the framework places it. */
     static juce::PropertiesFile::Options getPropertiesOptions();
+    juce::PropertiesFile* getPropertiesFile() override          { return propertiesFile.get(); }
     juce::String getDeviceProperty (const juce::String& serial, const juce::String& key) override;
-    bool setDeviceProperty (const juce::String& serial, const juce::String& key, const juce::String& value);
+    bool setDeviceProperty (const juce::String& serial, const juce::String& key, const juce::String& value) override;
     bool removeDeviceProperty (const juce::String& serial, const juce::String& key);
 
     //==============================================================================
     // Connection monitor
-    void restartDeviceSearch()                 { connectionMonitor.restartDeviceSearch(); }
+    void restartDeviceSearch() override        { connectionMonitor.restartDeviceSearch(); }
+    void stopDeviceSearch() override           { connectionMonitor.stop(); }
+    void setSelectedPort (bool input, int slot) override;
+    void setConnectionState (int productCode) override { connectionMonitor.connectionState = productCode; }
     void timerCallback()                       { connectionMonitor.tick(); }
     bool isTimerRunning() const noexcept       { return connectionMonitor.isRunning(); }
     void stopTimer()                           { connectionMonitor.stop(); }
-    void onDeviceDisconnected();
 
     //==============================================================================
     // Status line, information line, main buttons
@@ -89,33 +91,31 @@ public:
     void setEditorsEnabled (bool enabled) override;
     void setFactoryResetEnabled (bool enabled) override;
     void buttonClicked (juce::Button*) override;
-    void showFullSettings();
+    void showFullSettings() override;
+    void refreshFullSettings() override;
+    void fullSettingsClosed() override         { fullSettingsShown = false; }
+    juce::String getPresetFileName (int preset) override;
+    BoxPresenter& getBoxPresenter() override   { return boxPresenter; }
     void showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed) override;
-    /** The version label, with a suffix after the version. */
-    void showVersion (const juce::String& suffix = {});
-    juce::String applicationVersion() const;
+    juce::String applicationVersion() const override;
 
     //==============================================================================
     // Worker threads and the maker's web endpoints
     void handleMessage (const juce::Message& message) override;
     void postCallBacksMessage (int type, const juce::String& text, const FirmwareVersionInfo& firmware, const AppVersionInfo& app);
-    void startVersionCheck (const juce::String& url)           { webUpdates.startVersionCheck (url); }
     void showAppUpdateDialog (AppVersionInfo info)              { webUpdates.showAppUpdateDialog (info); }
     void downloadAppUpdate (const juce::String& url)            { webUpdates.downloadAppUpdate (url); }
     void startFileDownload (int productCode, const juce::String& address, int mode) override
                                                                 { webUpdates.startFileDownload (productCode, address, mode); }
-    void showFirmwareUpdateDialog (FirmwareVersionInfo info)    { webUpdates.showFirmwareUpdateDialog (info); }
     void startDeviceReport() override                           { webUpdates.startDeviceReport(); }
     juce::String getCatalogueAddress() override                 { return webUpdates.getCatalogueAddress(); }
-    juce::String getVersionListAddress()                        { return webUpdates.getVersionListAddress(); }
-    juce::String getReportAddress()                             { return webUpdates.getReportAddress(); }
 
     //==============================================================================
     // Firmware upgrade
     void startFirmwareUpgrade() override                        { firmwareUpgrade.startFirmwareUpgrade(); }
     void reportUpgradeResult (int code) override                { firmwareUpgrade.reportUpgradeResult (code); }
-    bool isUpgradeRequested() override                          { return upgradeRequested; }
-    void setUpgradeRequested (bool requested) override          { upgradeRequested = requested; }
+    bool isUpgradeRequested() override                          { return firmwareUpgrade.upgradeRequested; }
+    void setUpgradeRequested (bool requested) override          { firmwareUpgrade.upgradeRequested = requested; }
 
     //==============================================================================
     // The parts that do the work
@@ -123,28 +123,20 @@ public:
     ConnectionMonitor connectionMonitor { *this };
     FirmwareUpgradeController firmwareUpgrade { *this };
     WebUpdates webUpdates { *this };
+private:
     DeviceEventHub deviceEvents { *this };
+public:
     /** The road from the close button or the system's quit request to the quit. */
     QuitSequence quitSequence { *this };
-
-    /** Shows every box of the application (see BoxPresenter::showBox); tests replace it. */
-    BoxPresenter::Shower& showAsyncBox = boxPresenter.showBox;
 
     //==============================================================================
     std::unique_ptr<FullMapWindow> fullMapWindow;
     std::unique_ptr<juce::PropertiesFile> propertiesFile;
-    std::unique_ptr<SendDevicesToKelmoraServerThread>& reportThread = webUpdates.reportThread;
-    int& selectedInputIndex = connectionMonitor.selectedInputIndex;
-    int& selectedOutputIndex = connectionMonitor.selectedOutputIndex;
-    int& lastScanCode = connectionMonitor.lastScanCode;
     bool fullSettingsShown = false;
-    bool& upgradeRequested = firmwareUpgrade.upgradeRequested;
-    bool& restoreRequested = firmwareUpgrade.restoreRequested;
-    int& connectionState = connectionMonitor.connectionState;
+private:
     juce::TooltipWindow tooltipWindow;
-    std::unique_ptr<FileDownloadThread>& fileDownloadThread = webUpdates.fileDownloadThread;
-    std::unique_ptr<AppVersionCheckThread>& appVersionCheckThread = webUpdates.appVersionCheckThread;
     LookAndFeelCustom lookAndFeel;
+public:
     std::unique_ptr<juce::Label> statusLabel;
     std::unique_ptr<juce::Label> infoLabel;
     std::unique_ptr<juce::Label> versionLabel;
@@ -152,8 +144,9 @@ public:
     std::unique_ptr<juce::TextButton> buttonReset;
     std::unique_ptr<juce::TextButton> buttonViewFullSettings;
     std::unique_ptr<Presets> presets;
+private:
     juce::Image logo;
-    std::unique_ptr<InstallerDownload>& installerDownload = webUpdates.installerDownload;
+public:
     /** The editors, in the order they hear of a lost product: filter, router, settings, firmware,
         mapper, preset bar. */
     juce::Array<EditorPanel*> editorPanels;
@@ -161,6 +154,27 @@ public:
     int mainButtonChanges = 0;
 
 private:
+    // What only the main component and its parts use.
+    friend class ConnectionMonitor;
+    friend class FirmwareUpgradeController;
+    friend class WebUpdates;
+    friend class DeviceEventHub;
+    friend class QuitSequence;
+    friend class ChainDrain;
+
+    /** Nothing can be edited while only a bootloader answers or an upgrade runs; the Settings page
+        keeps its connection controls. */
+    void lockAllEditors (bool upgraderToo);
+    /** Each editor, the preset bar and the main buttons take the mode the device's state gives them
+        (see EditorModes); an editor whose mode and knowledge did not change is left as it is. */
+    void updateEditorEnablement();
+    void onDeviceDisconnected();
+    /** The version label, with a suffix after the version. */
+    void showVersion (const juce::String& suffix = {});
+    void showFirmwareUpdateDialog (FirmwareVersionInfo info)    { webUpdates.showFirmwareUpdateDialog (info); }
+    juce::String getVersionListAddress()                        { return webUpdates.getVersionListAddress(); }
+    juce::String getReportAddress()                             { return webUpdates.getReportAddress(); }
+
     void layoutTabButtons();
     void setMainButtonsEnabled (bool factoryReset, bool presetControls);
     /** The tab content of this class whose component has this name, from index 3 on. */

@@ -1,4 +1,5 @@
 #include "app/Upgrader.h"
+#include "ui/PanelStyle.h"
 #include "app/MainComponent.h"
 #include "app/HexFileParser.h"
 #include "device/MidiController.h"
@@ -23,7 +24,7 @@ Upgrader::Upgrader (juce::Component* ownerComponent) : owner (ownerComponent)
 
     manualUpdateGroup = std::make_unique<juce::GroupComponent> ("new group", "Manual update");
     manualUpdateGroup->setColour (juce::GroupComponent::outlineColourId, juce::Colour (0xff8e989b));
-    manualUpdateGroup->setColour (juce::GroupComponent::textColourId, juce::Colour (0xffff7f50));
+    manualUpdateGroup->setColour (juce::GroupComponent::textColourId, PanelStyle::accent);
 
     for (juce::Component* child : { (juce::Component*) loadFirmwareButton.get(), (juce::Component*) startUpgradeButton.get(),
                                     (juce::Component*) manualUpdateToggle.get(), (juce::Component*) restoreFirmwareButton.get(),
@@ -72,7 +73,7 @@ void Upgrader::prepareReader (HexFileParser& parser)
 
 void Upgrader::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff323e44));
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void Upgrader::resized()
@@ -100,7 +101,7 @@ void Upgrader::buttonClicked (juce::Button* button)
     {
         if (auto* main = getMainComponent(); main != nullptr && ! programmingRuns())
         {
-            main->upgradeRequested = true;
+            main->firmwareUpgrade.upgradeRequested = true;
             main->startFirmwareUpgrade();
         }
     }
@@ -220,7 +221,7 @@ void Upgrader::loadFirmwareText (const juce::String& hexText)
 
         if (auto* main = getMainComponent())
         {
-            main->upgradeRequested = true;
+            main->firmwareUpgrade.upgradeRequested = true;
             main->startFirmwareUpgrade();
         }
 
@@ -239,7 +240,7 @@ void Upgrader::restoreOfficialFirmware()
     if (main == nullptr || device == nullptr || programmingRuns())
         return;
 
-    main->restoreRequested = true;
+    main->firmwareUpgrade.restoreRequested = true;
 
     if (device->hostFirmwareBeta != 0 || (device->deviceFirmwareBeta != 0 && device->isDeviceCore()))
     {

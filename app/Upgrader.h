@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "device/DeviceTypes.h"
-#include "app/EditorPanel.h"
+#include "ui/EditorPanel.h"
 
 class MainComponent;
 class HexFileParser;

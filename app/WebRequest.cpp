@@ -1,5 +1,5 @@
 #include "app/WebRequest.h"
-#include "app/Utf8Text.h"
+#include "files/Utf8Text.h"
 
 WebRequest::WebRequest (juce::Thread& workerThread)
     : worker (workerThread)

@@ -246,7 +246,7 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info)
     if (device == nullptr || FirmwareUpgradeController::programmingRuns())
         return;
 
-    const auto decision = FirmwareUpdateOffer::decide (info, FirmwareUpdateOffer::DeviceState::fromDevice (*device, main.restoreRequested));
+    const auto decision = FirmwareUpdateOffer::decide (info, FirmwareUpdateOffer::DeviceState::fromDevice (*device, main.firmwareUpgrade.restoreRequested));
     decision.applyBetaFlag (*device);
 
     if (auto* upgrader = main.getUpgrader())
@@ -262,7 +262,7 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info)
         return;
     }
 
-    main.restoreRequested = false;
+    main.firmwareUpgrade.restoreRequested = false;
 
     auto options = juce::MessageBoxOptions()
                        .withIconType (juce::MessageBoxIconType::InfoIcon)

@@ -26,14 +26,23 @@ void brisaHostAppApplication::shutdown()
 
 void brisaHostAppApplication::systemRequestedQuit()
 {
-    // Nothing the user did may be lost on this road either: it is the close button's, through the
-    // main component the device object serves.
-    auto* device = MidiController::getInstance();
+    // Nothing the user did may be lost on this road either: it is the close button's, of the
+    // application's own window, or of the main window found on the desktop.
+    if (mainWindow != nullptr)
+        return mainWindow->closeButtonPressed();
 
-    if (device != nullptr && device->mainComponent != nullptr)
-        device->mainComponent->quitSequence.begin();
-    else
-        quit();
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* topLevel = desktop.getComponent (i);
+        auto* window = dynamic_cast<juce::ResizableWindow*> (topLevel);
+
+        if (auto* main = dynamic_cast<MainComponent*> (window != nullptr ? window->getContentComponent() : topLevel))
+            return main->quitSequence.begin();
+    }
+
+    quit();
 }
 
 //==============================================================================

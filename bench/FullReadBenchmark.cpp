@@ -28,8 +28,8 @@
 #include "device/MidiController.h"
 #include "app/MainComponent.h"
 #include "sim/SimulatedMidiPortSystem.h"
-#include "support/MessagePump.h"
-#include "support/TestFolders.h"
+#include "support/headless/MessagePump.h"
+#include "support/headless/TestFolders.h"
 #include "StartupProbe.h"
 
 #include <algorithm>

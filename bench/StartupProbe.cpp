@@ -5,7 +5,7 @@
 #include "app/brisaHostAppApplication.h"
 #include "app/MainComponent.h"
 #include "app/WebEndpoints.h"
-#include "support/TestFolders.h"
+#include "support/headless/TestFolders.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -16,8 +16,6 @@
 #include "device/ItemKnowledge.h"
 #include "device/RetrySchedule.h"
 
-class MainComponent;
-
 /** A message posted to the device object and handled on the message thread. */
 class AsyncMessage : public juce::Message
 {
@@ -363,9 +361,7 @@ public:
     /** Set by a full read, cleared when its chain ends: that end sends the end-of-reading command. */
     bool fullReadRunning = false;
 
-    /** The application's hub. The device code keeps it for the other parts of the application
-        and never uses it itself: it talks outward only through userInterface and events. */
-    MainComponent* mainComponent = nullptr;
+    /** The device code talks outward only through these two. */
     DeviceUserInterface* userInterface = nullptr;
     DeviceEvents* events = nullptr;
     float baseContentHeight = 600.0f;

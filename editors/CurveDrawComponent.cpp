@@ -1,11 +1,11 @@
 #include "editors/CurveDrawComponent.h"
+#include "ui/PanelStyle.h"
 #include "editors/UserCurveEdits.h"
 #include "editors/VelocityCurvesClass.h"
 #include "device/MidiController.h"
 
 namespace
 {
-    const juce::Colour textColour (0xffd3d3d3);
     const juce::Colour curveColour (0xffeb663e);
 }
 
@@ -92,10 +92,10 @@ void CurveDrawComponent::paint (juce::Graphics& g)
     const auto top = (float) CurveDrawGeometry::marginY;
 
     g.setFont (juce::Font ("Arial", 12.0f, juce::Font::plain).withExtraKerningFactor (-0.05f));
-    g.setColour (textColour.withAlpha (0.6f));
+    g.setColour (PanelStyle::tabColour.withAlpha (0.6f));
     g.drawText ("0", juce::Rectangle<float> (4.0f, h - 16.0f, 40.0f, 16.0f), juce::Justification::centred, false);
 
-    paintGrid (g, textColour);
+    paintGrid (g, PanelStyle::tabColour);
 
     juce::Path curve;
 
@@ -113,7 +113,7 @@ void CurveDrawComponent::paint (juce::Graphics& g)
     g.setColour (curveColour);
     g.strokePath (curve, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    g.setColour (textColour);
+    g.setColour (PanelStyle::tabColour);
     g.drawRect (juce::Rectangle<float> (left, top, w - 2.0f * left, h - 2.0f * top), 1.0f);
 
     if (model.showsCrosshair())

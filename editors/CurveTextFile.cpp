@@ -1,6 +1,6 @@
 #include "editors/CurveTextFile.h"
-#include "app/UserFileWriter.h"
-#include "app/UserFileReader.h"
+#include "files/UserFileWriter.h"
+#include "files/UserFileReader.h"
 
 #include <algorithm>
 #include <cstdio>

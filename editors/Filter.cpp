@@ -1,18 +1,17 @@
 #include "editors/Filter.h"
+#include "ui/PanelStyle.h"
 #include "editors/EditorFlush.h"
 #include "editors/FilterEdits.h"
 #include "editors/FilterEnablement.h"
 #include "editors/FilterMessageBits.h"
 #include "editors/FilterPortList.h"
 #include "editors/UnavailablePortMenuItem.h"
-#include "app/LayoutRules.h"
-#include "app/MainComponent.h"
+#include "ui/LayoutRules.h"
+#include "ui/EditorHost.h"
 #include "device/MidiController.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour coral (0xffff7f50);
 
     constexpr int debounceMs = 1000;
     constexpr int numChannels = 16;
@@ -30,25 +29,13 @@ namespace
     // Tops of the eight rows of buttons and toggles, as fractions of the height.
     constexpr double rowTops[] = { 0.2924, 0.3638, 0.4353, 0.5067, 0.5781, 0.6495, 0.7210, 0.7924 };
 
-    std::unique_ptr<juce::Label> makeLabel (const juce::String& text, const juce::String& tooltip)
-    {
-        auto label = std::make_unique<juce::Label> ("new label", text);
-        label->setTooltip (tooltip);
-        label->setFont (juce::Font (14.5f, juce::Font::plain).withTypefaceStyle ("Regular"));
-        label->setJustificationType (juce::Justification::centred);
-        label->setEditable (false, false, false);
-        label->setColour (juce::TextEditor::textColourId, juce::Colours::black);
-        label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-        return label;
-    }
-
     MidiController* device()
     {
         return MidiController::getInstance();
     }
 }
 
-Filter::Filter (MainComponent* ownerComponent) : owner (ownerComponent)
+Filter::Filter (EditorHost* ownerComponent) : owner (ownerComponent)
 {
     setName ("Filter");
 
@@ -57,7 +44,7 @@ Filter::Filter (MainComponent* ownerComponent) : owner (ownerComponent)
         auto* button = channelButtons.add (new juce::TextButton ("new button"));
         button->setButtonText (juce::String (channel + 1));
         button->setTooltip (TRANS ("All messages of this MIDI channel will be filtered out"));
-        button->setColour (juce::TextButton::buttonOnColourId, coral);
+        button->setColour (juce::TextButton::buttonOnColourId, PanelStyle::accent);
         button->setClickingTogglesState (false);
         button->addListener (this);
         addAndMakeVisible (button);
@@ -80,7 +67,8 @@ Filter::Filter (MainComponent* ownerComponent) : owner (ownerComponent)
 
     auto addLabel = [this] (std::unique_ptr<juce::Label>& label, const char* text, const char* tooltip)
     {
-        label = makeLabel (TRANS (text), tooltip != nullptr ? TRANS (tooltip) : juce::String());
+        label = PanelStyle::makeLabel ("new label", TRANS (text), 14.5f, juce::Justification::centred);
+        label->setTooltip (tooltip != nullptr ? TRANS (tooltip) : juce::String());
         addAndMakeVisible (*label);
     };
 
@@ -110,7 +98,7 @@ Filter::Filter (MainComponent* ownerComponent) : owner (ownerComponent)
     buttonReset = std::make_unique<juce::TextButton> ("buttonReset");
     buttonReset->setButtonText (TRANS ("Reset all filters"));
     buttonReset->setTooltip (TRANS ("This will reset  all filters to their default values"));
-    buttonReset->setColour (juce::TextButton::buttonColourId, coral);
+    buttonReset->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
     buttonReset->addListener (this);
     addAndMakeVisible (*buttonReset);
 
@@ -289,8 +277,7 @@ void Filter::resetFilters (bool send, bool allPresets)
 void Filter::refreshFullSettings()
 {
     if (owner != nullptr)
-        if (auto* fullMap = owner->getFullMap())
-            fullMap->refresh();
+        owner->refreshFullSettings();
 }
 
 //==============================================================================
@@ -377,8 +364,8 @@ void Filter::paint (juce::Graphics& g)
     using LayoutRules::scaled;
     const int w = getWidth(), h = getHeight();
 
-    g.fillAll (backgroundColour);
-    g.setColour (coral);
+    g.fillAll (PanelStyle::panelBackground);
+    g.setColour (PanelStyle::accent);
 
     // A bar under each of the four headings.
     const int barTop = scaled (h, 0.2377) - 1;

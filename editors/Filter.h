@@ -1,10 +1,10 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "app/EditorPanel.h"
+#include "ui/EditorPanel.h"
 #include "device/ClockTimer.h"
 
-class MainComponent;
+class EditorHost;
 
 /** The "MIDI Filter" tab: the channel and message-type filters of each input and output port of
     the current preset.
@@ -21,7 +21,7 @@ class Filter : public juce::Component,
                public EditorPanel
 {
 public:
-    explicit Filter (MainComponent* owner);
+    explicit Filter (EditorHost* owner);
     ~Filter() override;
 
     void paint (juce::Graphics&) override;
@@ -67,7 +67,7 @@ private:
     void refreshFullSettings();
     void renamePortItem (int entry);
 
-    MainComponent* owner;
+    EditorHost* owner;
 
     juce::OwnedArray<juce::TextButton> channelButtons;
     juce::OwnedArray<juce::ToggleButton> messageToggles;

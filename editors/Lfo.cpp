@@ -1,27 +1,25 @@
 #include "editors/Lfo.h"
+#include "ui/PanelStyle.h"
 #include "editors/LfoObject.h"
 #include "editors/EditorFlush.h"
-#include "app/LayoutRules.h"
-#include "app/MainComponent.h"
+#include "ui/LayoutRules.h"
+#include "ui/EditorHost.h"
 #include "device/MidiController.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour coral (0xffff7f50);
-    const juce::Colour pageTabColour (0xff555555);
 
     std::unique_ptr<juce::TextButton> makeResetButton (const juce::String& name, const char* text, const char* tooltip)
     {
         auto button = std::make_unique<juce::TextButton> (name);
         button->setTooltip (TRANS (tooltip));
         button->setButtonText (TRANS (text));
-        button->setColour (juce::TextButton::buttonColourId, coral);
+        button->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
         return button;
     }
 }
 
-Lfo::Lfo (MainComponent* ownerComponent) : owner (ownerComponent)
+Lfo::Lfo (EditorHost* ownerComponent) : owner (ownerComponent)
 {
     setName ("Lfo");
 
@@ -36,10 +34,10 @@ Lfo::Lfo (MainComponent* ownerComponent) : owner (ownerComponent)
 
     firmwareWarning = std::make_unique<juce::Label> ("new label", TRANS ("MIDI LFOs requires a more recent firmware, "
                                                                          "please upgrade your device to enable MIDI mappers"));
-    firmwareWarning->setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    firmwareWarning->setFont (PanelStyle::regularFont (15.0f));
     firmwareWarning->setJustificationType (juce::Justification::centred);
     firmwareWarning->setEditable (false, false, false);
-    firmwareWarning->setColour (juce::Label::backgroundColourId, backgroundColour);
+    firmwareWarning->setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
     firmwareWarning->setColour (juce::Label::textColourId, juce::Colour (0xffff1f1f));
     firmwareWarning->setColour (juce::TextEditor::textColourId, juce::Colours::black);
     firmwareWarning->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
@@ -53,7 +51,7 @@ Lfo::Lfo (MainComponent* ownerComponent) : owner (ownerComponent)
     setSize (800, 448);
 
     for (int i = 0; i < numPages; ++i)
-        tabs->addTab (juce::String (i + 1), pageTabColour, new LfoObject (*this, i), true);
+        tabs->addTab (juce::String (i + 1), PanelStyle::pageTabColour, new LfoObject (*this, i), true);
 
     tabs->setCurrentTabIndex (0, false);
 
@@ -93,8 +91,7 @@ void Lfo::resetLfos (bool)
     // Marks of the LFO kind could never be sent and would hold every later chain: none are made.
 
     if (owner != nullptr)
-        if (auto* fullMap = owner->getFullMap())
-            fullMap->refresh();
+        owner->refreshFullSettings();
 }
 
 void Lfo::timerCallback()
@@ -118,7 +115,7 @@ void Lfo::visibilityChanged()
 
 void Lfo::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void Lfo::resized()

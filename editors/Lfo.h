@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "device/ClockTimer.h"
 
-class MainComponent;
+class EditorHost;
 class LfoObject;
 
 /** The "MIDI LFO" tab: two reset buttons and a firmware warning over four LFO pages.
@@ -18,7 +18,7 @@ class Lfo : public juce::Component,
 public:
     static constexpr int numPages = 4;
 
-    explicit Lfo (MainComponent* owner);
+    explicit Lfo (EditorHost* owner);
     ~Lfo() override;
 
     void visibilityChanged() override;
@@ -39,7 +39,7 @@ public:
     static bool showsFirmwareWarning (float hostFirmwareVersion);
 
 private:
-    MainComponent* owner;
+    EditorHost* owner;
 
     std::unique_ptr<juce::TextButton> buttonResetAll;
     std::unique_ptr<juce::TextButton> buttonResetCurrent;

@@ -1,4 +1,5 @@
 #include "editors/LfoDrawComponent.h"
+#include "ui/PanelStyle.h"
 
 LfoDrawComponent::LfoDrawComponent()
 {
@@ -8,5 +9,5 @@ LfoDrawComponent::LfoDrawComponent()
 
 void LfoDrawComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff323e44));
+    g.fillAll (PanelStyle::panelBackground);
 }

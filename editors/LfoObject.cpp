@@ -1,12 +1,10 @@
 #include "editors/LfoObject.h"
+#include "ui/PanelStyle.h"
 #include "editors/LfoDrawComponent.h"
-#include "app/LayoutRules.h"
+#include "ui/LayoutRules.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour coral (0xffff7f50);
-    const juce::Colour groupOutline (0xffc4c4c4);
 
     const char* const channelTooltip = "Select the MIDI channel used to start and stop the LFO\n\nSelect \"Any\" to ignore channel\n";
     const char* const syncModeTooltip = "LFO Sync mode. \n\nInternal : The LFO does not require an external MIDI clock, it is synched internally from 0.02 to 4Hz\n\n"
@@ -86,7 +84,7 @@ LfoObject::LfoObject (Lfo& ownerTab, int index) : owner (ownerTab), lfoIndex (in
     {
         auto* g = new juce::GroupComponent ("new group", TRANS (title));
         g->setTextLabelPosition (juce::Justification::centred);
-        g->setColour (juce::GroupComponent::outlineColourId, groupOutline);
+        g->setColour (juce::GroupComponent::outlineColourId, PanelStyle::groupOutline);
         g->setColour (juce::GroupComponent::textColourId, juce::Colours::white);
         add (g);
     };
@@ -99,7 +97,7 @@ LfoObject::LfoObject (Lfo& ownerTab, int index) : owner (ownerTab), lfoIndex (in
         if (tooltip != nullptr)
             l->setTooltip (TRANS (tooltip));
 
-        l->setFont (juce::Font (height, juce::Font::plain).withTypefaceStyle ("Regular"));
+        l->setFont (PanelStyle::regularFont (height));
         l->setJustificationType (justification);
         l->setEditable (false, false, false);
         l->setColour (juce::TextEditor::textColourId, juce::Colours::black);
@@ -110,7 +108,7 @@ LfoObject::LfoObject (Lfo& ownerTab, int index) : owner (ownerTab), lfoIndex (in
 
     auto valueLabel = [&label] (const char* text)
     {
-        label (text, nullptr, 13.5f, juce::Justification::centredRight)->setColour (juce::Label::textColourId, coral);
+        label (text, nullptr, 13.5f, juce::Justification::centredRight)->setColour (juce::Label::textColourId, PanelStyle::accent);
     };
 
     auto list = [this, &add] (const char* tooltip, const char* nothingSelected, const char* noChoices,
@@ -210,8 +208,8 @@ void LfoObject::paint (juce::Graphics& g)
 {
     using LayoutRules::scaled;
 
-    g.fillAll (backgroundColour);
-    g.setColour (coral);
+    g.fillAll (PanelStyle::panelBackground);
+    g.setColour (PanelStyle::accent);
     g.fillRect (0, scaled (getHeight(), 0.1519), scaled (getWidth(), 1.005), 2);
 }
 

@@ -1,17 +1,15 @@
 #include "editors/Mapper.h"
+#include "ui/PanelStyle.h"
 #include "editors/EditorFlush.h"
 #include "editors/MapperPageLock.h"
 #include "editors/MapperRecordCodec.h"
-#include "app/LayoutRules.h"
-#include "app/LookAndFeelCustom.h"
-#include "app/MainComponent.h"
+#include "ui/LayoutRules.h"
+#include "ui/LookAndFeelCustom.h"
+#include "ui/EditorHost.h"
 #include "device/MidiController.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour coral (0xffff7f50);
-    const juce::Colour pageTabColour (0xff555555);
 
     constexpr int debounceMs = 1000;
 
@@ -40,12 +38,12 @@ namespace
         auto button = std::make_unique<juce::TextButton> (name);
         button->setButtonText (TRANS (text));
         button->setTooltip (TRANS (tooltip));
-        button->setColour (juce::TextButton::buttonColourId, coral);
+        button->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
         return button;
     }
 }
 
-Mapper::Mapper (MainComponent* ownerComponent) : owner (ownerComponent)
+Mapper::Mapper (EditorHost* ownerComponent) : owner (ownerComponent)
 {
     setName ("Mapper");
 
@@ -55,10 +53,10 @@ Mapper::Mapper (MainComponent* ownerComponent) : owner (ownerComponent)
 
     firmwareNotice = std::make_unique<juce::Label> ("new label", TRANS ("MIDI mapper requires a more recent firmware, "
                                                                         "please upgrade your device to enable MIDI mappers"));
-    firmwareNotice->setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    firmwareNotice->setFont (PanelStyle::regularFont (15.0f));
     firmwareNotice->setJustificationType (juce::Justification::centred);
     firmwareNotice->setEditable (false, false, false);
-    firmwareNotice->setColour (juce::Label::backgroundColourId, backgroundColour);
+    firmwareNotice->setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
     firmwareNotice->setColour (juce::Label::textColourId, juce::Colour (0xffff1f1f));
     addAndMakeVisible (*firmwareNotice);
 
@@ -141,8 +139,7 @@ bool Mapper::isPageShowing (int slot) const
 void Mapper::refreshFullSettings()
 {
     if (owner != nullptr)
-        if (auto* fullMap = owner->getFullMap())
-            fullMap->refresh();
+        owner->refreshFullSettings();
 }
 
 //==============================================================================
@@ -156,7 +153,7 @@ void Mapper::createMapperTab (int index)
 
     auto holder = std::make_unique<MapperPageHolder> (*this, index);
     pageHolders[(size_t) index] = holder.get();
-    mapperTabs->addTab (juce::String (index + 1), pageTabColour, holder.release(), true);
+    mapperTabs->addTab (juce::String (index + 1), PanelStyle::pageTabColour, holder.release(), true);
 }
 
 MapperObject* Mapper::buildPage (int slot)
@@ -517,17 +514,17 @@ void Mapper::paint (juce::Graphics& g)
     using LayoutRules::scaled;
     const int w = getWidth(), h = getHeight();
 
-    g.fillAll (backgroundColour);
-    g.setColour (coral);
+    g.fillAll (PanelStyle::panelBackground);
+    g.setColour (PanelStyle::accent);
     g.fillRect (0, scaled (h, 0.1239), w, 1);
 
     const juce::Rectangle<int> titleBox (scaled (w, 0.0175), scaled (h, 0.1239) - 16, 68, 33);
-    g.setColour (backgroundColour);
+    g.setColour (PanelStyle::panelBackground);
     g.fillRect (titleBox);
 
     if (! curveEditorOpen)
     {
-        g.setColour (coral);
+        g.setColour (PanelStyle::accent);
         g.setFont (juce::Font (LookAndFeelCustom::getArialTypefaceName(), 14.5f, juce::Font::plain).withTypefaceStyle ("Regular"));
         g.drawText (TRANS ("Mappers"), scaled (w, 0.0125), scaled (h, 0.1272) - 15, 64, 30, juce::Justification::centred, true);
     }

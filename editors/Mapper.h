@@ -4,12 +4,12 @@
 #include "editors/MapperObject.h"
 #include "editors/MapperPageHolder.h"
 #include "editors/VelocityCurvesClass.h"
-#include "app/EditorPanel.h"
+#include "ui/EditorPanel.h"
 
 #include <array>
 #include "device/ClockTimer.h"
 
-class MainComponent;
+class EditorHost;
 
 /** The "MIDI Mapper" tab: one numbered page per mapper slot of the connected product, the resets,
     and the user velocity curve editor laid over the pages on request.
@@ -29,8 +29,11 @@ class Mapper : public juce::Component,
 public:
     static constexpr int maxMappers = 24;
 
-    explicit Mapper (MainComponent* owner);
+    explicit Mapper (EditorHost* owner);
     ~Mapper() override;
+
+    /** The window that holds the tab; null without one. */
+    EditorHost* getHost() const noexcept { return owner; }
 
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
@@ -98,7 +101,7 @@ private:
     /** The page of a slot is built and in view (see MapperPageHolder::isInView). */
     bool isPageShowing (int slot) const;
 
-    MainComponent* owner;
+    EditorHost* owner;
     /** The tab contents of the slots that have a tab (owned by mapperTabs), and the pages built so
         far (owned by their holders). */
     std::array<MapperPageHolder*, maxMappers> pageHolders {};

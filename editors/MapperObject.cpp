@@ -1,4 +1,5 @@
 #include "editors/MapperObject.h"
+#include "ui/PanelStyle.h"
 #include "editors/Mapper.h"
 #include "editors/MapperFirmwareGates.h"
 #include "editors/MapperRecordCodec.h"
@@ -6,9 +7,9 @@
 #include "editors/MapperValidator.h"
 #include "editors/MapperValueLists.h"
 #include "editors/UnavailablePortMenuItem.h"
-#include "app/LayoutRules.h"
-#include "app/ProductReading.h"
-#include "app/MainComponent.h"
+#include "ui/LayoutRules.h"
+#include "ui/ProductReading.h"
+#include "ui/EditorHost.h"
 #include "device/MidiController.h"
 
 #if PELLION_HAS_RESOURCES
@@ -17,12 +18,9 @@
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour coral (0xffff7f50);
     const juce::Colour messageColour (0xffeb663e);
     const juce::Colour selectedInputColour (0xffeb663e);
     const juce::Colour unselectedInputColour (0xff000000);
-    const juce::Colour groupOutline (0xffc4c4c4);
 
     constexpr int numValues = 128;
     constexpr int numChannels = 16;
@@ -50,25 +48,6 @@ namespace
     {
         list.clear (juce::dontSendNotification);
         list.addItemList (items, 1);
-    }
-
-    std::unique_ptr<juce::Label> makeLabel (const juce::String& text, float height, juce::Justification justification)
-    {
-        auto label = std::make_unique<juce::Label> ("new label", text);
-        label->setFont (juce::Font (height, juce::Font::plain).withTypefaceStyle ("Regular"));
-        label->setJustificationType (justification);
-        label->setEditable (false, false, false);
-        label->setColour (juce::TextEditor::textColourId, juce::Colours::black);
-        label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-        return label;
-    }
-
-    std::unique_ptr<juce::GroupComponent> makeGroup (const juce::String& title)
-    {
-        auto group = std::make_unique<juce::GroupComponent> ("new group", title);
-        group->setColour (juce::GroupComponent::outlineColourId, groupOutline);
-        group->setColour (juce::GroupComponent::textColourId, juce::Colours::white);
-        return group;
     }
 
     template <typename Control>
@@ -140,7 +119,7 @@ void MapperObject::buildControls()
 
     auto rangeLabel = [this] (const char* text)
     {
-        auto label = makeLabel (TRANS (text), 13.5f, juce::Justification::centred);
+        auto label = PanelStyle::makeLabel ("new label", TRANS (text), 13.5f, juce::Justification::centred);
         addAndMakeVisible (*label);
         return label;
     };
@@ -153,14 +132,14 @@ void MapperObject::buildControls()
     statusText->setCaretVisible (false);
     statusText->setPopupMenuEnabled (false);
     statusText->setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    statusText->setColour (juce::TextEditor::backgroundColourId, backgroundColour);
+    statusText->setColour (juce::TextEditor::backgroundColourId, PanelStyle::panelBackground);
     statusText->setText ("\n");
     addAndMakeVisible (*statusText);
 
-    value2Group = makeGroup (TRANS ("Value 2"));
-    value1Group = makeGroup (TRANS ("Value 1"));
-    channelGroup = makeGroup (TRANS ("Channel"));
-    messageGroup = makeGroup (TRANS ("Message"));
+    value2Group = PanelStyle::makeGroup (TRANS ("Value 2"));
+    value1Group = PanelStyle::makeGroup (TRANS ("Value 1"));
+    channelGroup = PanelStyle::makeGroup (TRANS ("Channel"));
+    messageGroup = PanelStyle::makeGroup (TRANS ("Message"));
 
     for (auto* group : { value2Group.get(), value1Group.get(), channelGroup.get(), messageGroup.get() })
         addAndMakeVisible (group);
@@ -211,14 +190,14 @@ void MapperObject::buildControls()
             "Check if output value 2 compressed/expanded from input range to output range\n\n"
             "Uncheck if output value 2 is equal to input into the specified output range");
     list (skipCombo, "Select the percentage of randomly skipped notes");
-    skipLabel = makeLabel (TRANS ("Random\nnotes skip"), 13.0f, juce::Justification::centredLeft);
+    skipLabel = PanelStyle::makeLabel ("new label", TRANS ("Random\nnotes skip"), 13.0f, juce::Justification::centredLeft);
     addAndMakeVisible (*skipLabel);
     toggle (curveValue1Toggle, "Curve", "Check this option to use velocity curves on Value 1");
     toggle (curveValue2Toggle, "Curve", "Check this option to use velocity curves on Value 2");
 
     for (auto* label : { &userCurve1Label, &userCurve2Label })
     {
-        *label = makeLabel (TRANS ("User curve\n"), 13.5f, juce::Justification::centredLeft);
+        *label = PanelStyle::makeLabel ("new label", TRANS ("User curve\n"), 13.5f, juce::Justification::centredLeft);
         addChildComponent (label->get());
     }
 
@@ -1070,7 +1049,7 @@ void MapperObject::paint (juce::Graphics& g)
     using LayoutRules::scaled;
     const int w = getWidth(), h = getHeight();
 
-    g.fillAll (backgroundColour);
+    g.fillAll (PanelStyle::panelBackground);
 
     // Arrows from each input list down to its output list.
     for (auto x : { 0.1125, 0.34, 0.585, 0.845 })
@@ -1085,17 +1064,17 @@ void MapperObject::paint (juce::Graphics& g)
     // Rules under the titles, each title on a box that interrupts its rule.
     const int topRule = scaled (h, 0.0411);
     const int configRule = scaled (h, 0.25);
-    g.setColour (coral);
+    g.setColour (PanelStyle::accent);
     g.fillRect (0, topRule, w, 1);
     g.fillRect (0, configRule, w, 1);
 
     const auto drawTitle = [&] (const juce::String& title, int x, int ruleY, int width)
     {
         const juce::Rectangle<int> box (x, ruleY - 12, width, 24);
-        g.setColour (backgroundColour);
+        g.setColour (PanelStyle::panelBackground);
         g.fillRect (box);
-        g.setColour (coral);
-        g.setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+        g.setColour (PanelStyle::accent);
+        g.setFont (PanelStyle::regularFont (15.0f));
         g.drawText (TRANS (title), box, juce::Justification::centred, true);
     };
 
@@ -1191,9 +1170,9 @@ void MapperObject::resized()
     // The status text follows the window's size, within readable limits.
     if (auto* d = device(); d != nullptr && d->baseContentHeight > 1.0f)
     {
-        if (auto* main = ownerMapper.findParentComponentOfClass<MainComponent>())
+        if (auto* host = EditorHost::findHostComponent (ownerMapper))
         {
-            const float height = juce::jlimit (11.0f, statusFontHeight, statusFontHeight * (float) main->getHeight() / d->baseContentHeight);
+            const float height = juce::jlimit (11.0f, statusFontHeight, statusFontHeight * (float) host->getHeight() / d->baseContentHeight);
             statusText->applyFontToAllText (juce::Font (height), true);
         }
     }

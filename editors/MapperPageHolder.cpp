@@ -1,8 +1,12 @@
 #include "editors/MapperPageHolder.h"
 #include "editors/Mapper.h"
+#include "ui/LookAndFeelCustom.h"
 
 MapperPageHolder::MapperPageHolder (Mapper& ownerTab, int pageSlot) : slot (pageSlot), owner (ownerTab)
 {
+    // The look and feel marks the tab of a mapper that has an input selected.
+    getProperties().set (LookAndFeelCustom::mapperSlotProperty, slot);
+
     setName ("MapperPageHolder");
 }
 

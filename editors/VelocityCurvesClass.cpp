@@ -1,14 +1,16 @@
 #include "editors/VelocityCurvesClass.h"
+#include "ui/PanelStyle.h"
 #include "editors/EditorFlush.h"
 #include "editors/CurveDrawGeometry.h"
 #include "editors/CurveTextFile.h"
 #include "editors/UserCurveEdits.h"
 #include "device/MidiController.h"
-#include "app/MainComponent.h"
+#include "ui/EditorHost.h"
+#include "ui/BoxPresenter.h"
+#include "editors/Mapper.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
     const juce::Colour buttonColour (0xffff7c07);
     const juce::Colour buttonOnColour (0xffff9d44);
     const juce::Colour hintColour (0xffd8d8d8);
@@ -18,7 +20,7 @@ namespace
     void styleLabel (juce::Label& label, const juce::String& text, float height, juce::Justification justification)
     {
         label.setText (text, juce::dontSendNotification);
-        label.setFont (juce::Font (height, juce::Font::plain).withTypefaceStyle ("Regular"));
+        label.setFont (PanelStyle::regularFont (height));
         label.setJustificationType (justification);
         label.setEditable (false, false, false);
         label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
@@ -116,7 +118,7 @@ void VelocityCurvesClass::setUpControls()
 //==============================================================================
 void VelocityCurvesClass::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void VelocityCurvesClass::resized()
@@ -288,40 +290,38 @@ void VelocityCurvesClass::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-MainComponent* VelocityCurvesClass::getMainComponent()
+EditorHost* VelocityCurvesClass::getHost() const
 {
-    // The editor sits in the mapper tab, which the tabs take out of the window while another tab
-    // is shown: the hub is reached through the device object, which keeps it for the application.
-    auto* device = MidiController::getInstance();
-    return device != nullptr ? device->mainComponent : nullptr;
+    return ownerMapper != nullptr ? ownerMapper->getHost() : nullptr;
 }
 
 juce::String VelocityCurvesClass::readGridSetting() const
 {
-    auto* main = getMainComponent();
+    auto* host = getHost();
+    auto* properties = host != nullptr ? host->getPropertiesFile() : nullptr;
 
-    if (main == nullptr || main->propertiesFile == nullptr || ! main->propertiesFile->isValidFile())
+    if (properties == nullptr || ! properties->isValidFile())
         return {};
 
-    return main->propertiesFile->getValue (gridSettingKey);
+    return properties->getValue (gridSettingKey);
 }
 
 void VelocityCurvesClass::storeGridSetting (const juce::String& text)
 {
-    auto* main = getMainComponent();
+    auto* host = getHost();
+    auto* properties = host != nullptr ? host->getPropertiesFile() : nullptr;
 
-    if (main == nullptr || main->propertiesFile == nullptr || ! main->propertiesFile->isValidFile())
+    if (properties == nullptr || ! properties->isValidFile())
         return;
 
-    main->propertiesFile->setValue (gridSettingKey, text);
-    main->propertiesFile->setNeedsToBeSaved (true);
+    properties->setValue (gridSettingKey, text);
+    properties->setNeedsToBeSaved (true);
 }
 
 void VelocityCurvesClass::refreshFullSettings()
 {
-    if (auto* main = getMainComponent())
-        if (auto* fullMap = main->getFullMap())
-            fullMap->refresh();
+    if (auto* host = getHost())
+        host->refreshFullSettings();
 }
 
 //==============================================================================
@@ -334,8 +334,8 @@ void VelocityCurvesClass::requestStorageAccess()
         if (granted || safeThis == nullptr)
             return;
 
-        if (auto* main = getMainComponent())
-            main->boxPresenter.show (juce::MessageBoxOptions()
+        if (auto* host = safeThis->getHost())
+            host->getBoxPresenter().show (juce::MessageBoxOptions()
                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
                                          .withTitle (TRANS ("Permissions warning"))
                                          .withMessage (TRANS ("External storage access permission not granted, some files may be inaccessible."))
@@ -345,8 +345,8 @@ void VelocityCurvesClass::requestStorageAccess()
 
 void VelocityCurvesClass::showFileError (const juce::String& text)
 {
-    if (auto* main = getMainComponent())
-        main->boxPresenter.show (juce::MessageBoxOptions()
+    if (auto* host = getHost())
+        host->getBoxPresenter().show (juce::MessageBoxOptions()
                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
                                      .withTitle ("Error")
                                      .withMessage (text)

@@ -4,7 +4,7 @@
 #include "editors/CurveDrawComponent.h"
 #include "device/ClockTimer.h"
 
-class MainComponent;
+class EditorHost;
 class Mapper;
 
 /** The editor of the four user velocity curves, shown by the mapper tab over its pages.
@@ -100,8 +100,9 @@ private:
     Mapper* ownerMapper = nullptr;
     std::unique_ptr<juce::FileChooser> curveChooser;
 
-    /** The application's hub (properties file, full-settings window, boxes); null without one. */
-    static MainComponent* getMainComponent();
+    /** The window that holds the mapper tab (properties file, full-settings window, boxes); null
+        without one. */
+    EditorHost* getHost() const;
     void setUpControls();
     void refreshFullSettings();
     /** The debounce's end: the lowest kind with a waiting write goes out (the reply chain sends

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "app/LookAndFeelCustom.h"
+#include "ui/LookAndFeelCustom.h"
 #include "routing/DeviceChoiceList.h"
 
 class UsbPortsReservation;

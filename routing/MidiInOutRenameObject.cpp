@@ -1,19 +1,18 @@
 #include "routing/MidiInOutRenameObject.h"
+#include "ui/PanelStyle.h"
 #include "routing/RouterListCommon.h"
 #include "routing/RouterCommon.h"
-#include "app/MainComponent.h"
+#include "ui/EditorHost.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour buttonColour (0xffff7f50);
 
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& text, const juce::String& tooltip, juce::Rectangle<int> bounds)
     {
         auto button = std::make_unique<juce::TextButton> ("new button");
         button->setButtonText (text);
         button->setTooltip (tooltip);
-        button->setColour (juce::TextButton::buttonColourId, buttonColour);
+        button->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
         button->setBounds (bounds);
         return button;
     }
@@ -45,7 +44,7 @@ MidiInOutRenameObject::MidiInOutRenameObject (RouterListCommon* gridThatOpened, 
 
     loadPortName (port);
     setSize (320, 120);
-    titleLabel->setFont (juce::Font (14.5f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    titleLabel->setFont (PanelStyle::regularFont (14.5f));
 }
 
 MidiInOutRenameObject::~MidiInOutRenameObject()
@@ -54,10 +53,10 @@ MidiInOutRenameObject::~MidiInOutRenameObject()
 }
 
 //==============================================================================
-MainComponent* MidiInOutRenameObject::getMainComponent() const
+EditorHost* MidiInOutRenameObject::getHost() const
 {
     if (auto* tab = grid != nullptr ? grid->getTab() : nullptr)
-        return tab->getMainComponent();
+        return tab->getHost();
 
     return nullptr;
 }
@@ -90,8 +89,8 @@ void MidiInOutRenameObject::loadPortName (int portIndex)
     juce::String custom;
 
     if (device != nullptr && device->serialText.isNotEmpty())
-        if (auto* main = getMainComponent())
-            custom = main->getDeviceProperty (device->serialText, defaultName);
+        if (auto* host = getHost())
+            custom = host->getDeviceProperty (device->serialText, defaultName);
 
     shownName = custom.isNotEmpty() ? custom : defaultName;
     nameEditor->setText (shownName, juce::dontSendNotification);
@@ -100,41 +99,17 @@ void MidiInOutRenameObject::loadPortName (int portIndex)
 void MidiInOutRenameObject::storePortName (int portIndex, const juce::String& key, const juce::String& value)
 {
     auto* device = MidiController::getInstance();
-    auto* main = getMainComponent();
+    auto* host = getHost();
 
-    if (value.isEmpty() || device == nullptr || device->serialText.isEmpty() || main == nullptr)
+    if (value.isEmpty() || device == nullptr || device->serialText.isEmpty() || host == nullptr)
         return;
 
-    main->setDeviceProperty (device->serialText, key, value);
+    host->setDeviceProperty (device->serialText, key, value);
 
     if (grid != nullptr)
         grid->updatePortName (portIndex);
 
-    if (auto* filter = main->getFilter())
-        filter->updatePortName (portIndex);
-
-    if (auto* mapper = main->getMapper())
-        mapper->updatePortName (portIndex);
-
-    const int ports = getNumPorts();
-
-    if (ports > 0)
-    {
-        if (auto* fullMap = main->getFullMap())
-        {
-            if (portIndex < ports)
-            {
-                if (auto* row = fullMap->getRow (portIndex))
-                    row->refreshInputName();
-            }
-            else if (auto* row = fullMap->getRow (portIndex - ports))
-            {
-                row->refreshOutputName();
-            }
-
-            fullMap->repaint();
-        }
-    }
+    host->portRenamed (portIndex);
 }
 
 void MidiInOutRenameObject::resetAllPortNames()
@@ -185,7 +160,7 @@ void MidiInOutRenameObject::closePanel (bool apply)
 
 void MidiInOutRenameObject::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
-    g.setColour (buttonColour);
+    g.fillAll (PanelStyle::panelBackground);
+    g.setColour (PanelStyle::accent);
     g.fillRect (16, 65, 285, 1);
 }

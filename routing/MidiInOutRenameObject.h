@@ -4,7 +4,7 @@
 #include "routing/RouterCallOutPanel.h"
 
 class RouterListCommon;
-class MainComponent;
+class EditorHost;
 class MidiController;
 
 /** The window in which the user gives one input or output a name of their own, opened from the
@@ -40,7 +40,7 @@ public:
     std::unique_ptr<juce::TextButton> resetAllButton, closeButton;
 
 private:
-    MainComponent* getMainComponent() const;
+    EditorHost* getHost() const;
     int getNumPorts() const;
 
     juce::Component::SafePointer<RouterListCommon> grid;

@@ -1,25 +1,24 @@
 #include "routing/RouterCommon.h"
-#include "app/EditorModes.h"
-#include "app/LayoutRules.h"
-#include "app/MainComponent.h"
+#include "ui/PanelStyle.h"
+#include "ui/EditorModes.h"
+#include "ui/LayoutRules.h"
+#include "ui/EditorHost.h"
 #include "device/ProductTables.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour buttonColour (0xffff7f50);
 
     std::unique_ptr<juce::TextButton> makeButton (const char* name, const juce::String& text, const juce::String& tooltip)
     {
         auto button = std::make_unique<juce::TextButton> (name);
         button->setButtonText (text);
         button->setTooltip (tooltip);
-        button->setColour (juce::TextButton::buttonColourId, buttonColour);
+        button->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
         return button;
     }
 }
 
-RouterCommon::RouterCommon (MainComponent* owner) : mainComponent (owner)
+RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
 {
     buttonReset = makeButton ("buttonReset", TRANS ("Reset router"), TRANS ("Reset all routers to their default values and update device"));
     addAndMakeVisible (*buttonReset);
@@ -67,7 +66,7 @@ RouterListMidi* RouterCommon::getRouterList() const
 
 void RouterCommon::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void RouterCommon::resized()

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "routing/RouterListMidi.h"
 
-class MainComponent;
+class EditorHost;
 
 /** The "MIDI Router" tab's panel: the routing grid in a viewport and, below it, "Reset router",
     "Clear router" and the button that opens and closes the host-port reservation view.
@@ -15,7 +15,7 @@ class RouterCommon : public juce::Component,
                      public juce::Button::Listener
 {
 public:
-    explicit RouterCommon (MainComponent* owner);
+    explicit RouterCommon (EditorHost* owner);
     ~RouterCommon() override;
 
     void paint (juce::Graphics&) override;
@@ -40,7 +40,7 @@ public:
     void disableRouterButtons();
     RouterListMidi* getRouterList() const;
 
-    MainComponent* getMainComponent() const noexcept { return mainComponent; }
+    EditorHost* getHost() const noexcept { return host; }
     juce::Viewport& getViewport() noexcept           { return *viewport; }
     /** The grid's reservation view closed: the button is back to its caption and its enablement. */
     void reservationViewClosed();
@@ -53,7 +53,7 @@ public:
     std::unique_ptr<juce::TextButton> buttonPortReservation;
 
 private:
-    MainComponent* mainComponent;
+    EditorHost* host;
     RouterListMidi* grid = nullptr;
     int lastMode = editorLocked;
 

@@ -1,5 +1,5 @@
 #include "routing/RouterGridLayout.h"
-#include "app/ProductReading.h"
+#include "ui/ProductReading.h"
 #include "device/ProductTables.h"
 
 namespace

@@ -1,4 +1,5 @@
 #include "routing/RouterListCommon.h"
+#include "ui/PanelStyle.h"
 #include "routing/RouterCommon.h"
 #include "routing/RouterGridEnablement.h"
 #include "routing/RouterGridRefresh.h"
@@ -6,31 +7,20 @@
 #include "routing/UsbPortsReservation.h"
 #include "routing/SettingsUsbDevPortObject.h"
 #include "routing/MidiInOutRenameObject.h"
-#include "app/MainComponent.h"
+#include "ui/EditorHost.h"
 #include "device/ProductTables.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour headingColour (0xffff7f50);
     const juce::Colour hubHeadingColour (0xffc0c0c0);
-    const juce::Colour noticeColour (0xff8e989b);
     const juce::Colour tickSelectedColour (0xffffa500);
 
     /** The word the notices and tooltips name the ports with. */
     const juce::String portWord ("MIDI");
 
-    juce::Font regularFont (float height)
-    {
-        return juce::Font (height, juce::Font::plain).withTypefaceStyle ("Regular");
-    }
-
     std::unique_ptr<juce::Label> makeLabel (const juce::String& text, float fontHeight, juce::Colour colour)
     {
-        auto label = std::make_unique<juce::Label> ("new label", text);
-        label->setFont (regularFont (fontHeight));
-        label->setJustificationType (juce::Justification::centredLeft);
-        label->setEditable (false, false, false);
+        auto label = PanelStyle::makeLabel ("new label", text, fontHeight);
         label->setColour (juce::Label::textColourId, colour);
         return label;
     }
@@ -59,14 +49,14 @@ RouterListCommon::RouterListCommon (juce::Component* ownerTab) : owner (ownerTab
 
     auto addHidden = [this] (juce::Component& c) { addChildComponent (c); };
 
-    hostInputsLabel = makeLabel (TRANS ("USB Host Inputs"), 14.0f, headingColour);
-    hostOutputsLabel = makeLabel (TRANS ("USB Host Outputs\n"), 14.0f, headingColour);
-    deviceInputsLabel = makeLabel (TRANS ("USB Device Inputs"), 14.0f, headingColour);
-    deviceOutputsLabel = makeLabel (TRANS ("USB Device Outputs"), 14.0f, headingColour);
-    bluetoothInputLabel = makeLabel (TRANS ("Bluetooth Input"), 14.0f, headingColour);
-    bluetoothOutputLabel = makeLabel (TRANS ("Bluetooth Output"), 14.0f, headingColour);
-    midiInputsLabel = makeLabel (TRANS ("MIDI Inputs"), 14.0f, headingColour);
-    midiOutputsLabel = makeLabel (TRANS ("MIDI Outputs"), 14.0f, headingColour);
+    hostInputsLabel = makeLabel (TRANS ("USB Host Inputs"), 14.0f, PanelStyle::accent);
+    hostOutputsLabel = makeLabel (TRANS ("USB Host Outputs\n"), 14.0f, PanelStyle::accent);
+    deviceInputsLabel = makeLabel (TRANS ("USB Device Inputs"), 14.0f, PanelStyle::accent);
+    deviceOutputsLabel = makeLabel (TRANS ("USB Device Outputs"), 14.0f, PanelStyle::accent);
+    bluetoothInputLabel = makeLabel (TRANS ("Bluetooth Input"), 14.0f, PanelStyle::accent);
+    bluetoothOutputLabel = makeLabel (TRANS ("Bluetooth Output"), 14.0f, PanelStyle::accent);
+    midiInputsLabel = makeLabel (TRANS ("MIDI Inputs"), 14.0f, PanelStyle::accent);
+    midiOutputsLabel = makeLabel (TRANS ("MIDI Outputs"), 14.0f, PanelStyle::accent);
 
     hostInputsIcon = makeIcon ("USB-A Inputs", RouterGridLayout::getIconSize (RouterGridLayout::hostGroup));
     hostOutputsIcon = makeIcon ("USB-A Outputs", RouterGridLayout::getIconSize (RouterGridLayout::hostGroup));
@@ -99,7 +89,7 @@ RouterListCommon::RouterListCommon (juce::Component* ownerTab) : owner (ownerTab
             auto button = std::make_unique<juce::TextButton> ("new button");
             button->setButtonText (TRANS ("Ports"));
             button->setTooltip (TRANS ("Click to enable/disable USB " + portWord + " " + direction + " ports of this device"));
-            button->setColour (juce::TextButton::buttonColourId, headingColour);
+            button->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
             button->addListener (this);
             return button;
         };
@@ -148,10 +138,10 @@ RouterListCommon::RouterListCommon (juce::Component* ownerTab) : owner (ownerTab
         addHidden (*hubLabelsOut[i]);
     }
 
-    noDeviceInLabel = makeLabel (TRANS (RouterGridLayout::noDeviceNotice), 15.0f, noticeColour);
-    noDeviceOutLabel = makeLabel (TRANS (RouterGridLayout::noDeviceNotice), 15.0f, noticeColour);
-    availableInLabel = makeLabel (TRANS ("Available host In " + portWord + " ports"), 15.0f, noticeColour);
-    availableOutLabel = makeLabel (TRANS ("Available host Out " + portWord + " ports"), 15.0f, noticeColour);
+    noDeviceInLabel = makeLabel (TRANS (RouterGridLayout::noDeviceNotice), 15.0f, PanelStyle::noticeColour);
+    noDeviceOutLabel = makeLabel (TRANS (RouterGridLayout::noDeviceNotice), 15.0f, PanelStyle::noticeColour);
+    availableInLabel = makeLabel (TRANS ("Available host In " + portWord + " ports"), 15.0f, PanelStyle::noticeColour);
+    availableOutLabel = makeLabel (TRANS ("Available host Out " + portWord + " ports"), 15.0f, PanelStyle::noticeColour);
 
     for (auto* c : { noDeviceInLabel.get(), noDeviceOutLabel.get(), availableInLabel.get(), availableOutLabel.get() })
         addHidden (*c);
@@ -175,9 +165,8 @@ RouterCommon* RouterListCommon::getTab() const
 void RouterListCommon::refreshFullMap()
 {
     if (auto* tab = getTab())
-        if (auto* main = tab->getMainComponent())
-            if (auto* fullMap = main->getFullMap())
-                fullMap->refresh();
+        if (auto* host = tab->getHost())
+            host->refreshFullSettings();
 }
 
 UsbPortsReservation* RouterListCommon::getUsbPortsReservation()
@@ -210,7 +199,7 @@ int RouterListCommon::getNumShownPorts() const
 //==============================================================================
 void RouterListCommon::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (PanelStyle::panelBackground);
     paintRouteLines (g);
 }
 
@@ -536,7 +525,7 @@ juce::TextButton& RouterListCommon::createInputButton (int index)
     {
         inputButtons[index] = std::make_unique<juce::TextButton> ("MidiInButton");
         inputButtons[index]->setRadioGroupId (1);
-        inputButtons[index]->setColour (juce::TextButton::buttonOnColourId, headingColour);
+        inputButtons[index]->setColour (juce::TextButton::buttonOnColourId, PanelStyle::accent);
         inputButtons[index]->addListener (this);
         addChildComponent (*inputButtons[index]);
         inputButtons[index]->toFront (false);

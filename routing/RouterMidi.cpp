@@ -1,7 +1,7 @@
 #include "routing/RouterMidi.h"
 #include "device/MidiController.h"
 
-RouterMidi::RouterMidi (MainComponent* owner) : RouterCommon (owner)
+RouterMidi::RouterMidi (EditorHost* owner) : RouterCommon (owner)
 {
     setName ("RouterMidi");
 }

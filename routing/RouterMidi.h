@@ -2,16 +2,16 @@
 
 #include "routing/RouterCommon.h"
 #include "routing/UsbPortsReservation.h"
-#include "app/EditorPanel.h"
+#include "ui/EditorPanel.h"
 
-class MainComponent;
+class EditorHost;
 
 /** The "MIDI Router" tab. */
 class RouterMidi : public RouterCommon,
                    public EditorPanel
 {
 public:
-    explicit RouterMidi (MainComponent* owner);
+    explicit RouterMidi (EditorHost* owner);
 
     /** Gives the routing its default for the product (current preset or all presets) and frees
         every USB device cable mask entry, without writing them. */

@@ -1,12 +1,11 @@
 #include "routing/SettingsUsbDevPortObject.h"
+#include "ui/PanelStyle.h"
 #include "routing/RouterListCommon.h"
 #include "routing/UsbPortsReservation.h"
 #include "device/DeviceClock.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour lineColour (0xffff7f50);
     const juce::Colour descriptionColour (0xffeb663e);
     const juce::Colour refusalColour (0xfffe0000);
     const juce::Colour neutralColour (0xfff2f2f2);
@@ -15,10 +14,7 @@ namespace
 
     std::unique_ptr<juce::Label> makeLabel (const juce::String& text, float fontHeight, juce::Rectangle<int> bounds)
     {
-        auto label = std::make_unique<juce::Label> ("new label", text);
-        label->setFont (juce::Font (fontHeight, juce::Font::plain).withTypefaceStyle ("Regular"));
-        label->setJustificationType (juce::Justification::centredLeft);
-        label->setEditable (false, false, false);
+        auto label = PanelStyle::makeLabel ("new label", text, fontHeight);
         label->setBounds (bounds);
         return label;
     }
@@ -53,7 +49,7 @@ SettingsUsbDevPortObject::SettingsUsbDevPortObject (RouterListCommon* gridThatOp
     inputsLabel = makeLabel (TRANS ("Inputs"), 15.0f, { 416, 52, 54, 24 });
     outputsLabel = makeLabel (TRANS ("Outputs"), 15.0f, { 415, 73, 54, 24 });
     descriptionLabel = makeLabel (TRANS (description), 13.0f, { 16, 96, 248, 40 });
-    descriptionLabel->setColour (juce::Label::textColourId, lineColour);
+    descriptionLabel->setColour (juce::Label::textColourId, PanelStyle::accent);
 
     for (auto* label : { pidValueLabel.get(), vidLabel.get(), vidValueLabel.get(), pidLabel.get(), inputsLabel.get(),
                          outputsLabel.get(), descriptionLabel.get() })
@@ -265,7 +261,7 @@ void SettingsUsbDevPortObject::closePanel (bool apply)
 
 void SettingsUsbDevPortObject::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
-    g.setColour (lineColour);
+    g.fillAll (PanelStyle::panelBackground);
+    g.setColour (PanelStyle::accent);
     g.fillRect (16, 32, 448, 1);
 }

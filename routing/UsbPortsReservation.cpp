@@ -1,37 +1,21 @@
 #include "routing/UsbPortsReservation.h"
+#include "ui/PanelStyle.h"
 #include "routing/RouterListCommon.h"
 #include "routing/RouterCommon.h"
 #include "routing/PreviousDevices.h"
-#include "app/MainComponent.h"
+#include "ui/EditorHost.h"
 #include "device/ProductTables.h"
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour lineColour (0xffff7f50);
-    const juce::Colour noticeColour (0xff8e989b);
     const juce::Colour messageColour (0xffff0000);
-
-    juce::Font regularFont (float height)
-    {
-        return juce::Font (height, juce::Font::plain).withTypefaceStyle ("Regular");
-    }
-
-    std::unique_ptr<juce::Label> makeLabel (const juce::String& text, float fontHeight)
-    {
-        auto label = std::make_unique<juce::Label> ("new label", text);
-        label->setFont (regularFont (fontHeight));
-        label->setJustificationType (juce::Justification::centred);
-        label->setEditable (false, false, false);
-        return label;
-    }
 
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& text, const juce::String& tooltip)
     {
         auto button = std::make_unique<juce::TextButton> ("new button");
         button->setButtonText (text);
         button->setTooltip (tooltip);
-        button->setColour (juce::TextButton::buttonColourId, lineColour);
+        button->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
         return button;
     }
 
@@ -48,12 +32,12 @@ UsbPortsReservation::UsbPortsReservation (RouterListCommon* gridThatOwnsIt, int 
 {
     setName ("UsbPortsReservation");
 
-    titleLabel = makeLabel (TRANS ("USB Host Ports reservation"), 15.0f);
-    titleLabel->setColour (juce::Label::backgroundColourId, backgroundColour);
-    inputsLabel = makeLabel (TRANS ("Inputs"), 14.5f);
-    outputsLabel = makeLabel (TRANS ("Outputs"), 14.5f);
-    messageLabel = makeLabel ("-", 13.0f);
-    messageLabel->setColour (juce::Label::backgroundColourId, backgroundColour);
+    titleLabel = PanelStyle::makeLabel ("new label", TRANS ("USB Host Ports reservation"), 15.0f, juce::Justification::centred);
+    titleLabel->setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
+    inputsLabel = PanelStyle::makeLabel ("new label", TRANS ("Inputs"), 14.5f, juce::Justification::centred);
+    outputsLabel = PanelStyle::makeLabel ("new label", TRANS ("Outputs"), 14.5f, juce::Justification::centred);
+    messageLabel = PanelStyle::makeLabel ("new label", "-", 13.0f, juce::Justification::centred);
+    messageLabel->setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
     messageLabel->setColour (juce::Label::textColourId, messageColour);
 
     for (auto* label : { titleLabel.get(), inputsLabel.get(), outputsLabel.get(), messageLabel.get() })
@@ -103,9 +87,9 @@ UsbPortsReservation::UsbPortsReservation (RouterListCommon* gridThatOwnsIt, int 
 
     auto makeNumberLabel = [this] (int number, const juce::String& tooltip)
     {
-        auto label = makeLabel (juce::String::formatted ("%d", number), 12.5f);
+        auto label = PanelStyle::makeLabel ("new label", juce::String::formatted ("%d", number), 12.5f, juce::Justification::centred);
         label->setTooltip (tooltip);
-        label->setColour (juce::Label::textColourId, noticeColour);
+        label->setColour (juce::Label::textColourId, PanelStyle::noticeColour);
         addAndMakeVisible (*label);
         return label;
     };
@@ -123,8 +107,8 @@ UsbPortsReservation::UsbPortsReservation (RouterListCommon* gridThatOwnsIt, int 
         outputCableCombos[i] = makeCableCombo (TRANS ("Select the USB device Cable Number (CN) for which this output port will be reserved"));
     }
 
-    unconnectedLabel = makeLabel (TRANS ("Unconnected ports"), 14.0f);
-    unconnectedLabel->setColour (juce::Label::backgroundColourId, backgroundColour);
+    unconnectedLabel = PanelStyle::makeLabel ("new label", TRANS ("Unconnected ports"), 14.0f, juce::Justification::centred);
+    unconnectedLabel->setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
     addAndMakeVisible (*unconnectedLabel);
 
     setSize (360, 280);
@@ -153,8 +137,8 @@ bool UsbPortsReservation::isOpen() const
 juce::PropertiesFile* UsbPortsReservation::getPropertiesFile() const
 {
     if (auto* tab = grid != nullptr ? grid->getTab() : nullptr)
-        if (auto* main = tab->getMainComponent())
-            return main->propertiesFile.get();
+        if (auto* host = tab->getHost())
+            return host->getPropertiesFile();
 
     return nullptr;
 }
@@ -789,8 +773,8 @@ void UsbPortsReservation::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     auto r = [w] (double p) { return juce::roundToInt (w * p); };
 
-    g.fillAll (backgroundColour);
-    g.setColour (lineColour);
+    g.fillAll (PanelStyle::panelBackground);
+    g.setColour (PanelStyle::accent);
     g.fillRect (r (0.0333), 14, r (0.9333), 1);
 
     if (h >= 96)

@@ -1,5 +1,7 @@
 #include "settings/FullMap.h"
-#include "app/MainComponent.h"
+#include "ui/PanelStyle.h"
+#include "settings/FullMapWindow.h"
+#include "ui/EditorHost.h"
 
 namespace
 {
@@ -10,7 +12,7 @@ namespace
     }
 }
 
-FullMap::FullMap (MainComponent* owner) : mainComponent (owner)
+FullMap::FullMap (EditorHost* owner) : host (owner)
 {
     setName ("FullMap");
 
@@ -39,7 +41,7 @@ void FullMap::userTriedToCloseWindow()
 
 void FullMap::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff323e44));
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void FullMap::resized()
@@ -52,10 +54,10 @@ void FullMap::refresh()
 {
     ++refreshCount;
 
-    if (mainComponent == nullptr)
+    if (host == nullptr)
         return;
 
-    auto* window = mainComponent->fullMapWindow.get();
+    auto* window = findParentComponentOfClass<FullMapWindow>();
 
     if (window != nullptr)
         window->updateTitle();
@@ -64,7 +66,7 @@ void FullMap::refresh()
     {
         // The toggle of the main component hides a visible window.
         if (window != nullptr && window->isVisible())
-            mainComponent->showFullSettings();
+            host->showFullSettings();
 
         return;
     }

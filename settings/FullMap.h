@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "settings/FullMapList.h"
 
-class MainComponent;
+class EditorHost;
 
 /** The full-settings window's content: a viewport around the list of port rows.
 
@@ -14,7 +14,7 @@ class MainComponent;
 class FullMap : public juce::Component
 {
 public:
-    explicit FullMap (MainComponent* owner);
+    explicit FullMap (EditorHost* owner);
     ~FullMap() override;
 
     void userTriedToCloseWindow() override;
@@ -33,12 +33,12 @@ public:
     /** The row of a port index (null when there is none). */
     FullMapObject* getRow (int index);
     FullMapList& getList() noexcept                 { return *list; }
-    MainComponent* getMainComponent() const noexcept { return mainComponent; }
+    EditorHost* getHost() const noexcept            { return host; }
 
     /** How many times refresh was called. */
     int refreshCount = 0;
 
-    MainComponent* const mainComponent;
+    EditorHost* const host;
     juce::Viewport viewport { "new viewport" };
 
 private:

@@ -1,9 +1,10 @@
 #include "settings/FullMapObject.h"
+#include "ui/PanelStyle.h"
 #include "settings/FullMap.h"
 #include "settings/FullMapLayout.h"
 #include "settings/FullMapMapperTexts.h"
 #include "settings/FullMapRowTexts.h"
-#include "app/LayoutRules.h"
+#include "ui/LayoutRules.h"
 
 #include <optional>
 
@@ -13,9 +14,7 @@
 
 namespace
 {
-    const juce::Colour accent (0xffff7f50);
     const juce::Colour caption (0xffc0c0c0);
-    const juce::Colour panel (0xff323e44);
     const juce::Colour mapperNumber (0xffeb663e);
     constexpr int mapperLine1 = 43, mapperLine2 = 62, mapperLabelHeight = 24;
 
@@ -88,7 +87,7 @@ std::array<juce::Label*, 12> FullMapObject::MapperLabels::all()
 FullMapObject::FullMapObject (FullMapList* owner, int port) : portIndex (port), list (owner)
 {
     for (auto* group : { &mappersGroup, &inputFiltersGroup, &outputFiltersGroup })
-        group->setColour (juce::GroupComponent::textColourId, accent);
+        group->setColour (juce::GroupComponent::textColourId, PanelStyle::accent);
 
     inputFiltersGroup.setColour (juce::GroupComponent::outlineColourId, juce::Colour (0xff8e989b));
 
@@ -103,17 +102,17 @@ FullMapObject::FullMapObject (FullMapList* owner, int port) : portIndex (port), 
         style (*messages, 13.5f, juce::Justification::centredTop);
 
     style (noMapperLabel, 13.5f, juce::Justification::centred);
-    noMapperLabel.setColour (juce::Label::backgroundColourId, panel);
+    noMapperLabel.setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
 
     for (auto* name : { &inputName, &outputName })
     {
         style (*name, 15.0f, juce::Justification::centred, juce::Colours::white);
-        name->setColour (juce::Label::backgroundColourId, panel);
+        name->setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
         name->setColour (juce::Label::outlineColourId, juce::Colour (0xfff0f8ff));
     }
 
     for (auto* label : { &sync24SourceLabel, &sync24OutputLabel, &trsLabel })
-        style (*label, 13.0f, juce::Justification::centredTop, accent);
+        style (*label, 13.0f, juce::Justification::centredTop, PanelStyle::accent);
 
     sync24SourceLabel.setTooltip ("This input is configured as the MIDI source that will trigger Sync-24 signals\n");
     sync24OutputLabel.setTooltip ("This MIDI Output is configured as a Sync-24 Output\n");
@@ -153,9 +152,9 @@ FullMapObject::~FullMapObject()
 }
 
 //==============================================================================
-MainComponent* FullMapObject::getMainComponent() const
+EditorHost* FullMapObject::getHost() const
 {
-    return list != nullptr && list->fullMap != nullptr ? list->fullMap->getMainComponent() : nullptr;
+    return list != nullptr && list->fullMap != nullptr ? list->fullMap->getHost() : nullptr;
 }
 
 void FullMapObject::refreshAll()
@@ -382,7 +381,7 @@ void FullMapObject::paint (juce::Graphics& g)
 
     // The joints between the name and its input filter box, the input and mapper boxes, and the
     // output filter box and its name.
-    g.setColour (accent);
+    g.setColour (PanelStyle::accent);
     g.fillRect (R (0.0884) - R (0.0214), 91, R (0.0214), 2);
     g.fillRect (R (0.3161) - R (0.0214) / 2, 92, R (0.0214), 2);
     g.fillRect (R (0.9), 92, R (0.0214), 2);

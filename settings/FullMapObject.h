@@ -6,7 +6,7 @@
 #include <array>
 
 class FullMapList;
-class MainComponent;
+class EditorHost;
 
 /** One row of the full-settings window: everything the current preset does with one port.
 
@@ -54,7 +54,8 @@ public:
     void setOutputNameColour (juce::Colour);
 
     bool usesPortInMapper (int mapperIndex) const;
-    MainComponent* getMainComponent() const;
+    /** The window that holds the full view of this row; null when the row has no list. */
+    EditorHost* getHost() const;
 
     /** The labels of a mapper shown in this row, or null. */
     MapperLabels* getShownMapperLabels (int mapperIndex) const;

@@ -1,11 +1,11 @@
 #include "settings/FullMapWindow.h"
 #include "settings/FullMap.h"
 #include "settings/FullMapRowTexts.h"
-#include "app/MainComponent.h"
+#include "ui/EditorHost.h"
 
-FullMapWindow::FullMapWindow (const juce::String& title, juce::Colour background, MainComponent* owner)
+FullMapWindow::FullMapWindow (const juce::String& title, juce::Colour background, EditorHost* owner)
     : DocumentWindow (title, background, DocumentWindow::allButtons, true),
-      mainComponent (owner)
+      host (owner)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
@@ -20,8 +20,8 @@ FullMapWindow::FullMapWindow (const juce::String& title, juce::Colour background
 
 FullMapWindow::~FullMapWindow()
 {
-    if (mainComponent != nullptr)
-        mainComponent->fullSettingsShown = false;
+    if (host != nullptr)
+        host->fullSettingsClosed();
 
     // Nobody reaches the content any more while the window deletes it.
     fullMap = nullptr;
@@ -30,8 +30,8 @@ FullMapWindow::~FullMapWindow()
 
 void FullMapWindow::closeButtonPressed()
 {
-    if (mainComponent != nullptr)
-        mainComponent->fullSettingsShown = false;
+    if (host != nullptr)
+        host->fullSettingsClosed();
 
     setVisible (false);
 }
@@ -48,9 +48,8 @@ void FullMapWindow::updateTitle()
 
     juce::String fileName;
 
-    if (mainComponent != nullptr)
-        if (auto* presets = mainComponent->getPresets())
-            fileName = presets->presetFileNames[device->currentPreset % MidiController::numPresetRows];
+    if (host != nullptr)
+        fileName = host->getPresetFileName (device->currentPreset % MidiController::numPresetRows);
 
     setName (FullMapRowTexts::windowTitle (*device, fileName));
 }

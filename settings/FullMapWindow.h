@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainComponent;
+class EditorHost;
 class FullMap;
 
 /** The "Full settings" window: a read-only summary of every port's settings in the current preset.
@@ -14,15 +14,15 @@ class FullMap;
 class FullMapWindow : public juce::DocumentWindow
 {
 public:
-    FullMapWindow (const juce::String& title, juce::Colour background, MainComponent* owner);
+    FullMapWindow (const juce::String& title, juce::Colour background, EditorHost* owner);
     ~FullMapWindow() override;
 
-    /** Hides the window (it is kept for the next time) and clears the main component's flag. */
+    /** Hides the window (it is kept for the next time) and tells the host it is closed. */
     void closeButtonPressed() override;
     /** "Full settings [Active preset: %d]", with the preset's file name when it has one. */
     void updateTitle();
 
-    MainComponent* mainComponent;
+    EditorHost* host;
     /** The window's content (owned by the window); null once the window is going. */
     FullMap* fullMap = nullptr;
 

@@ -1,5 +1,5 @@
 #include "settings/JsonScanner.h"
-#include "app/Utf8Text.h"
+#include "files/Utf8Text.h"
 
 //==============================================================================
 bool JsonScanner::Token::hasText() const

@@ -1,7 +1,7 @@
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileReader.h"
 #include "settings/PresetName.h"
-#include "app/UserFileReader.h"
+#include "files/UserFileReader.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetFileContents.h"
 #include "settings/PresetName.h"
-#include "app/UserFileWriter.h"
+#include "files/UserFileWriter.h"
 
 #ifndef PELLION_APP_VERSION
  #define PELLION_APP_VERSION "8.6"

@@ -1,6 +1,8 @@
 #include "settings/Presets.h"
-#include "app/LayoutRules.h"
-#include "app/MainComponent.h"
+#include "ui/PanelStyle.h"
+#include "ui/LayoutRules.h"
+#include "ui/EditorHost.h"
+#include "ui/BoxPresenter.h"
 #include "device/MidiController.h"
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileWriter.h"
@@ -14,8 +16,6 @@
 
 namespace
 {
-    const juce::Colour backgroundColour (0xff323e44);
-    const juce::Colour buttonColour (0xffff7f50);
 
     constexpr int warningMs = 2000;
     const char* const presetFilePattern = "*.pvp";
@@ -27,7 +27,7 @@ namespace
 
     void setUpLabel (juce::Label& label, float fontHeight)
     {
-        label.setFont (juce::Font (fontHeight, juce::Font::plain).withTypefaceStyle ("Regular"));
+        label.setFont (PanelStyle::regularFont (fontHeight));
         label.setJustificationType (juce::Justification::centred);
         label.setEditable (false, false, false);
         label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
@@ -36,7 +36,7 @@ namespace
 }
 
 //==============================================================================
-Presets::Presets (MainComponent* ownerComponent) : owner (ownerComponent)
+Presets::Presets (EditorHost* ownerComponent) : owner (ownerComponent)
 {
     setName ("Presets");
 
@@ -45,7 +45,7 @@ Presets::Presets (MainComponent* ownerComponent) : owner (ownerComponent)
 
     buttonLoadSinglePreset.setTooltip (TRANS ("Load a single preset from file\n"));
     buttonLoadSinglePreset.setButtonText (TRANS ("Load"));
-    buttonLoadSinglePreset.setColour (juce::TextButton::buttonColourId, buttonColour);
+    buttonLoadSinglePreset.setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
     buttonLoadSinglePreset.addListener (this);
     addAndMakeVisible (buttonLoadSinglePreset);
 
@@ -54,7 +54,7 @@ Presets::Presets (MainComponent* ownerComponent) : owner (ownerComponent)
     addAndMakeVisible (fileLabel);
 
     setUpLabel (messageLabel, 13.5f);
-    messageLabel.setColour (juce::Label::backgroundColourId, backgroundColour);
+    messageLabel.setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
     messageLabel.setColour (juce::Label::textColourId, juce::Colour (0xffff0000));
     addChildComponent (messageLabel);
 
@@ -68,7 +68,7 @@ Presets::Presets (MainComponent* ownerComponent) : owner (ownerComponent)
 
     buttonSaveSinglePreset.setTooltip (TRANS ("Save a single preset to file\n"));
     buttonSaveSinglePreset.setButtonText (TRANS ("Save"));
-    buttonSaveSinglePreset.setColour (juce::TextButton::buttonColourId, buttonColour);
+    buttonSaveSinglePreset.setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
     buttonSaveSinglePreset.addListener (this);
     addAndMakeVisible (buttonSaveSinglePreset);
 
@@ -95,7 +95,7 @@ Presets::~Presets()
 //==============================================================================
 void Presets::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void Presets::resized()
@@ -284,8 +284,7 @@ void Presets::sendPresetName (int preset, const juce::String& name)
     auto* device = getDevice();
 
     if (device != nullptr && PresetName::storeAndSend (*device, preset, name) && owner != nullptr)
-        if (auto* fullMap = owner->getFullMap())
-            fullMap->refresh();
+        owner->refreshFullSettings();
 }
 
 //==============================================================================
@@ -309,8 +308,7 @@ juce::String Presets::savePresetFile (const juce::URL& file, int preset)
         setPresetItemText (p, result.presetName);
 
         if (owner != nullptr)
-            if (auto* fullMap = owner->getFullMap())
-                fullMap->refresh();
+            owner->refreshFullSettings();
     }
 
     if (presetSelector.comboBox.getSelectedItemIndex() == p)
@@ -429,7 +427,7 @@ void Presets::askForStorageAccess (std::function<void()> then)
             return;
 
         if (! granted && bar->owner != nullptr)
-            bar->owner->boxPresenter.show (juce::MessageBoxOptions()
+            bar->owner->getBoxPresenter().show (juce::MessageBoxOptions()
                                                .withIconType (juce::MessageBoxIconType::WarningIcon)
                                                .withTitle (TRANS ("Permissions warning"))
                                                .withMessage (TRANS ("External storage access permission not granted, some files may be inaccessible."))
@@ -442,7 +440,7 @@ void Presets::askForStorageAccess (std::function<void()> then)
 void Presets::showErrorBox (const juce::String& text)
 {
     if (owner != nullptr)
-        owner->boxPresenter.show (juce::MessageBoxOptions()
+        owner->getBoxPresenter().show (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::InfoIcon)
                                       .withTitle (TRANS ("Error"))
                                       .withMessage (text)
@@ -488,7 +486,7 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
                             .withButton (TRANS (saveFilesButton))
                             .withButton (TRANS (stayOpenButton));
 
-    owner->boxPresenter.show (prompt, staying, [bar, files = std::move (files), carryOn, stayOpen] (int result)
+    owner->getBoxPresenter().show (prompt, staying, [bar, files = std::move (files), carryOn, stayOpen] (int result)
     {
         if (result == BoxPresenter::resultOfButton (dontSave, numButtons))
             return carryOn();
@@ -519,7 +517,7 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
         BoxPresenter::Guard stayingAfterFailure;
         stayingAfterFailure.safeButton = stayAfterFailure;
 
-        bar->owner->boxPresenter.show (juce::MessageBoxOptions()
+        bar->owner->getBoxPresenter().show (juce::MessageBoxOptions()
                                            .withIconType (juce::MessageBoxIconType::WarningIcon)
                                            .withTitle (TRANS ("Error"))
                                            .withMessage (TRANS (saveFailedText) + "\n\n" + failures.joinIntoString ("\n\n"))

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "app/EditorPanel.h"
+#include "ui/EditorPanel.h"
 #include "settings/ComboBoxWithListener.h"
 #include "settings/PresetFileRecords.h"
 
-class MainComponent;
+class EditorHost;
 
 /** The preset bar: shows the active preset of the product and lets the user choose another one,
     rename it, load it from a preset file and save it into one. It remembers which file each preset
@@ -17,7 +17,7 @@ class Presets : public juce::Component,
                 public EditorPanel
 {
 public:
-    explicit Presets (MainComponent* owner);
+    explicit Presets (EditorHost* owner);
     ~Presets() override;
 
     //==============================================================================
@@ -106,7 +106,7 @@ public:
     void buttonClicked (juce::Button*) override;
 
     //==============================================================================
-    MainComponent* owner;
+    EditorHost* owner;
     /** The chooser of the last file dialog. */
     std::unique_ptr<juce::FileChooser> fileChooser;
     /** Which file each preset was last read from or written to, and what the files hold. */

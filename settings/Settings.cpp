@@ -1,10 +1,10 @@
 #include "settings/Settings.h"
-#include "settings/SettingsLook.h"
+#include "ui/PanelStyle.h"
 #include "settings/DeviceSettingTabs.h"
 #include "settings/UsbProductName.h"
 #include "device/MidiController.h"
-#include "app/LayoutRules.h"
-#include "app/MainComponent.h"
+#include "ui/LayoutRules.h"
+#include "ui/EditorHost.h"
 #include "device/DeviceClock.h"
 
 namespace
@@ -18,23 +18,23 @@ namespace
     }
 }
 
-Settings::Settings (MainComponent* owner) : mainComponent (owner)
+Settings::Settings (EditorHost* owner) : host (owner)
 {
     setName ("Settings");
     resetSlots();
 
-    SettingsLook::styleGroup (midiSettingsGroup, TRANS ("MIDI Settings"));
+    PanelStyle::styleGroup (midiSettingsGroup, TRANS ("MIDI Settings"));
 
-    SettingsLook::styleList (inputPortCombo, {}, TRANS ("No MIDI input found"), TRANS ("This list is not selectable, it should not be modified"));
-    SettingsLook::styleList (outputPortCombo, {}, TRANS ("No MIDI Output found"), TRANS ("This list is not selectable, it should not be modified"));
-    SettingsLook::styleLabel (midiInputLabel, "MIDI Input", TRANS ("MIDI Input\n"), 15.0f);
-    SettingsLook::styleLabel (midiOutputLabel, "MIDI Output", TRANS ("MIDI Output\n"), 15.0f);
+    PanelStyle::styleList (inputPortCombo, {}, TRANS ("No MIDI input found"), TRANS ("This list is not selectable, it should not be modified"));
+    PanelStyle::styleList (outputPortCombo, {}, TRANS ("No MIDI Output found"), TRANS ("This list is not selectable, it should not be modified"));
+    PanelStyle::styleLabel (midiInputLabel, "MIDI Input", TRANS ("MIDI Input\n"), 15.0f);
+    PanelStyle::styleLabel (midiOutputLabel, "MIDI Output", TRANS ("MIDI Output\n"), 15.0f);
 
-    SettingsLook::styleList (productCombo, TRANS ("Auto"), TRANS ("Auto"),
+    PanelStyle::styleList (productCombo, TRANS ("Auto"), TRANS ("Auto"),
                              TRANS ("In case of multiple devices are connected to the software, you can select here which device to connect to"));
-    SettingsLook::styleLabel (productLabel, "Product", TRANS ("Product"), 15.9f);
+    PanelStyle::styleLabel (productLabel, "Product", TRANS ("Product"), 15.9f);
 
-    SettingsLook::styleButton (rescanButton, "Refresh", TRANS ("Rescan MIDI"), {});
+    PanelStyle::styleButton (rescanButton, "Refresh", TRANS ("Rescan MIDI"), {});
 
     autoDetectToggle.setName ("new toggle button");
     autoDetectToggle.setButtonText (TRANS ("Auto detect"));
@@ -42,17 +42,17 @@ Settings::Settings (MainComponent* owner) : mainComponent (owner)
                                         "This should be left to automatic mode unless you are using special routing on MacOS"));
     autoDetectToggle.setToggleState (true, juce::dontSendNotification);
 
-    SettingsLook::styleButton (connectButton, "Connect", "Connect", TRANS ("Click to connect to the selected product"));
+    PanelStyle::styleButton (connectButton, "Connect", "Connect", TRANS ("Click to connect to the selected product"));
 
     deviceTabs.setTabBarDepth (28);
 
-    SettingsLook::styleLabel (usbNameLabel, "new label", TRANS ("USB String name"), 15.0f);
-    SettingsLook::styleButton (applyButton, "Apply", "Apply", TRANS ("Click to update USB product name."));
+    PanelStyle::styleLabel (usbNameLabel, "new label", TRANS ("USB String name"), 15.0f);
+    PanelStyle::styleButton (applyButton, "Apply", "Apply", TRANS ("Click to update USB product name."));
     usbNameEditor.setName ("new component");
-    SettingsLook::styleLabel (statusLabel, "new label", {}, 13.0f);
+    PanelStyle::styleLabel (statusLabel, "new label", {}, 13.0f);
     statusLabel.setFont (statusLabel.getFont().withExtraKerningFactor (-0.02f));
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffff0000));
-    SettingsLook::styleButton (resetButton, "Reset", "Reset", TRANS ("Click to reset  USB product name to its default value"));
+    PanelStyle::styleButton (resetButton, "Reset", "Reset", TRANS ("Click to reset  USB product name to its default value"));
 
     for (auto* list : { &inputPortCombo, &outputPortCombo, &productCombo })
         list->addListener (this);
@@ -91,7 +91,7 @@ Settings::~Settings()
 //==============================================================================
 void Settings::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLook::panelBackground);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void Settings::resized()
@@ -191,10 +191,10 @@ void Settings::resetSlots()
 
 void Settings::setSelectedPorts (int inputIndex, int outputIndex, const juce::String& inputId, const juce::String& outputId)
 {
-    if (mainComponent != nullptr)
+    if (host != nullptr)
     {
-        mainComponent->selectedInputIndex = inputIndex;
-        mainComponent->selectedOutputIndex = outputIndex;
+        host->setSelectedPort (true, inputIndex);
+        host->setSelectedPort (false, outputIndex);
     }
 
     if (auto* device = MidiController::getInstance())
@@ -359,17 +359,18 @@ void Settings::applyConnectionMode (bool refillProducts)
         if (device != nullptr && device->upgradeInProgress == 0)
             device->closeConnection();
 
-        juce::Component::SafePointer<MainComponent> safeOwner (mainComponent);
-        DeviceClock::get().callAfter (searchRestartDelayMs, [safeOwner]
+        // The page lives as long as the window that holds it.
+        juce::Component::SafePointer<Settings> safeThis (this);
+        DeviceClock::get().callAfter (searchRestartDelayMs, [safeThis]
         {
-            if (auto* main = safeOwner.getComponent())
-                main->restartDeviceSearch();
+            if (safeThis != nullptr && safeThis->host != nullptr)
+                safeThis->host->restartDeviceSearch();
         });
         return;
     }
 
-    if (mainComponent != nullptr)
-        mainComponent->stopTimer();
+    if (host != nullptr)
+        host->stopDeviceSearch();
 
     rescanButton.setEnabled (true);
     productCombo.setEnabled (true);
@@ -423,8 +424,8 @@ void Settings::takeChosenPort (bool input)
     if (slot < 0)
         return;
 
-    if (mainComponent != nullptr)
-        (input ? mainComponent->selectedInputIndex : mainComponent->selectedOutputIndex) = slot;
+    if (host != nullptr)
+        host->setSelectedPort (input, slot);
 
     if (auto* device = MidiController::getInstance())
         (input ? device->inputIdentifier : device->outputIdentifier) = (input ? inputSlotIdentifiers : outputSlotIdentifiers)[slot];
@@ -439,8 +440,8 @@ void Settings::connect()
     if (device == nullptr || product == 0)
         return;
 
-    if (mainComponent != nullptr)
-        mainComponent->connectionState = product;
+    if (host != nullptr)
+        host->setConnectionState (product);
 
     device->upgradeInProgress = 0;
     device->setProductCode (product);
@@ -486,7 +487,7 @@ void Settings::buttonClicked (juce::Button* button)
 //==============================================================================
 void Settings::addDeviceTab (const juce::String& name, juce::Component& panel)
 {
-    deviceTabs.addTab (TRANS (name), SettingsLook::tabColour, &panel, false);
+    deviceTabs.addTab (TRANS (name), PanelStyle::tabColour, &panel, false);
 }
 
 void Settings::buildDeviceTabs()
@@ -633,9 +634,8 @@ void Settings::updateEnablement (int mode)
 
 void Settings::refreshFullMap()
 {
-    if (mainComponent != nullptr)
-        if (auto* fullMap = mainComponent->getFullMap())
-            fullMap->refresh();
+    if (host != nullptr)
+        host->refreshFullSettings();
 }
 
 //==============================================================================

@@ -9,9 +9,9 @@
 #include "settings/SettingsPowerDown.h"
 #include "settings/SettingsDumpDevDesc.h"
 #include "settings/TextBoxUsbCustomNameListener.h"
-#include "app/EditorPanel.h"
+#include "ui/EditorPanel.h"
 
-class MainComponent;
+class EditorHost;
 
 /** The "Settings" page: how the tool finds the product (automatically, or by hand with "Connect"),
     the product's USB product name, and the sub-tabs of the device settings, rebuilt for each product
@@ -24,7 +24,7 @@ class Settings : public juce::Component,
 public:
     static constexpr int numPortSlots = 8;
 
-    explicit Settings (MainComponent* owner);
+    explicit Settings (EditorHost* owner);
     ~Settings() override;
 
     void paint (juce::Graphics&) override;
@@ -32,7 +32,7 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
 
-    MainComponent* getMainComponent() const noexcept   { return mainComponent; }
+    EditorHost* getHost() const noexcept               { return host; }
 
     //==============================================================================
     /** Scans the computer's MIDI ports, fills the lists and, in automatic mode, chooses
@@ -149,7 +149,7 @@ private:
     void takeChosenPort (bool input);
     void addDeviceTab (const juce::String& name, juce::Component& panel);
 
-    MainComponent* mainComponent;
+    EditorHost* host;
     /** Counts the warnings, so that only the last one shown clears the status line. */
     int warningCount = 0;
 

@@ -1,7 +1,7 @@
 #include "settings/SettingsButton.h"
-#include "settings/SettingsLook.h"
+#include "ui/PanelStyle.h"
 #include "settings/PresetChangeSetting.h"
-#include "app/LayoutRules.h"
+#include "ui/LayoutRules.h"
 
 namespace
 {
@@ -12,7 +12,7 @@ SettingsButton::SettingsButton()
 {
     setName ("SettingsButton");
 
-    SettingsLook::styleGroup (group, TRANS ("Button Settings (Short push)"));
+    PanelStyle::styleGroup (group, TRANS ("Button Settings (Short push)"));
 
     changePresetButton.setButtonText (TRANS ("Change current preset"));
     changePresetButton.setTooltip (TRANS ("Use a short push on the button to change current preset"));
@@ -39,7 +39,7 @@ SettingsButton::~SettingsButton() = default;
 
 void SettingsButton::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLook::panelBackground);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void SettingsButton::resized()

@@ -1,8 +1,9 @@
 #include "settings/SettingsDumpDevDesc.h"
 #include "settings/Settings.h"
-#include "settings/SettingsLook.h"
-#include "app/LayoutRules.h"
-#include "app/MainComponent.h"
+#include "ui/PanelStyle.h"
+#include "ui/LayoutRules.h"
+#include "ui/EditorHost.h"
+#include "ui/BoxPresenter.h"
 
 #if PELLION_HAS_RESOURCES
  #include "BinaryData.h"
@@ -12,7 +13,7 @@ SettingsDumpDevDesc::SettingsDumpDevDesc (Settings* ownerPage) : owner (ownerPag
 {
     setName ("SettingsDumpDevDesc");
 
-    SettingsLook::styleButton (startDumpButton, "new button", TRANS ("Start device dump"),
+    PanelStyle::styleButton (startDumpButton, "new button", TRANS ("Start device dump"),
                                TRANS ("Disconnect Hub if connected, click this button and connect the device which is not "
                                       "recognized, then copy paste the below informations and send to Kelmora support by email"));
     startDumpButton.addListener (this);
@@ -29,7 +30,7 @@ SettingsDumpDevDesc::SettingsDumpDevDesc (Settings* ownerPage) : owner (ownerPag
     // Without a change message: the editor would otherwise set this text again later, over a dump.
     dumpText.setText (TRANS (DescriptorDump::prompt), false);
 
-    SettingsLook::styleLabel (infoLabel, "new label",
+    PanelStyle::styleLabel (infoLabel, "new label",
                               TRANS ("If one USB MIDI device is not recognized when connected to CL/DR/JK/NM product, please "
                                      "disconnect all hubs and devices, then press below button and connect the unrecognized "
                                      "device, then send the below informations to Kelmora support\n"),
@@ -59,7 +60,7 @@ SettingsDumpDevDesc::~SettingsDumpDevDesc() = default;
 
 void SettingsDumpDevDesc::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLook::panelBackground);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void SettingsDumpDevDesc::resized()
@@ -89,8 +90,8 @@ void SettingsDumpDevDesc::startDeviceDump()
 
     clearDump();
 
-    const auto* main = owner != nullptr ? owner->getMainComponent() : nullptr;
-    const auto version = main != nullptr ? main->applicationVersion() : juce::String (PELLION_APP_VERSION);
+    const auto* host = owner != nullptr ? owner->getHost() : nullptr;
+    const auto version = host != nullptr ? host->applicationVersion() : juce::String (PELLION_APP_VERSION);
 
     for (const auto& piece : DescriptorDump::getHeader (*device, version))
         appendText (piece);
@@ -127,8 +128,8 @@ void SettingsDumpDevDesc::copyToClipboard()
                        .withMessage (DescriptorDump::getCopyNoticeMessage())
                        .withButton (TRANS ("OK"));
 
-    if (auto* main = owner != nullptr ? owner->getMainComponent() : nullptr)
-        main->boxPresenter.show (options);
+    if (auto* host = owner != nullptr ? owner->getHost() : nullptr)
+        host->getBoxPresenter().show (options);
 }
 
 void SettingsDumpDevDesc::updateEnablement (int mode)

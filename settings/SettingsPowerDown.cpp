@@ -1,13 +1,13 @@
 #include "settings/SettingsPowerDown.h"
-#include "settings/SettingsLook.h"
+#include "ui/PanelStyle.h"
 #include "settings/PowerDownSetting.h"
-#include "app/LayoutRules.h"
+#include "ui/LayoutRules.h"
 
 SettingsPowerDown::SettingsPowerDown()
 {
     setName ("SettingsPowerDown");
 
-    SettingsLook::styleGroup (group, TRANS ("Power Down Settings"));
+    PanelStyle::styleGroup (group, TRANS ("Power Down Settings"));
 
     wakeUpToggle.setName ("new toggle button");
     wakeUpToggle.setButtonText (TRANS ("Wake-Up from USB device activity"));
@@ -18,10 +18,10 @@ SettingsPowerDown::SettingsPowerDown()
     const auto timeTooltip = TRANS ("Select here the time of inactivity (no button pressed, no MIDI sent or received) before "
                                     "the products automatically enters power down");
     timeList.setName ("new combo box");
-    SettingsLook::styleList (timeList, TRANS ("Select..."), TRANS ("(no choices)"), timeTooltip);
+    PanelStyle::styleList (timeList, TRANS ("Select..."), TRANS ("(no choices)"), timeTooltip);
     timeList.addListener (this);
 
-    SettingsLook::styleLabel (timeLabel, "new label", TRANS ("Time before entering power down"), 15.0f);
+    PanelStyle::styleLabel (timeLabel, "new label", TRANS ("Time before entering power down"), 15.0f);
     timeLabel.setTooltip (timeTooltip);
 
     for (juce::Component* child : { (juce::Component*) &group, (juce::Component*) &wakeUpToggle,
@@ -35,7 +35,7 @@ SettingsPowerDown::~SettingsPowerDown() = default;
 
 void SettingsPowerDown::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLook::panelBackground);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void SettingsPowerDown::resized()

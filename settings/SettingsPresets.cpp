@@ -1,13 +1,13 @@
 #include "settings/SettingsPresets.h"
-#include "settings/SettingsLook.h"
+#include "ui/PanelStyle.h"
 #include "settings/PresetChangeSetting.h"
-#include "app/LayoutRules.h"
+#include "ui/LayoutRules.h"
 
 SettingsPresets::SettingsPresets()
 {
     setName ("SettingsPresets");
 
-    SettingsLook::styleGroup (group, TRANS ("Preset Settings"));
+    PanelStyle::styleGroup (group, TRANS ("Preset Settings"));
 
     struct Caption { juce::Label& label; const char* text; const char* tooltip; };
     const Caption captions[] = {
@@ -18,15 +18,15 @@ SettingsPresets::SettingsPresets()
 
     for (const auto& caption : captions)
     {
-        SettingsLook::styleLabel (caption.label, caption.text, TRANS (caption.text), 13.5f);
+        PanelStyle::styleLabel (caption.label, caption.text, TRANS (caption.text), 13.5f);
         caption.label.setTooltip (TRANS (caption.tooltip));
     }
 
-    SettingsLook::styleList (messageList, "Select...", "Select", TRANS ("Select the MIDI message used to change preset"));
-    SettingsLook::styleList (valueList, {}, {},
+    PanelStyle::styleList (messageList, "Select...", "Select", TRANS ("Select the MIDI message used to change preset"));
+    PanelStyle::styleList (valueList, {}, {},
                              TRANS ("Select the values used to change preset.\n"
                                     "This depends on the number of presets available in the connected device"));
-    SettingsLook::styleList (channelList, {}, {},
+    PanelStyle::styleList (channelList, {}, {},
                              TRANS ("Select the MIDI channel used to change preset\n\nSelect \"Any\" to ignore channel\n"));
 
     enableToggle.setButtonText (TRANS ("Enable changing preset from MIDI messages"));
@@ -61,7 +61,7 @@ SettingsPresets::~SettingsPresets() = default;
 
 void SettingsPresets::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLook::panelBackground);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void SettingsPresets::resized()

@@ -1,7 +1,7 @@
 #include "settings/SettingsSync24.h"
-#include "settings/SettingsLook.h"
+#include "ui/PanelStyle.h"
 #include "settings/Sync24Setting.h"
-#include "app/LayoutRules.h"
+#include "ui/LayoutRules.h"
 
 namespace
 {
@@ -14,7 +14,7 @@ SettingsSync24::SettingsSync24()
     setName ("SettingsSync24");
 
     inputList.setName ("new combo box");
-    SettingsLook::styleList (inputList, TRANS ("Select a USB or MIDI input..."), TRANS ("(no choices)"),
+    PanelStyle::styleList (inputList, TRANS ("Select a USB or MIDI input..."), TRANS ("(no choices)"),
                              TRANS ("Select which USB or MIDI Input will trigger SYNC-24 signals\n"));
     inputList.addListener (this);
 
@@ -33,7 +33,7 @@ SettingsSync24::~SettingsSync24() = default;
 
 void SettingsSync24::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLook::panelBackground);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void SettingsSync24::resized()

@@ -1,8 +1,8 @@
 #include "settings/SettingsTRSTypes.h"
 #include "settings/Settings.h"
-#include "settings/SettingsLook.h"
+#include "ui/PanelStyle.h"
 #include "settings/TrsTypeSetting.h"
-#include "app/LayoutRules.h"
+#include "ui/LayoutRules.h"
 
 namespace
 {
@@ -13,7 +13,7 @@ SettingsTRSTypes::SettingsTRSTypes (Settings* ownerPage) : owner (ownerPage)
 {
     setName ("SettingsTRSTypes");
 
-    SettingsLook::styleGroup (group, TRANS ("TRS Output"));
+    PanelStyle::styleGroup (group, TRANS ("TRS Output"));
 
     typeAButton.setButtonText (TRANS ("Type A"));
     typeAButton.setTooltip (TRANS ("Check this to setup TRS output Type A"));
@@ -30,12 +30,12 @@ SettingsTRSTypes::SettingsTRSTypes (Settings* ownerPage) : owner (ownerPage)
     typeAButton.setToggleState (true, juce::dontSendNotification);
 
     outputList.setName ("new combo box");
-    SettingsLook::styleList (outputList, TRANS ("Select a TRS Output..."), TRANS ("(no choices)"),
+    PanelStyle::styleList (outputList, TRANS ("Select a TRS Output..."), TRANS ("(no choices)"),
                              TRANS ("Select here which TRS output to configure\n"
                                     "TRS inputs are compatible with Type A and B without configuration"));
     outputList.addListener (this);
 
-    SettingsLook::styleLabel (noteLabel, "new label", TRANS ("TRS inputs are compatible with Type A and B without configuration"),
+    PanelStyle::styleLabel (noteLabel, "new label", TRANS ("TRS inputs are compatible with Type A and B without configuration"),
                               13.0f, juce::Justification::centred);
     noteLabel.setFont (juce::Font (13.0f, juce::Font::italic));
     noteLabel.setColour (juce::Label::textColourId, juce::Colour (0xffb7b7b7));
@@ -51,7 +51,7 @@ SettingsTRSTypes::~SettingsTRSTypes() = default;
 
 void SettingsTRSTypes::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLook::panelBackground);
+    g.fillAll (PanelStyle::panelBackground);
 }
 
 void SettingsTRSTypes::resized()

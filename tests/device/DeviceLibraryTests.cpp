@@ -59,13 +59,3 @@ TEST (DeviceLibrary, ReadsASimulatedProductWithoutAnyWindow)
     device.closeOutput();
     MidiPortSystem::install (nullptr);
 }
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    juce::MessageManager::getInstance();
-    const int result = RUN_ALL_TESTS();
-    MidiController::deleteInstance();
-    juce::MessageManager::deleteInstance();
-    return result;
-}

@@ -1,0 +1,199 @@
+#include "support/app/DemoSession.h"
+
+#include <gtest/gtest.h>
+
+/* A firmware upgrade in the demo build, as a person makes it: the image loaded from a HEX file
+   through the Firmware tab, the upgrade started, and afterwards the tool used again. The demo's
+   simulated Jorvek cannot be unplugged by hand, so it comes back by itself as a replug would. */
+
+namespace
+{
+    // Window positions: the tab bar, the Firmware tab's controls, the file dialog (600 x 500,
+    // centred on the screen), and the router tab's first USB-C virtual input and second output.
+    const juce::Point<int> firmwareTab { 560, 14 }, routerTab { 400, 14 };
+    const juce::Point<int> manualUpdate { 347, 78 }, loadFirmware { 305, 131 }, startUpgrade { 495, 131 };
+    const juce::Point<int> dialogPathBox { 300, 110 }, dialogFirstEntry { 160, 137 }, dialogOpen { 645, 526 };
+    const juce::Rectangle<int> dialogTitle { 100, 48, 600, 30 };
+    const juce::Point<int> firstVirtualInput { 142, 94 }, secondVirtualOutput { 574, 126 };
+
+    /** An image for a host core (product id 38: the Jorvek's, flash from 0x3000) as Intel HEX text. */
+    juce::String jorvekFirmwareHex (juce::uint8 productId)
+    {
+        std::vector<juce::uint8> bytes { 0xC0, 0xDE, 0xFA, 0xCE, productId, 0x01, 0x02, 0x03, 0xC0, 0xDE, 0xFA, 0xCE };
+
+        while (bytes.size() < 600)
+            bytes.push_back ((juce::uint8) (bytes.size() * 37 + 11));
+
+        auto record = [] (int type, int address, const juce::uint8* data, int size)
+        {
+            auto line = juce::String::formatted (":%02X%04X%02X", size, address & 0xFFFF, type);
+            int sum = size + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
+
+            for (int i = 0; i < size; ++i)
+            {
+                line << juce::String::formatted ("%02X", data[i]);
+                sum += data[i];
+            }
+
+            return line + juce::String::formatted ("%02X\n", (-sum) & 0xFF);
+        };
+
+        const juce::uint8 upperAddress[] = { 0, 0 };
+        auto text = record (0x04, 0, upperAddress, 2);
+
+        for (int offset = 0; offset < (int) bytes.size(); offset += 32)
+            text << record (0x00, 0x3000 + offset, bytes.data() + offset, juce::jmin (32, (int) bytes.size() - offset));
+
+        return text + ":00000001FF\n";
+    }
+
+    /** Loads the one file of a folder through the Firmware tab's file dialog ("Manual update" on):
+        the dialog's name box takes no typing, so the folder is typed into its path box and the
+        one file in it is chosen. False when no dialog came. */
+    bool loadFirmwareFrom (DemoSession& demo, const juce::File& folder)
+    {
+        demo.click (loadFirmware);
+
+        if (! demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 5000))
+            return false;
+
+        demo.click (dialogPathBox);
+        demo.key ("ctrl+a");
+        demo.type (folder.getFullPathName());
+        demo.key ("Return");
+        juce::Thread::sleep (500);
+        demo.click (dialogFirstEntry);
+        demo.click (dialogOpen);
+        return true;
+    }
+}
+
+/** The demo with one firmware file in a folder of its home, connected to its Jorvek, on its
+    Firmware tab with "Manual update" ticked. */
+class FirmwareUpgradeDemo : public ::testing::Test
+{
+protected:
+    void startWithImage (juce::uint8 productId)
+    {
+        if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+            GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile ("image.hex").replaceWithText (jorvekFirmwareHex (productId)));
+        ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+        ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+        demo.click (firmwareTab);
+        juce::Thread::sleep (300);
+        demo.click (manualUpdate);
+        juce::Thread::sleep (300);
+    }
+
+    DemoSession demo;
+    const juce::File folder = demo.home.getChildFile ("firmware");
+};
+
+TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEditorsWork)
+{
+    startWithImage (38);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    // The image, loaded by hand.
+    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 5000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    // The upgrade: restart into the bootloader, programming, the request to disconnect.
+    demo.click (startUpgrade);
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    // The product goes as if unplugged, comes back, is read again, and a route click reaches it.
+    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "No device connected", false, 15000))
+        << (demo.keepFiles = true, "the product did not go: ") << demo.readText (DemoSession::infoLine(), false);
+    ASSERT_TRUE (demo.waitUntilConnected (30000)) << (demo.keepFiles = true, "the product did not come back");
+    const auto writesBefore = demo.productWrites().size();
+    demo.click (routerTab);
+    juce::Thread::sleep (300);
+    demo.click (firstVirtualInput);
+    juce::Thread::sleep (300);
+    demo.click (secondVirtualOutput);
+
+    const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000);
+    demo.keepFiles = ! written;
+    ASSERT_TRUE (written) << "product writes: " << demo.productWrites().joinIntoString (" | ");
+    EXPECT_EQ (demo.productWrites().size(), writesBefore + 1);
+}
+
+namespace
+{
+    // The mismatch box, centred on the window: the lines of its message.
+    const juce::Rectangle<int> mismatchMessage { 210, 262, 440, 42 };
+    const juce::Point<int> mismatchMiddle { 400, 300 };
+}
+
+// An image for another product (the Gavrel's host core, id 36) while the Jorvek is connected:
+// Return and Escape at the box that warns of a bricked product both leave no image loaded, and
+// "Start upgrade" starts nothing.
+TEST_F (FirmwareUpgradeDemo, TheKeysAtTheMismatchBoxUpgradeNothing)
+{
+    startWithImage (36);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    for (auto* key : { "Return", "Escape" })
+    {
+        SCOPED_TRACE (key);
+        ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+        ASSERT_TRUE (demo.waitForText (mismatchMessage, "bricked", false, 10000, false))
+            << (demo.keepFiles = true, "no mismatch box; read: ") << demo.readText (mismatchMessage, false, false);
+        demo.moveMouse (mismatchMiddle);
+        demo.key (key);
+        ASSERT_TRUE (demo.waitForTextGone (mismatchMessage, "bricked", false, 10000, false)) << (demo.keepFiles = true, "the box stayed");
+
+        // No image: "Start upgrade" is inactive, and a click on it restarts nothing.
+        demo.click (startUpgrade);
+        EXPECT_FALSE (demo.waitForText (DemoSession::statusLine(), "Bootloader", true, 3000))
+            << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+        EXPECT_FALSE (demo.readText (DemoSession::statusLine(), true).contains ("loaded with warning"));
+    }
+
+    EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
+    EXPECT_TRUE (demo.isRunning());
+}
+
+namespace
+{
+    // The quit box while an upgrade runs: its message, centred on the window.
+    const juce::Rectangle<int> quitBoxMessage { 150, 220, 500, 160 };
+}
+
+// The close button pressed while the upgrade runs asks whether to quit; nobody answers, and once
+// the upgrade has finished the question no longer applies: the box goes and the tool stays.
+TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
+{
+    startWithImage (38);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 5000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    demo.click (startUpgrade);
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.pressCloseButton());
+    ASSERT_TRUE (demo.waitForText (quitBoxMessage, "bootloader", false, 10000, false))
+        << (demo.keepFiles = true, "no quit box; read: ") << demo.readText (quitBoxMessage, false, false);
+
+    // The upgrade goes on under the box, and its end takes the box away.
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    EXPECT_TRUE (demo.waitForTextGone (quitBoxMessage, "bootloader", false, 10000, false))
+        << (demo.keepFiles = true, "the box stayed: ") << demo.readText (quitBoxMessage, false, false);
+    EXPECT_TRUE (demo.isRunning());
+}

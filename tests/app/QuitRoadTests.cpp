@@ -1,0 +1,514 @@
+// The road from the close button to the quit, against a simulated product: edits still held by an
+// editor's debounce and a preset load under way reach the product before it is told that the tool
+// goes, and the preset files offered at quit are written, or their failure shown, whatever becomes
+// of the product meanwhile. Every test builds a main component: one per process (ctest).
+
+#include "support/app/PresetBarTestSupport.h"
+#include "support/app/ComponentSearch.h"
+#include "support/app/CurveEditorTestSupport.h"
+#include "support/headless/MessagePump.h"
+#include "app/QuitSequence.h"
+#include "routing/RouterMidi.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ComponentSearch;
+using namespace ChainTest;
+
+namespace
+{
+    bool quitRequested()  { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
+
+    bool isCloseConnection (const juce::MidiMessage& message)
+    {
+        const auto* d = message.getRawData();
+        return message.isSysEx() && message.getRawDataSize() >= 10 && d[6] == SYSX_TYPE_COMMAND && d[7] == SYSX_CMD_CLOSE_CONNECTION;
+    }
+
+    /** The simulated ports, also noting how the tool stood whenever a close-connection request left it. */
+    class WatchedPorts : public ObservedPortSystem
+    {
+    public:
+        struct CloseSeen
+        {
+            bool replyAwaited = false;
+            int firstPendingKind = 0;
+        };
+
+        std::unique_ptr<Output> openOutput (const juce::String& identifier) override
+        {
+            auto port = ObservedPortSystem::openOutput (identifier);
+            return port != nullptr ? std::make_unique<WatchedOutput> (*this, std::move (port)) : nullptr;
+        }
+
+        std::vector<CloseSeen> closes;
+
+    private:
+        class WatchedOutput : public Output
+        {
+        public:
+            WatchedOutput (WatchedPorts& ownerPorts, std::unique_ptr<Output> port) : owner (ownerPorts), inner (std::move (port)) {}
+
+            void sendMessageNow (const juce::MidiMessage& message) override
+            {
+                // The tool sends on its message thread: its state is read as it was when the request left.
+                if (isCloseConnection (message))
+                    if (auto* device = MidiController::getInstance())
+                        owner.closes.push_back ({ device->isAwaitingReply(), device->getFirstPendingKind() });
+
+                inner->sendMessageNow (message);
+            }
+
+            void discardPendingMessages() override  { inner->discardPendingMessages(); }
+
+        private:
+            WatchedPorts& owner;
+            std::unique_ptr<Output> inner;
+        };
+    };
+
+    juce::String hexTable (const juce::uint32* values, int count)
+    {
+        juce::StringArray texts;
+
+        for (int i = 0; i < count; ++i)
+            texts.add (juce::String::toHexString (values[i]));
+
+        return texts.joinIntoString (" ");
+    }
+
+    juce::String hexTable (const juce::uint16* values, int count)
+    {
+        juce::StringArray texts;
+
+        for (int i = 0; i < count; ++i)
+            texts.add (juce::String::toHexString ((int) values[i]));
+
+        return texts.joinIntoString (" ");
+    }
+
+    juce::String mapperTable (const MapperRecord* records, int count)
+    {
+        juce::StringArray texts;
+
+        for (int m = 0; m < count; ++m)
+            for (int w = 0; w < 6; ++w)
+                texts.add (juce::String::toHexString (records[m].getWord (w)));
+
+        return texts.joinIntoString (" ");
+    }
+}
+
+//==============================================================================
+class QuitRoad : public PresetBarFixture
+{
+protected:
+    void SetUp() override
+    {
+        PresetBarFixture::SetUp();
+
+        // No port is open yet: the watched ports take the observed ones' place.
+        watched = std::make_shared<WatchedPorts>();
+        ports = watched;
+        MidiPortSystem::install (ports);
+    }
+
+    /** What the window's close button does. */
+    void pressCloseButton()  { main->quitSequence.begin(); }
+
+    /** The router grid of the tab, built. */
+    RouterListMidi& routerGrid()
+    {
+        auto& grid = *main->getRouter()->getRouterList();
+        grid.rebuildIfScheduled();
+        return grid;
+    }
+
+    /** A route clicked in the router grid, as the user clicks it (a click arrives through the
+        message loop): it waits a second to be written. */
+    void clickRoute (int input, int output)
+    {
+        ASSERT_TRUE (routerGrid().inputButtons[input]->isEnabled());
+        routerGrid().inputButtons[input]->triggerClick();
+        pump (20);
+        ASSERT_TRUE (routerGrid().outputToggles[output]->isEnabled());
+        routerGrid().outputToggles[output]->triggerClick();
+        pump (20);
+    }
+
+    bool waitForOpenBox (int timeoutMs = 10000)
+    {
+        return pumpUntil ([this] { return ! main->openBoxes.empty(); }, timeoutMs);
+    }
+
+    /** Every request the product received, described; the keep-alive bytes left out. */
+    juce::StringArray received (SimulatedProductRunner& product)
+    {
+        EXPECT_TRUE (product.waitUntilIdle (3000));
+        return juce::StringArray::fromLines (requestsOf (product));
+    }
+
+    /** The close-connection went out once, last, while no reply was awaited and nothing waited to go out. */
+    void expectClosedLast (SimulatedProductRunner& product)
+    {
+        const auto requests = received (product);
+        ASSERT_FALSE (requests.isEmpty());
+        EXPECT_EQ (requests[requests.size() - 1], "command 7") << requests.joinIntoString ("\n");
+        EXPECT_EQ (requests.indexOf ("command 7"), requests.size() - 1) << requests.joinIntoString ("\n");
+
+        ASSERT_EQ (watched->closes.size(), 1u);
+        EXPECT_FALSE (watched->closes[0].replyAwaited);
+        EXPECT_EQ (watched->closes[0].firstPendingKind, 0xFF);
+
+        // Every write the product received was acknowledged.
+        int writes = 0, acknowledgements = 0;
+
+        for (auto& r : requests)
+            writes += r.startsWith ("write") ? 1 : 0;
+
+        for (auto& m : product.getSentMessages())
+            acknowledgements += m.getSize() > 7 && static_cast<const juce::uint8*> (m.getData())[6] == SYSX_TYPE_WRITE + 0x40 ? 1 : 0;
+
+        EXPECT_GT (writes, 0);
+        EXPECT_EQ (acknowledgements, writes);
+    }
+
+    std::shared_ptr<WatchedPorts> watched;
+};
+
+//==============================================================================
+class QuitRoadHeldEdit;
+
+/** An edit the user makes in one of the debounced editors, and the kind of the table it changes. */
+struct HeldEditCase
+{
+    const char* name;
+    int kind;
+    std::function<void (QuitRoadHeldEdit&)> edit;
+};
+
+void PrintTo (const HeldEditCase& c, std::ostream* os)  { *os << c.name; }
+
+class QuitRoadHeldEdit : public QuitRoad,
+                         public ::testing::WithParamInterface<HeldEditCase>
+{
+public:
+    using QuitRoad::clickRoute;
+    MainComponent& mainComponent()  { return *main; }
+
+    /** The edited table as the product stores it, and as the tool holds it. */
+    juce::String storeTable (SimulatedProductRunner& product, int kind)
+    {
+        const auto store = product.getProduct().getSettings();
+        const int p = device().currentPreset;
+        const int ports = device().getNumUsbHostPorts() + device().getNumLocalPorts();
+
+        switch (kind)
+        {
+            case kindRouter:         return hexTable (store.routerMasks[p], ports);
+            case kindChannelFilter:  return hexTable (store.filterChannels[p], 2 * ports);
+            case kindMapper:         return mapperTable (store.mappers[p], device().getNumMappers());
+            case kindVelocityCurve:  return hexTable (&store.userCurves[0][0], 4 * MidiController::numCurveWords);
+            default:                 return {};
+        }
+    }
+
+    juce::String modelTable (int kind)
+    {
+        const int p = device().currentPreset;
+        const int ports = device().getNumUsbHostPorts() + device().getNumLocalPorts();
+
+        switch (kind)
+        {
+            case kindRouter:         return hexTable (device().routerMasks[p], ports);
+            case kindChannelFilter:  return hexTable (device().filterChannels[p], 2 * ports);
+            case kindMapper:         return mapperTable (device().mapperRecords[p], device().getNumMappers());
+            case kindVelocityCurve:  return hexTable (&device().userCurves[0][0], 4 * MidiController::numCurveWords);
+            default:                 return {};
+        }
+    }
+};
+
+TEST_P (QuitRoadHeldEdit, TheProductHoldsTheEditBeforeItIsToldThatTheToolGoes)
+{
+    const auto& c = GetParam();
+    auto product = connect();
+    const auto before = storeTable (*product, c.kind);
+
+    c.edit (*this);
+    ASSERT_NE (modelTable (c.kind), before) << "the edit changed nothing";
+    EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_WRITE, c.kind).empty()) << "the edit still waits for its debounce";
+
+    pressCloseButton();
+    ASSERT_TRUE (pumpUntil (quitRequested, 15000)) << main->statusLabel->getText();
+
+    EXPECT_EQ (storeTable (*product, c.kind), modelTable (c.kind));
+    EXPECT_TRUE (main->statusWasShown (QuitSequence::writingStatus));
+    expectClosedLast (*product);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editors, QuitRoadHeldEdit, ::testing::Values (
+    HeldEditCase { "router", kindRouter, [] (QuitRoadHeldEdit& t)
+    {
+        t.clickRoute (16, 25);
+    } },
+    HeldEditCase { "filter", kindChannelFilter, [] (QuitRoadHeldEdit& t)
+    {
+        auto& tab = *t.mainComponent().getFilter();
+        childrenOfType<juce::ComboBox> (tab)[0]->setSelectedId (2, juce::sendNotificationSync);
+        auto& channel = buttonWithText<juce::TextButton> (tab, "5");
+        ASSERT_TRUE (channel.isEnabled());
+        channel.triggerClick();
+        MessagePump::runFor (20);
+    } },
+    HeldEditCase { "mapper", kindMapper, [] (QuitRoadHeldEdit& t)
+    {
+        auto& tab = *t.mainComponent().getMapper();
+        t.mainComponent().tabs->setCurrentTabIndex (1);
+        childrenOfType<juce::TabbedComponent> (tab)[0]->setCurrentTabIndex (0);
+        auto& page = *tab.getPage (0);
+        page.inStatusCombo->setSelectedId (1, juce::sendNotificationSync);
+        page.inputPortCombo->setSelectedId (1, juce::sendNotificationSync);
+        page.outStatusCombo->setSelectedId (2, juce::sendNotificationSync);
+    } },
+    HeldEditCase { "curves", kindVelocityCurve, [] (QuitRoadHeldEdit& t)
+    {
+        auto& main = t.mainComponent();
+        main.tabs->setCurrentTabIndex (1);
+
+        // The editor reads the curves when it first opens; the stroke follows once they are in.
+        buttonWithText<juce::TextButton> (*main.getMapper(), "Edit curves").triggerClick();
+        auto& d = *MidiController::getInstance();
+        ASSERT_TRUE (MessagePump::runUntil ([&d] { return d.waitingForReply == 0 && d.areKnown (kindVelocityCurve, 0, d.getNumVelocityCurves()); }, 5000));
+
+        auto& editor = *main.getMapper()->getCurveEditor();
+        editor.curveSelector.setSelectedId (2, juce::sendNotificationSync);
+        CurveEditorTest::DrawingMouse mouse (editor.drawingArea);
+        mouse.press (0, 127 - 30);
+        mouse.drag (127, 127 - 30);
+        mouse.release();
+    } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST_F (QuitRoad, APresetLoadUnderWayArrivesWholeBeforeTheClose)
+{
+    auto product = connect();
+    const auto file = folder.folder.getChildFile ("Load.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+    product->clearLogs();
+
+    // Every route, channel filter and mapper of the preset differs in the file.
+    const int ports = device().getNumUsbHostPorts() + device().getNumLocalPorts();
+    const int mappers = device().getNumMappers();
+
+    editFile (file, [ports, mappers] (juce::DynamicObject& f)
+    {
+        for (int i = 0; i < ports; ++i)
+            setArrayValue (f, "Router", i, juce::String::toHexString (0x100 + i));
+
+        for (int i = 0; i < 2 * ports; ++i)
+            setArrayValue (f, "FilterChannels", i, juce::String::toHexString (0x200 + i));
+
+        for (int m = 0; m < mappers; ++m)
+            f.getProperty ("Mapper")[m].getDynamicObject()->setProperty ("cfg3", juce::String::toHexString (0x300 + m));
+    });
+
+    // Each answer takes a while, so that the load is still under way when the window is closed.
+    product->setReplyDelay (10);
+    loadFrom (file);
+    ASSERT_TRUE (device().isAwaitingReply()) << "the load's writes are under way";
+    pressCloseButton();
+    ASSERT_TRUE (pumpUntil (quitRequested, 20000)) << main->statusLabel->getText();
+
+    const auto store = product->getProduct().getSettings();
+    const int p = device().currentPreset;
+
+    for (int i = 0; i < ports; ++i)
+        EXPECT_EQ (store.routerMasks[p][i], (juce::uint32) (0x100 + i)) << "route " << i;
+
+    for (int i = 0; i < 2 * ports; ++i)
+        EXPECT_EQ (store.filterChannels[p][i], (juce::uint16) (0x200 + i)) << "channel filter " << i;
+
+    for (int m = 0; m < mappers; ++m)
+        EXPECT_EQ (store.mappers[p][m].cfg3, (juce::uint32) (0x300 + m)) << "mapper " << m;
+
+    expectClosedLast (*product);
+    EXPECT_TRUE (main->boxes.isEmpty()) << "the preset equals its file: nothing to offer";
+}
+
+//==============================================================================
+/** A preset file the user loaded or saved, whose preset then changes, and what happens to it at quit. */
+struct PromptCase
+{
+    const char* name;
+    enum Road { longName, folderGone, productLost, link, readOnly } road;
+    bool written;   ///< otherwise an error box names the file
+};
+
+void PrintTo (const PromptCase& c, std::ostream* os)  { *os << c.name; }
+
+class QuitPrompt : public QuitRoad,
+                   public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P (QuitPrompt, TheFileIsWrittenOrItsFailureShownAndTheQuitWaitsForTheAnswer)
+{
+    const auto& c = GetParam();
+    auto product = connect();
+    auto target = folder.folder.getChildFile ("Set.pvp");    // the file the preset bar keeps
+    auto written = target;                                     // the file that holds the text
+
+    switch (c.road)
+    {
+        case PromptCase::longName:
+        {
+            // Only a file the user loads can have such a name: the tool never makes one.
+            saveTo (target);
+            ASSERT_TRUE (runChainToEnd());
+            written = target = folder.folder.getChildFile ("A preset whose name is long.pvp");
+            ASSERT_TRUE (folder.folder.getChildFile ("Set.pvp").moveFileTo (target));
+            loadFrom (target);
+            break;
+        }
+        case PromptCase::folderGone:
+            written = target = folder.folder.getChildFile ("stick").getChildFile ("Set.pvp");
+            ASSERT_TRUE (target.getParentDirectory().createDirectory());
+            saveTo (target);
+            break;
+        case PromptCase::link:
+            written = folder.folder.getChildFile ("real").getChildFile ("Set.pvp");
+            ASSERT_TRUE (written.getParentDirectory().createDirectory());
+            ASSERT_EQ (symlink ("real/Set.pvp", target.getFullPathName().toRawUTF8()), 0);
+            saveTo (target);
+            ASSERT_TRUE (target.isSymbolicLink() && written.existsAsFile()) << "saved through the link";
+            break;
+        case PromptCase::productLost:
+        case PromptCase::readOnly:
+            saveTo (target);
+            break;
+    }
+
+    ASSERT_TRUE (runChainToEnd());
+    const int preset = device().currentPreset;
+    ASSERT_EQ (presets().presetFileUrls[preset], juce::URL (target).toString (false)) << main->boxes.joinIntoString ("\n");
+    const auto savedText = written.loadFileAsString();
+
+    if (c.road == PromptCase::folderGone)
+        ASSERT_TRUE (target.getParentDirectory().deleteRecursively());
+
+    if (c.road == PromptCase::readOnly)
+        ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+
+    // A route clicked just before the close.
+    clickRoute (16, 25);
+    const auto routesAsked = hexTable (device().routerMasks[preset], MidiController::numRouterRows);
+    pressCloseButton();
+
+    ASSERT_TRUE (waitForOpenBox());
+    ASSERT_EQ (main->openBoxes.front().options.getTitle(), "Save presets file(s)");
+
+    if (c.road == PromptCase::productLost)
+    {
+        product->unplug();
+        ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productNone; }, 5000));
+        ASSERT_EQ (presets().presetFileUrls[preset], "") << "the records are gone";
+    }
+
+    const auto requestsBeforeAnswer = received (*product);
+    ASSERT_TRUE (main->answerBox ("Yes, save file(s)"));
+
+    if (c.written)
+    {
+        ASSERT_TRUE (pumpUntil (quitRequested, 5000));
+
+        const auto writtenFile = juce::JSON::parse (written);
+        ASSERT_TRUE (writtenFile["Router"].isArray()) << written.loadFileAsString();
+
+        juce::StringArray routes;
+        for (auto& route : *writtenFile["Router"].getArray())
+            routes.add (route.toString().toLowerCase());
+
+        EXPECT_EQ (routes.joinIntoString (" "), routesAsked);
+        EXPECT_TRUE (main->openBoxes.empty());
+    }
+    else
+    {
+        pump (700);
+        EXPECT_FALSE (quitRequested()) << "the quit waits for the user's choice";
+        ASSERT_EQ (main->openBoxes.size(), 1u);
+        const auto& box = main->openBoxes.front().options;
+        EXPECT_EQ (box.getTitle(), "Error");
+        EXPECT_TRUE (box.getMessage().contains (target.getFullPathName())) << box.getMessage();
+        EXPECT_TRUE (box.getMessage().contains ("Error: Cannot create output file")) << box.getMessage();
+        EXPECT_EQ (received (*product), requestsBeforeAnswer) << "nothing sent while the box waits";
+        EXPECT_EQ (written.existsAsFile() ? written.loadFileAsString() : juce::String(), c.road == PromptCase::readOnly ? savedText : "");
+
+        ASSERT_TRUE (main->answerBox ("Quit anyway"));
+        ASSERT_TRUE (pumpUntil (quitRequested, 3000));
+    }
+
+    // The product, where it is still there, is told last.
+    if (c.road != PromptCase::productLost)
+        EXPECT_EQ (received (*product).joinIntoString ("\n").fromLastOccurrenceOf ("\n", false, false), "command 7");
+    else
+        EXPECT_TRUE (watched->closes.empty());
+
+    if (c.road == PromptCase::link)
+        EXPECT_TRUE (target.isSymbolicLink());
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, QuitPrompt, ::testing::Values (
+    PromptCase { "longName",    PromptCase::longName,    true },
+    PromptCase { "folderGone",  PromptCase::folderGone,  false },
+    PromptCase { "productLost", PromptCase::productLost, true },
+    PromptCase { "link",        PromptCase::link,        true },
+    PromptCase { "readOnly",    PromptCase::readOnly,    false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (QuitRoad, StayingOpenAfterAFailedSaveSendsNothingAndTheNextCloseAsksAgain)
+{
+    auto product = connect();
+    const auto target = folder.folder.getChildFile ("stick").getChildFile ("Set.pvp");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    saveTo (target);
+    ASSERT_TRUE (runChainToEnd());
+    ASSERT_TRUE (target.getParentDirectory().deleteRecursively());
+
+    clickRoute (16, 25);
+    pressCloseButton();
+    ASSERT_TRUE (waitForOpenBox());
+    ASSERT_TRUE (main->answerBox ("Yes, save file(s)"));
+    ASSERT_TRUE (waitForOpenBox());
+    ASSERT_TRUE (main->answerBox ("Cancel"));
+
+    pump (700);
+    EXPECT_FALSE (quitRequested());
+    EXPECT_TRUE (watched->closes.empty());
+    EXPECT_FALSE (main->quitSequence.isUnderWay());
+
+    // The tool runs on; the next close asks again, and "No" quits.
+    pressCloseButton();
+    ASSERT_TRUE (waitForOpenBox());
+    ASSERT_TRUE (main->answerBox ("No"));
+    ASSERT_TRUE (pumpUntil (quitRequested, 3000));
+    EXPECT_EQ (watched->closes.size(), 1u);
+}
+
+TEST_F (QuitRoad, AProductLostWhileAWriteIsAwaitedEndsTheWaitAtOnce)
+{
+    auto product = connect();
+
+    // The product takes its time to answer: the route's write is still out when it goes.
+    product->setReplyDelay (3000);
+    clickRoute (16, 25);
+    pressCloseButton();
+    ASSERT_TRUE (pumpUntil ([this] { return device().isAwaitingReply(); }, 3000));
+    product->unplug();
+
+    ASSERT_TRUE (pumpUntil (quitRequested, 10000));
+    EXPECT_FALSE (main->deviceAlerts.contains (timeoutAlert)) << "the reply's timeout was not waited for";
+    EXPECT_EQ (device().productCode, productNone) << "the product was let go";
+    EXPECT_TRUE (watched->closes.empty()) << "nothing is sent to a product that is gone";
+}

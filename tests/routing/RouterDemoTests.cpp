@@ -1,0 +1,193 @@
+#include "support/app/DemoSession.h"
+#include <gtest/gtest.h>
+
+// The demo build as a person uses it: the router tab of its window clicked with the mouse, the
+// result read from what its simulated Jorvek carried out and from the status line.
+
+namespace
+{
+    /** Where the routing grid's rows are in the demo's window: the tab's content starts below the tab
+        bar (30 px) and the grid at its top; the output column starts 230 px left of the grid's right
+        edge (the grid is as wide as the window less the scroll bar, 5 px). */
+    juce::Point<int> inputRowCentre (int gridY)   { return { 72 + 70, 30 + gridY + 12 }; }
+    juce::Point<int> outputRowCentre (int gridY)  { return { 795 - 230 + 9, 30 + gridY + 12 }; }
+}
+
+TEST (RouterDemo, AClickOnAnOutputReachesTheProductASecondLater)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+    // The Jorvek's first USB-C virtual input (row at 52), then its second USB-C virtual output (row at 84).
+    ASSERT_TRUE (demo.click (inputRowCentre (52)));
+    juce::Thread::sleep (300);
+    const auto writesBefore = demo.productWrites().size();
+    ASSERT_TRUE (demo.click (outputRowCentre (84)));
+    const auto clicked = juce::Time::getMillisecondCounter();
+
+    const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000);
+    const auto writtenAfter = (int) (juce::Time::getMillisecondCounter() - clicked);
+    demo.keepFiles = ! written;
+    ASSERT_TRUE (written) << "product writes: " << demo.productWrites().joinIntoString (" | ");
+
+    EXPECT_GE (writtenAfter, 800) << "not before the debounce";
+    EXPECT_LE (writtenAfter, 2500);
+
+    const auto writes = demo.productWrites();
+    ASSERT_EQ (writes.size(), writesBefore + 1) << writes.joinIntoString (" | ");
+    // The simulated product starts without routes; the click adds output 17 to the row.
+    EXPECT_EQ (writes[writes.size() - 1], "preset 0 kind 0 item 16: 0x00020000");
+
+    EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "-", true, 3000))
+        << "status line read: " << demo.readText (DemoSession::statusLine(), true);
+}
+
+TEST (RouterDemo, AnInputClickedWhileAWriteWaitsIsSelectedAndEachRowGetsOnlyItsOwnRoute)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+    // The Jorvek's MIDI ports lie below the grid's visible part: two notches of the wheel bring
+    // them up by 88 px (44 a notch). MIDI In 1 and MIDI Out 1 are on the grid's row at 352, the
+    // second ports on the row below.
+    constexpr int scrolled = 88, midi1Row = 352 - scrolled, midi2Row = 384 - scrolled;
+    ASSERT_TRUE (demo.scrollDown ({ 400, 200 }, 2));
+    const juce::Rectangle<int> out1Label (583, 30 + midi1Row, 140, 24), out2Label (583, 30 + midi2Row, 140, 24);
+    ASSERT_TRUE (demo.waitForText (out1Label, "MIDI Out 1", true, 3000)) << "read: " << demo.readText (out1Label, true);
+    ASSERT_TRUE (demo.waitForText (out2Label, "MIDI Out 2", true, 1000)) << "read: " << demo.readText (out2Label, true);
+    const auto writesBefore = demo.productWrites().size();
+
+    // As a new user clicks, all within the second of the debounce.
+    ASSERT_TRUE (demo.click (inputRowCentre (midi1Row)));
+    ASSERT_TRUE (demo.click (outputRowCentre (midi1Row)));
+    ASSERT_TRUE (demo.click (inputRowCentre (midi2Row)));
+    ASSERT_TRUE (demo.click (outputRowCentre (midi2Row)));
+
+    const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 25:", 5000);
+    juce::Thread::sleep (1500);
+    const auto writes = demo.productWrites();
+    demo.keepFiles = ! written;
+    ASSERT_TRUE (written) << "product writes: " << writes.joinIntoString (" | ");
+
+    // The simulated product starts without routes: each row gets its own output, and nothing else.
+    juce::StringArray routerWrites;
+
+    for (int i = writesBefore; i < writes.size(); ++i)
+        if (writes[i].startsWith ("preset 0 kind 0 "))
+            routerWrites.add (writes[i]);
+
+    routerWrites.sort (false);
+    EXPECT_EQ (routerWrites.joinIntoString (" | "),
+               "preset 0 kind 0 item 24: 0x01000000 | preset 0 kind 0 item 25: 0x02000000");
+}
+
+namespace
+{
+    // With the grid scrolled to its end (eight notches of the wheel): MIDI In 1, MIDI In 5's pencil
+    // and MIDI Out 5, the "Ports" button of the keyboard's host input, and the titles of the two
+    // pop-ups, which open left of the window.
+    const juce::Point<int> scrolledMidiIn1 { 142, 42 }, scrolledMidiIn5Pencil { 48, 170 }, scrolledMidiOut5 { 570, 170 };
+    const juce::Point<int> keyboardPorts { 48, 282 };
+    const juce::Rectangle<int> keyboardRow { 72, 270, 140, 24 };
+    const juce::Rectangle<int> portsPanelTitle { -190, 312, 250, 24 }, renameTitle { -110, 238, 240, 24 };
+}
+
+// A click outside an open pop-up, on an output of the selected input, only closes the pop-up: no
+// route is written. The next click on that output writes it.
+TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+    ASSERT_TRUE (demo.scrollDown ({ 400, 200 }, 8));
+    ASSERT_TRUE (demo.waitForText (keyboardRow, "Studio Keys", true, 5000)) << "read: " << demo.readText (keyboardRow, true);
+    demo.click (scrolledMidiIn1);
+
+    struct PopUp { const char* name; juce::Point<int> opener; juce::Rectangle<int> title; const char* titleText; };
+
+    for (const auto& popUp : { PopUp { "cable panel", keyboardPorts, portsPanelTitle, "Studio Keys" },
+                               PopUp { "rename window", scrolledMidiIn5Pencil, renameTitle, "Port rename" } })
+    {
+        const auto writesBefore = demo.productWrites();
+        demo.click (popUp.opener);
+        ASSERT_TRUE (demo.waitForText (popUp.title, popUp.titleText, true, 5000))
+            << (demo.keepFiles = true, popUp.name) << " did not open; read: " << demo.readText (popUp.title, true);
+
+        demo.click (scrolledMidiOut5);
+        ASSERT_TRUE (demo.waitForTextGone (popUp.title, popUp.titleText, true, 10000)) << (demo.keepFiles = true, popUp.name) << " stayed open";
+
+        // A route would be written a second after the click.
+        EXPECT_FALSE (demo.waitForProductWrite ("preset 0 kind 0 ", 3000))
+            << popUp.name << ": " << demo.productWrites().joinIntoString (" | ");
+        EXPECT_EQ (demo.productWrites(), writesBefore) << popUp.name;
+    }
+
+    demo.click (scrolledMidiOut5);
+    EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 24: 0x10000000", 5000))
+        << "the output did not take a click of its own: " << demo.productWrites().joinIntoString (" | ");
+    demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
+}
+
+// While the demo reads a slow product, the router tab says so where it would otherwise say that no
+// device is connected, and its reservation button names no connector before the product's host
+// core is known (the Jorvek's are USB-C).
+TEST (RouterDemo, WhileTheProductIsReadTheTabSaysSo)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    demo.setReplyDelay (60);
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+
+    // The notices under the two host columns (the grid shows nothing else until it is read), the
+    // first USB-C input's row, and the reservation button.
+    const juce::Rectangle<int> inputNotice { 60, 128, 170, 26 }, outputNotice { 555, 128, 180, 26 };
+    const juce::Rectangle<int> firstInputRow { 72, 82, 140, 24 }, reservationButton { 305, 406, 190, 22 };
+    juce::StringArray noticesWhileRead, buttonTexts;
+    bool connected = false;
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+
+    while (! connected && demo.isRunning() && juce::Time::getMillisecondCounter() < end)
+    {
+        demo.takeScreenshot();
+        const bool named = demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro");
+        const auto status = demo.readText (DemoSession::statusLine(), true);
+        connected = named && status == "-";
+        buttonTexts.addIfNotAlreadyThere (demo.readText (reservationButton, true, false));
+
+        // The notices' grey reads best as it is, only larger.
+        if (named && ! connected)
+            for (auto area : { inputNotice, outputNotice })
+                noticesWhileRead.add (demo.readText (area, true, false));
+    }
+
+    ASSERT_TRUE (connected) << "the read did not end";
+    ASSERT_FALSE (noticesWhileRead.isEmpty()) << "the read ended before a look at it";
+
+    for (auto& text : noticesWhileRead)
+        EXPECT_FALSE (text.contains ("No MIDI device")) << text;
+
+    EXPECT_TRUE (noticesWhileRead.joinIntoString (" | ").contains ("Reading information")) << noticesWhileRead.joinIntoString (" | ");
+
+    for (auto& text : buttonTexts)
+        EXPECT_FALSE (text.contains ("USB-A")) << buttonTexts.joinIntoString (" | ");
+
+    // Once read, the tab shows the product's ports and names its connector.
+    EXPECT_TRUE (demo.waitForText (firstInputRow, "USB-C Virtual In 1", true, 5000)) << demo.readText (firstInputRow, true);
+    EXPECT_TRUE (demo.waitForText (reservationButton, "USB-C Host Ports reservation", true, 5000, false))
+        << demo.readText (reservationButton, true, false);
+    demo.keepFiles = ::testing::Test::HasFailure();
+}

@@ -1,0 +1,238 @@
+#include "support/app/DemoSession.h"
+
+#include "support/app/ScreenTools.h"
+#include "support/headless/TestFolders.h"
+#include "support/app/XWindows.h"
+
+using ScreenTools::findTool;
+using ScreenTools::runTool;
+
+DemoSession::DemoSession()
+{
+    folder = TestFolders::makeUnique ("demo-");
+    home = folder.getChildFile ("home");
+    home.getChildFile ("Desktop").createDirectory();
+}
+
+DemoSession::~DemoSession()
+{
+    if (demo.isRunning())
+        demo.kill();
+
+    if (windowSystem != nullptr)
+        XCloseDisplay (static_cast<::Display*> (windowSystem));
+
+    if (display.isRunning())
+        display.kill();
+
+    if (! keepFiles)
+        folder.deleteRecursively();
+}
+
+juce::String DemoSession::findMissingTool()
+{
+    for (auto tool : { "Xvfb", "xdotool", "import", "convert", "tesseract" })
+        if (findTool (tool).isEmpty())
+            return tool;
+
+    return {};
+}
+
+bool DemoSession::start()
+{
+    // A display of its own, so that no other test's window covers the demo's. It ends by itself once
+    // its last client (the demo) has gone.
+    displayName = ScreenTools::startVirtualDisplay (display, screenWidth, screenHeight);
+
+    if (displayName.isEmpty())
+        return false;
+
+    if (auto* x = XOpenDisplay (displayName.toRawUTF8()))
+    {
+        XWindows::internWindowManagerAtoms (x);
+        windowSystem = x;
+    }
+
+    return demo.start (juce::StringArray { "env", "-u", "XAUTHORITY", "HOME=" + home.getFullPathName(),
+                                           "DISPLAY=" + displayName, PELLION_DEMO_BINARY }, 0);
+}
+
+void DemoSession::setReplyDelay (int milliseconds)
+{
+    home.getChildFile ("pellion-demo-reply-delay.txt").replaceWithText (juce::String (milliseconds));
+}
+
+void DemoSession::setProductSetup (const juce::StringArray& writeLines)
+{
+    home.getChildFile ("pellion-demo-product-setup.txt").replaceWithText (writeLines.joinIntoString ("\n") + "\n");
+}
+
+bool DemoSession::isRunning() const
+{
+    return demo.isRunning();
+}
+
+bool DemoSession::waitUntilConnected (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    // The product is plugged in 2 s after start; the read ends some seconds later.
+    while (juce::Time::getMillisecondCounter() < end && isRunning())
+    {
+        juce::Thread::sleep (500);
+        takeScreenshot();
+
+        if (readText (infoLine(), false).contains ("Jorvek Pro") && readText (statusLine(), true) == "-")
+            return true;
+    }
+
+    return false;
+}
+
+bool DemoSession::waitUntilEnded (int timeoutMs)
+{
+    return demo.waitForProcessToFinish (timeoutMs);
+}
+
+bool DemoSession::pressCloseButton()
+{
+    auto* x = static_cast<::Display*> (windowSystem);
+
+    if (x == nullptr)
+        return false;
+
+    const auto windows = XWindows::findWindowsNamed (x, "Pellion Tools");
+
+    if (windows.empty())
+        return false;
+
+    XWindows::pressCloseButtons (x, windows);
+    // The request can wait unread in the demo's X queue until more X traffic comes.
+    XWindows::exposeWindows (x, windows);
+    return true;
+}
+
+juce::File DemoSession::takeScreenshot()
+{
+    screenshot = folder.getChildFile ("screen.png");
+    runTool ({ findTool ("import"), "-display", displayName, "-window", "root", screenshot.getFullPathName() });
+    screenshotImage = {};
+    return screenshot;
+}
+
+juce::Colour DemoSession::colourAt (juce::Point<int> windowPosition)
+{
+    if (! screenshotImage.isValid())
+        screenshotImage = juce::ImageFileFormat::loadFrom (screenshot);
+
+    const auto p = windowPosition + windowOrigin;
+    return screenshotImage.isValid() ? screenshotImage.getPixelAt (p.x, p.y) : juce::Colour();
+}
+
+juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText)
+{
+    return ScreenTools::readText (screenshot, windowArea + windowOrigin, singleLine, lightText, folder.getChildFile ("crop.png"));
+}
+
+bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
+                               bool lightText)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    do
+    {
+        takeScreenshot();
+
+        if (readText (windowArea, singleLine, lightText).contains (wanted))
+            return true;
+
+        juce::Thread::sleep (200);
+    }
+    while (juce::Time::getMillisecondCounter() < end && isRunning());
+
+    return false;
+}
+
+bool DemoSession::waitForTextGone (juce::Rectangle<int> windowArea, const juce::String& text, bool singleLine, int timeoutMs,
+                                   bool lightText)
+{
+    return waitUntil ([&]
+    {
+        takeScreenshot();
+        return ! readText (windowArea, singleLine, lightText).contains (text);
+    }, timeoutMs);
+}
+
+bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
+bool DemoSession::click (juce::Point<int> windowPosition)
+{
+    const auto p = windowPosition + windowOrigin;
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
+                      juce::String (p.x), juce::String (p.y), "click", "1" });
+}
+
+bool DemoSession::moveMouse (juce::Point<int> windowPosition)
+{
+    // Without --sync, which waits for a motion that never comes when the mouse is already there.
+    const auto p = windowPosition + windowOrigin;
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove",
+                      juce::String (p.x), juce::String (p.y) });
+}
+
+bool DemoSession::scrollDown (juce::Point<int> windowPosition, int notches)
+{
+    const auto p = windowPosition + windowOrigin;
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
+                      juce::String (p.x), juce::String (p.y), "click", "--repeat", juce::String (notches), "5" });
+}
+
+bool DemoSession::type (const juce::String& text)
+{
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "type", "--delay", "30", text });
+}
+
+bool DemoSession::key (const juce::String& keyName)
+{
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "key", keyName });
+}
+
+juce::StringArray DemoSession::productWrites() const
+{
+    return juce::StringArray::fromLines (home.getChildFile ("pellion-demo-product-writes.txt").loadFileAsString().trim());
+}
+
+juce::StringArray DemoSession::productCommands() const
+{
+    return juce::StringArray::fromLines (home.getChildFile ("pellion-demo-product-commands.txt").loadFileAsString().trim());
+}
+
+bool DemoSession::waitForProductWrite (const juce::String& linePrefix, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    do
+    {
+        for (auto& line : productWrites())
+            if (line.startsWith (linePrefix))
+                return true;
+
+        juce::Thread::sleep (100);
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+
+    return false;
+}

@@ -1,0 +1,105 @@
+#include "support/app/XWindows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+void XWindows::internWindowManagerAtoms (::Display* display)
+{
+    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                        "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, name, False);
+
+    XSync (display, False);
+}
+
+std::vector<::Window> XWindows::findWindowsOf (::Display* display, pid_t pid)
+{
+    std::vector<::Window> result;
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return result;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+
+        if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                &items, &remaining, &data) == Success && data != nullptr)
+        {
+            XWindowAttributes attributes {};
+
+            if (items == 1 && (pid_t) *reinterpret_cast<unsigned long*> (data) == pid
+                 && XGetWindowAttributes (display, children[i], &attributes) != 0
+                 && attributes.map_state == IsViewable)
+                result.push_back (children[i]);
+
+            XFree (data);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return result;
+}
+
+void XWindows::pressCloseButtons (::Display* display, const std::vector<::Window>& windows)
+{
+    for (auto window : windows)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+    }
+
+    XSync (display, False);
+}
+
+void XWindows::exposeWindows (::Display* display, const std::vector<::Window>& windows)
+{
+    for (auto window : windows)
+        XClearArea (display, window, 0, 0, 1, 1, True);
+
+    XFlush (display);
+}
+
+std::vector<::Window> XWindows::findWindowsNamed (::Display* display, const juce::String& title)
+{
+    std::vector<::Window> result;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return result;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XTextProperty name {};
+        XWindowAttributes attributes {};
+
+        if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            if (juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == title
+                 && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                result.push_back (children[i]);
+
+            XFree (name.value);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return result;
+}

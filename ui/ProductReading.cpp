@@ -1,0 +1,20 @@
+#include "ui/ProductReading.h"
+#include "device/MidiController.h"
+#include "device/ProductTables.h"
+
+bool ProductReading::isUnderWay (const MidiController& device)
+{
+    if (! device.isProductKnown() || device.isProgrammingFirmware() || device.upgradeInProgress != 0)
+        return false;
+
+    if (device.fullReadRunning)
+        return true;
+
+    // The identity (and the wireless module's) answer starts the read.
+    if (device.isAwaitingReply() && device.awaitedReply.type == SYSX_TYPE_INFO
+         && (device.awaitedReply.kind == SYSX_CMD_IDENTITY || device.awaitedReply.kind == SYSX_CMD_MODULE_INFO))
+        return true;
+
+    // A device core that answered is checked and then left for its host core, which is read.
+    return ProductTables::isDeviceCode (device.productCode) && device.deviceMode == 1;
+}
