@@ -8,8 +8,9 @@ class LfoObject;
 
 /** The "MIDI LFO" tab: two reset buttons and a firmware warning over four LFO pages.
 
-    The main component builds it and removes it again while it builds itself. The product takes no
-    LFO settings from this tool: the tab stays disabled, keeps no device data and sends nothing.
+    The window that holds the tabs builds it and removes it again while it builds itself. The
+    product takes no LFO settings from this tool: the tab stays disabled, keeps no device data and
+    sends nothing.
 */
 class Lfo : public juce::Component,
             public ClockTimer,

@@ -336,10 +336,10 @@ void VelocityCurvesClass::requestStorageAccess()
 
         if (auto* host = safeThis->getHost())
             host->getBoxPresenter().show (juce::MessageBoxOptions()
-                                         .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                         .withTitle (TRANS ("Permissions warning"))
-                                         .withMessage (TRANS ("External storage access permission not granted, some files may be inaccessible."))
-                                         .withButton (TRANS ("OK")));
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle (TRANS ("Permissions warning"))
+                                          .withMessage (TRANS ("External storage access permission not granted, some files may be inaccessible."))
+                                          .withButton (TRANS ("OK")));
     });
 }
 
@@ -347,10 +347,10 @@ void VelocityCurvesClass::showFileError (const juce::String& text)
 {
     if (auto* host = getHost())
         host->getBoxPresenter().show (juce::MessageBoxOptions()
-                                     .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                     .withTitle ("Error")
-                                     .withMessage (text)
-                                     .withButton (TRANS ("OK")));
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle ("Error")
+                                      .withMessage (text)
+                                      .withButton (TRANS ("OK")));
 }
 
 void VelocityCurvesClass::showSaveChooser()

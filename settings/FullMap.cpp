@@ -64,7 +64,7 @@ void FullMap::refresh()
 
     if (getNumProductPorts() == 0)
     {
-        // The toggle of the main component hides a visible window.
+        // The host's toggle hides a visible window.
         if (window != nullptr && window->isVisible())
             host->showFullSettings();
 

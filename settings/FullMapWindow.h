@@ -7,7 +7,7 @@ class FullMap;
 
 /** The "Full settings" window: a read-only summary of every port's settings in the current preset.
 
-    The main component creates it on the first press of "View full settings" and keeps it until it
+    Its host creates it on the first press of "View full settings" and keeps it until it
     goes itself; closing the window only hides it, and the editors keep its content up to date
     while it is hidden.
 */

@@ -428,10 +428,10 @@ void Presets::askForStorageAccess (std::function<void()> then)
 
         if (! granted && bar->owner != nullptr)
             bar->owner->getBoxPresenter().show (juce::MessageBoxOptions()
-                                               .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                               .withTitle (TRANS ("Permissions warning"))
-                                               .withMessage (TRANS ("External storage access permission not granted, some files may be inaccessible."))
-                                               .withButton (TRANS ("OK")));
+                                                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                                .withTitle (TRANS ("Permissions warning"))
+                                                .withMessage (TRANS ("External storage access permission not granted, some files may be inaccessible."))
+                                                .withButton (TRANS ("OK")));
 
         then();
     });
@@ -441,10 +441,10 @@ void Presets::showErrorBox (const juce::String& text)
 {
     if (owner != nullptr)
         owner->getBoxPresenter().show (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                      .withTitle (TRANS ("Error"))
-                                      .withMessage (text)
-                                      .withButton (TRANS ("OK")));
+                                       .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                       .withTitle (TRANS ("Error"))
+                                       .withMessage (text)
+                                       .withButton (TRANS ("OK")));
 }
 
 //==============================================================================
@@ -518,11 +518,11 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
         stayingAfterFailure.safeButton = stayAfterFailure;
 
         bar->owner->getBoxPresenter().show (juce::MessageBoxOptions()
-                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                           .withTitle (TRANS ("Error"))
-                                           .withMessage (TRANS (saveFailedText) + "\n\n" + failures.joinIntoString ("\n\n"))
-                                           .withButton (TRANS (quitAnywayButton))
-                                           .withButton (TRANS (stayOpenButton)),
+                                            .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                            .withTitle (TRANS ("Error"))
+                                            .withMessage (TRANS (saveFailedText) + "\n\n" + failures.joinIntoString ("\n\n"))
+                                            .withButton (TRANS (quitAnywayButton))
+                                            .withButton (TRANS (stayOpenButton)),
                                        stayingAfterFailure,
                                        [carryOn, stayOpen] (int answer)
         {

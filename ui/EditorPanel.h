@@ -2,7 +2,7 @@
 
 #include "ui/EditorModes.h"
 
-/** What the main component asks of every tab page and of the preset bar.
+/** What the window that holds the editors asks of every tab page and of the preset bar.
 
     Each editor owns its reset and its enablement: nobody outside it touches its controls.
 */

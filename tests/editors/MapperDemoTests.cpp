@@ -31,10 +31,22 @@ namespace
         return count;
     }
 
+    /** Read live from the display: a screenshot would take long enough on a busy machine for the
+        change to go out before the list is seen open. */
     bool isOpen (DemoSession& demo, juce::Point<int> popUpPoint)
     {
-        demo.takeScreenshot();
-        return demo.colourAt (popUpPoint) == juce::Colours::white;
+        return demo.liveColourAt (popUpPoint) == juce::Colours::white;
+    }
+
+    /** Waits until a list's pop-up is open and ready for a click on one of its entries (a pop-up
+        takes no click in the first moments after it opened). */
+    bool waitUntilReady (DemoSession& demo, juce::Point<int> popUpPoint, int timeoutMs)
+    {
+        if (! DemoSession::waitUntil ([&] { return isOpen (demo, popUpPoint); }, timeoutMs))
+            return false;
+
+        juce::Thread::sleep (400);
+        return true;
     }
 }
 
@@ -52,11 +64,13 @@ TEST (MapperDemo, AListOpenedWhileTheLastChangeGoesOutStaysOpen)
     // The first mapper maps Control Changes to Control Changes, so that every change passes its check.
     const juce::String mapperWrite ("preset 0 kind 3 item 0:");
     demo.click (mapperTab);
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { demo.click (inStatusList); return isOpen (demo, inStatusPopUp); }, 10000)) << "no status list";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { demo.click (inStatusList);
+                                               return waitUntilReady (demo, inStatusPopUp, 1500); }, 10000))
+        << "no status list";
     demo.click (inStatusCtrlChange);
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! isOpen (demo, inStatusPopUp); }, 5000));
     demo.click (outStatusList);
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return isOpen (demo, outStatusPopUp); }, 5000)) << "no output status list";
+    ASSERT_TRUE (waitUntilReady (demo, outStatusPopUp, 5000)) << "no output status list";
     demo.click (outStatusCtrlChange);
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return countWrites (demo, mapperWrite) > 0; }, 5000)) << demo.productWrites().joinIntoString (" | ");
 
@@ -70,7 +84,7 @@ TEST (MapperDemo, AListOpenedWhileTheLastChangeGoesOutStaysOpen)
 
         // The minimum channel goes from 1 to 2 and back, a change every round.
         demo.click (channelMinList);
-        ASSERT_TRUE (DemoSession::waitUntil ([&] { return isOpen (demo, channelMinPopUp); }, 5000)) << "the minimum list did not open";
+        ASSERT_TRUE (waitUntilReady (demo, channelMinPopUp, 5000)) << "the minimum list did not open";
         demo.click (channelMinEntry (round % 2 == 0 ? 2 : 1));
         demo.click (channelMaxList);
 

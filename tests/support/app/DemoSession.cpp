@@ -3,6 +3,7 @@
 #include "support/app/ScreenTools.h"
 #include "support/headless/TestFolders.h"
 #include "support/app/XWindows.h"
+#include <X11/Xutil.h>
 
 using ScreenTools::findTool;
 using ScreenTools::runTool;
@@ -127,6 +128,25 @@ juce::Colour DemoSession::colourAt (juce::Point<int> windowPosition)
 
     const auto p = windowPosition + windowOrigin;
     return screenshotImage.isValid() ? screenshotImage.getPixelAt (p.x, p.y) : juce::Colour();
+}
+
+juce::Colour DemoSession::liveColourAt (juce::Point<int> windowPosition)
+{
+    auto* x = static_cast<::Display*> (windowSystem);
+
+    if (x == nullptr)
+        return {};
+
+    const auto p = windowPosition + windowOrigin;
+    auto* image = XGetImage (x, DefaultRootWindow (x), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return {};
+
+    // Xvfb's root is 24-bit TrueColor: red, green and blue in the pixel's upper bytes.
+    const auto pixel = XGetPixel (image, 0, 0);
+    XDestroyImage (image);
+    return juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
 }
 
 juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText)

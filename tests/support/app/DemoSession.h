@@ -43,6 +43,9 @@ public:
     juce::File takeScreenshot();
     /** The colour of a pixel of the window in the last screenshot. */
     juce::Colour colourAt (juce::Point<int> windowPosition);
+    /** The colour of a pixel of the window as the display shows it now, read straight from the X
+        server: a few milliseconds, where a screenshot takes a large part of a second. */
+    juce::Colour liveColourAt (juce::Point<int> windowPosition);
     /** Text read from an area of the window in the last screenshot (light text made dark and scaled
         by 2; dark text on a light ground, as in a box, only scaled). */
     juce::String readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText = true);
