@@ -118,7 +118,8 @@ public:
     void setUpgradeRequested (bool requested) override          { firmwareUpgrade.upgradeRequested = requested; }
 
     //==============================================================================
-    // The parts that do the work
+    // The parts that do the work. The members stand in the order they are built and destroyed, so
+    // the private ones among them are marked where they stand.
     BoxPresenter boxPresenter { *this };
     ConnectionMonitor connectionMonitor { *this };
     FirmwareUpgradeController firmwareUpgrade { *this };
