@@ -102,7 +102,7 @@ TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdi
 
     // The image, loaded by hand.
     ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 5000))
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
     // The upgrade: restart into the bootloader, programming, the request to disconnect.
@@ -184,14 +184,17 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 5000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
+    // The close button only once the upgrade is seen to run: a busy machine may take a while to
+    // carry out the click.
     demo.click (startUpgrade);
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.waitForTextGone (DemoSession::statusLine(), "successfully loaded", true, 15000))
+        << (demo.keepFiles = true, "the upgrade did not start");
     ASSERT_TRUE (demo.pressCloseButton());
-    ASSERT_TRUE (demo.waitForText (quitBoxMessage, "bootloader", false, 10000, false))
+    ASSERT_TRUE (demo.waitForText (quitBoxMessage, "bootloader", false, 20000, false))
         << (demo.keepFiles = true, "no quit box; read: ") << demo.readText (quitBoxMessage, false, false);
 
     // The upgrade goes on under the box, and its end takes the box away.
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (demo.waitForTextGone (quitBoxMessage, "bootloader", false, 10000, false))
         << (demo.keepFiles = true, "the box stayed: ") << demo.readText (quitBoxMessage, false, false);

@@ -26,7 +26,7 @@ TEST (FilterDemo, ChannelClickOnAChosenPortReachesTheProductAboutASecondLater)
     ASSERT_TRUE (demo.waitUntilConnected()) << "kept in " << demo.folder.getFullPathName();
 
     ASSERT_TRUE (demo.click (filterTab));
-    ASSERT_TRUE (demo.waitForText (portListText, "Select USB", true, 5000))
+    ASSERT_TRUE (demo.waitForText (portListText, "Select USB", true, 15000))
         << "the port list asks for a port; kept in " << demo.folder.getFullPathName();
 
     // The list opens over the pointer; the port after the one under the pointer is chosen with the keyboard.

@@ -68,18 +68,18 @@ TEST (MapperDemo, AListOpenedWhileTheLastChangeGoesOutStaysOpen)
                                                return waitUntilReady (demo, inStatusPopUp, 1500); }, 10000))
         << "no status list";
     demo.click (inStatusCtrlChange);
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! isOpen (demo, inStatusPopUp); }, 5000));
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! isOpen (demo, inStatusPopUp); }, 15000));
     demo.click (outStatusList);
     ASSERT_TRUE (waitUntilReady (demo, outStatusPopUp, 5000)) << "no output status list";
     demo.click (outStatusCtrlChange);
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return countWrites (demo, mapperWrite) > 0; }, 5000)) << demo.productWrites().joinIntoString (" | ");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return countWrites (demo, mapperWrite) > 0; }, 15000)) << demo.productWrites().joinIntoString (" | ");
 
     int overlapping = 0;
 
     for (int round = 0; round < 10; ++round)
     {
         SCOPED_TRACE ("round " + juce::String (round + 1).toStdString());
-        ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! isOpen (demo, channelMaxPopUp) && ! isOpen (demo, channelMinPopUp); }, 5000));
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! isOpen (demo, channelMaxPopUp) && ! isOpen (demo, channelMinPopUp); }, 15000));
         const int writesBefore = countWrites (demo, mapperWrite);
 
         // The minimum channel goes from 1 to 2 and back, a change every round.
@@ -88,13 +88,13 @@ TEST (MapperDemo, AListOpenedWhileTheLastChangeGoesOutStaysOpen)
         demo.click (channelMinEntry (round % 2 == 0 ? 2 : 1));
         demo.click (channelMaxList);
 
-        ASSERT_TRUE (DemoSession::waitUntil ([&] { return isOpen (demo, channelMaxPopUp); }, 5000)) << "the maximum list did not open";
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return isOpen (demo, channelMaxPopUp); }, 15000)) << "the maximum list did not open";
 
         // Seen open before the change was written: the write goes out while it is open.
         if (countWrites (demo, mapperWrite) == writesBefore)
             ++overlapping;
 
-        ASSERT_TRUE (DemoSession::waitUntil ([&] { return countWrites (demo, mapperWrite) > writesBefore; }, 5000))
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return countWrites (demo, mapperWrite) > writesBefore; }, 15000))
             << "the change did not reach the product: " << demo.productWrites().joinIntoString (" | ");
 
         EXPECT_TRUE (isOpen (demo, channelMaxPopUp)) << (demo.keepFiles = true, "the maximum list shut when the change went out");

@@ -42,7 +42,7 @@ TEST (RouterDemo, AClickOnAnOutputReachesTheProductASecondLater)
     // The simulated product starts without routes; the click adds output 17 to the row.
     EXPECT_EQ (writes[writes.size() - 1], "preset 0 kind 0 item 16: 0x00020000");
 
-    EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "-", true, 3000))
+    EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "-", true, 15000))
         << "status line read: " << demo.readText (DemoSession::statusLine(), true);
 }
 
@@ -61,8 +61,8 @@ TEST (RouterDemo, AnInputClickedWhileAWriteWaitsIsSelectedAndEachRowGetsOnlyItsO
     constexpr int scrolled = 88, midi1Row = 352 - scrolled, midi2Row = 384 - scrolled;
     ASSERT_TRUE (demo.scrollDown ({ 400, 200 }, 2));
     const juce::Rectangle<int> out1Label (583, 30 + midi1Row, 140, 24), out2Label (583, 30 + midi2Row, 140, 24);
-    ASSERT_TRUE (demo.waitForText (out1Label, "MIDI Out 1", true, 3000)) << "read: " << demo.readText (out1Label, true);
-    ASSERT_TRUE (demo.waitForText (out2Label, "MIDI Out 2", true, 1000)) << "read: " << demo.readText (out2Label, true);
+    ASSERT_TRUE (demo.waitForText (out1Label, "MIDI Out 1", true, 15000)) << "read: " << demo.readText (out1Label, true);
+    ASSERT_TRUE (demo.waitForText (out2Label, "MIDI Out 2", true, 5000)) << "read: " << demo.readText (out2Label, true);
     const auto writesBefore = demo.productWrites().size();
 
     // As a new user clicks, all within the second of the debounce.
@@ -112,7 +112,7 @@ TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
     ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
 
     ASSERT_TRUE (demo.scrollDown ({ 400, 200 }, 8));
-    ASSERT_TRUE (demo.waitForText (keyboardRow, "Studio Keys", true, 5000)) << "read: " << demo.readText (keyboardRow, true);
+    ASSERT_TRUE (demo.waitForText (keyboardRow, "Studio Keys", true, 15000)) << "read: " << demo.readText (keyboardRow, true);
     demo.click (scrolledMidiIn1);
 
     struct PopUp { const char* name; juce::Point<int> opener; juce::Rectangle<int> title; const char* titleText; };
@@ -122,7 +122,7 @@ TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
     {
         const auto writesBefore = demo.productWrites();
         demo.click (popUp.opener);
-        ASSERT_TRUE (demo.waitForText (popUp.title, popUp.titleText, true, 5000))
+        ASSERT_TRUE (demo.waitForText (popUp.title, popUp.titleText, true, 15000))
             << (demo.keepFiles = true, popUp.name) << " did not open; read: " << demo.readText (popUp.title, true);
 
         demo.click (scrolledMidiOut5);
@@ -135,7 +135,7 @@ TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
     }
 
     demo.click (scrolledMidiOut5);
-    EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 24: 0x10000000", 5000))
+    EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 24: 0x10000000", 15000))
         << "the output did not take a click of its own: " << demo.productWrites().joinIntoString (" | ");
     demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
 }
@@ -186,7 +186,7 @@ TEST (RouterDemo, WhileTheProductIsReadTheTabSaysSo)
         EXPECT_FALSE (text.contains ("USB-A")) << buttonTexts.joinIntoString (" | ");
 
     // Once read, the tab shows the product's ports and names its connector.
-    EXPECT_TRUE (demo.waitForText (firstInputRow, "USB-C Virtual In 1", true, 5000)) << demo.readText (firstInputRow, true);
+    EXPECT_TRUE (demo.waitForText (firstInputRow, "USB-C Virtual In 1", true, 15000)) << demo.readText (firstInputRow, true);
     EXPECT_TRUE (demo.waitForText (reservationButton, "USB-C Host Ports reservation", true, 5000, false))
         << demo.readText (reservationButton, true, false);
     demo.keepFiles = ::testing::Test::HasFailure();

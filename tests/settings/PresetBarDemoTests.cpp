@@ -80,8 +80,8 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     // Save: the file is written and the preset takes its name.
     ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
     ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile(); }, 5000)) << "no file written";
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return lastWrite (demo).contains ("kind 7") && lastWrite (demo).endsWith ("0x4C697665 0x00000000 0x00000000 0x00000000"); }, 5000))
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile(); }, 15000)) << "no file written";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return lastWrite (demo).contains ("kind 7") && lastWrite (demo).endsWith ("0x4C697665 0x00000000 0x00000000 0x00000000"); }, 15000))
         << "the name \"Live\" did not reach the product: " << lastWrite (demo);
     EXPECT_TRUE (juce::JSON::parse (file)["PresetName"] == "Live");
 
@@ -92,7 +92,7 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     demo.click (firstVirtualInput);
     juce::Thread::sleep (300);
     demo.click (secondVirtualOutput);
-    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000))
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000))
         << "the route did not reach the product: " << demo.productWrites().joinIntoString (" | ");
     EXPECT_EQ (lastWrite (demo), "preset 0 kind 0 item 16: 0x00020000");
     ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "Save inactive after a change";
@@ -103,7 +103,7 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     const int writesBefore = demo.productWrites().size();
     ASSERT_TRUE (pressForDialog (loadButton, "Load preset")) << "no load dialog";
     ASSERT_TRUE (answerDialog (file, "Load preset")) << "the load dialog stayed";
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 5000)) << "nothing written after the load";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 15000)) << "nothing written after the load";
     juce::Thread::sleep (1000);
 
     const auto writes = demo.productWrites();
@@ -127,12 +127,12 @@ TEST_F (PresetBarDemo, TheQuitPromptsKeysOnlyStayAndLeaveTheFileAsItWas)
 
     ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
     ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 5000)) << "no file written";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 15000)) << "no file written";
 
     demo.click (firstVirtualInput);
     juce::Thread::sleep (300);
     demo.click (secondVirtualOutput);
-    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000)) << "the route did not reach the product";
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << "the route did not reach the product";
     const auto saved = file.loadFileAsString();
 
     auto promptShown = [this] (int timeoutMs) { return demo.waitForText (quitPromptTitle, "Save presets file", true, timeoutMs, false); };

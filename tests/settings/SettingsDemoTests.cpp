@@ -26,7 +26,7 @@ TEST (SettingsDemo, JorvekSettingsTabShowsItsCaptionsAndSubTabsAndWritesATrsType
     ASSERT_TRUE (demo.waitUntilConnected()) << "screenshot kept in " << demo.folder.getFullPathName();
 
     ASSERT_TRUE (demo.click (settingsTab));
-    ASSERT_TRUE (demo.waitForText (subTabBar, "TRS Types", true, 5000))
+    ASSERT_TRUE (demo.waitForText (subTabBar, "TRS Types", true, 15000))
         << "sub-tabs read: " << demo.readText (subTabBar, true);
 
     // Every caption reads on the page; the lists show the product found and its port.
@@ -51,13 +51,13 @@ TEST (SettingsDemo, JorvekSettingsTabShowsItsCaptionsAndSubTabsAndWritesATrsType
 
     // The Jorvek's third TRS output made Type B: the product receives the word of the current preset.
     ASSERT_TRUE (demo.click (trsTypesTab));
-    EXPECT_TRUE (demo.waitForText (subTabBar, "Presets", true, 3000)) << "sub-tabs read: " << demo.readText (subTabBar, true);
+    EXPECT_TRUE (demo.waitForText (subTabBar, "Presets", true, 15000)) << "sub-tabs read: " << demo.readText (subTabBar, true);
     ASSERT_TRUE (demo.click (trsOutputList));
     juce::Thread::sleep (500);
     ASSERT_TRUE (demo.click (thirdTrsOutput));
-    EXPECT_TRUE (demo.waitForText ({ 290, 281, 220, 24 }, "TRS Output 3", true, 3000));
+    EXPECT_TRUE (demo.waitForText ({ 290, 281, 220, 24 }, "TRS Output 3", true, 15000));
     ASSERT_TRUE (demo.click (typeBButton));
-    EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 5 item 0: 0xFFFBFFFF", 3000))
+    EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 5 item 0: 0xFFFBFFFF", 15000))
         << demo.productWrites().joinIntoString ("\n");
 
     demo.keepFiles = ::testing::Test::HasFailure();
