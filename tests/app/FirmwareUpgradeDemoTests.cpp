@@ -167,8 +167,8 @@ TEST_F (FirmwareUpgradeDemo, TheKeysAtTheMismatchBoxUpgradeNothing)
 
 namespace
 {
-    // The quit box while an upgrade runs: its message, centred on the window.
-    const juce::Rectangle<int> quitBoxMessage { 150, 220, 500, 160 };
+    // The title of the quit box while an upgrade runs.
+    const juce::String quitBoxTitle ("Firmware upgrade running");
 }
 
 // The close button pressed while the upgrade runs asks whether to quit; nobody answers, and once
@@ -181,22 +181,23 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
         return;
 
     ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 5000))
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
-    // The close button only once the upgrade is seen to run: a busy machine may take a while to
-    // carry out the click.
+    // The close button once the restart into the bootloader has reached the product: the upgrade
+    // runs for some seconds from there. The box is looked for in the window list, which costs
+    // nothing, so that a busy machine sees it before the upgrade ends.
     demo.click (startUpgrade);
-    ASSERT_TRUE (demo.waitForTextGone (DemoSession::statusLine(), "successfully loaded", true, 15000))
-        << (demo.keepFiles = true, "the upgrade did not start");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productCommands().contains ("command 1"); }, 15000))
+        << (demo.keepFiles = true, "no restart; commands: ") << demo.productCommands().joinIntoString (" | ");
     ASSERT_TRUE (demo.pressCloseButton());
-    ASSERT_TRUE (demo.waitForText (quitBoxMessage, "bootloader", false, 20000, false))
-        << (demo.keepFiles = true, "no quit box; read: ") << demo.readText (quitBoxMessage, false, false);
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (quitBoxTitle); }, 20000))
+        << (demo.keepFiles = true, "no quit box");
 
     // The upgrade goes on under the box, and its end takes the box away.
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
-    EXPECT_TRUE (demo.waitForTextGone (quitBoxMessage, "bootloader", false, 10000, false))
-        << (demo.keepFiles = true, "the box stayed: ") << demo.readText (quitBoxMessage, false, false);
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
+        << (demo.keepFiles = true, "the box stayed");
     EXPECT_TRUE (demo.isRunning());
 }

@@ -113,6 +113,12 @@ bool DemoSession::pressCloseButton()
     return true;
 }
 
+bool DemoSession::isWindowShown (const juce::String& title)
+{
+    auto* x = static_cast<::Display*> (windowSystem);
+    return x != nullptr && ! XWindows::findWindowsNamed (x, title).empty();
+}
+
 juce::File DemoSession::takeScreenshot()
 {
     screenshot = folder.getChildFile ("screen.png");

@@ -38,6 +38,9 @@ public:
     bool waitUntilEnded (int timeoutMs);
     /** Asks the main window to close, as the window manager's close button does. */
     bool pressCloseButton();
+    /** True while a window with this title is on the screen (a box's title, say): asked of the X
+        server, in a few milliseconds. */
+    bool isWindowShown (const juce::String& title);
 
     /** A screenshot of the whole screen. */
     juce::File takeScreenshot();
