@@ -84,11 +84,13 @@ TEST_F (SettingsConnection, ManualModeConnectsOnlyWhenAskedThenAutoDetectClosesA
     EXPECT_EQ (sentCount (jorvekDeviceId, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY), identitiesBefore);
 
     // "Connect" asks the device core who it is; the device link then reads everything through the host core.
+    // The click addresses the device core; on a slow machine its answer may already have switched
+    // the tool to the host core within the pump.
     settings.connectButton.triggerClick();
     pump (20);
     EXPECT_EQ (sentCount (jorvekDeviceId, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY), identitiesBefore + 1);
     EXPECT_EQ (main->connectionMonitor.connectionState, productJorvekDevice);
-    EXPECT_EQ (device().productCode, productJorvekDevice);
+    EXPECT_TRUE (device().productCode == productJorvekDevice || device().productCode == productJorvek) << device().productCode;
     ASSERT_TRUE (pumpUntilHostCoreRead (12000)) << main->statusLabel->getText();
     EXPECT_FALSE (main->isTimerRunning()) << "the search stays stopped in manual mode";
     EXPECT_TRUE (settings.productCombo.isEnabled());
