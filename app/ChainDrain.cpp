@@ -11,8 +11,8 @@ void ChainDrain::start (std::function<void (Outcome)> onEnd)
 {
     auto* device = MidiController::getInstance();
     whenEnded = std::move (onEnd);
-    lostAnswersAtStart = device != nullptr ? device->lostAnswers : 0;
-    notWrittenAtStart = device != nullptr ? device->getEditsNotWritten().size() : 0;
+    failuresAtStart = device != nullptr ? device->lostAnswers.getFailures() : 0;
+    refusalsAtStart = device != nullptr ? device->lostAnswers.getRefusals() : 0;
     lastPortCheck = DeviceClock::get().getMilliseconds();
 
     Outcome outcome;
@@ -58,14 +58,20 @@ bool ChainDrain::hasEnded (Outcome& outcome)
     // Edits made while the tool waits are written too, instead of waiting for their debounce.
     main.flushEditorEdits();
 
-    if (device->lostAnswers != lostAnswersAtStart)
+    // An edit the product did not take, or that waits for a product that does not answer, is
+    // never passed over in silence.
+    if (device->hasHeldEdits() && (device->lostAnswers.getFailures() != failuresAtStart || device->isRecoveryPaused()))
     {
-        outcome = Outcome::answerLost;
+        outcome = Outcome::notWritten;
         return true;
     }
 
     if (device->isAwaitingReply())
     {
+        // A read that is out holds nothing the user made.
+        if (! device->hasHeldEdits() && waits == Waits::forEdits)
+            return true;
+
         const auto now = DeviceClock::get().getMilliseconds();
 
         if (now - lastPortCheck < portCheckIntervalMs)
@@ -78,23 +84,26 @@ bool ChainDrain::hasEnded (Outcome& outcome)
         if (! productPortIsGone())
             return false;
 
-        main.onDeviceDisconnected();
         outcome = Outcome::productLost;
+        main.onDeviceDisconnected();
         return true;
     }
 
-    if (device->sendPending())
-        return false;
+    if (device->hasHeldEdits())
+    {
+        if (device->sendPending() || device->isAwaitingReply())
+            return false;
 
-    // The end of a full read sends one more command, whose answer is waited for as well.
-    if (device->isAwaitingReply())
-        return false;
+        // Held edits that cannot go out now wait for a product that left them unanswered or refused them.
+        if (device->hasHeldEdits())
+        {
+            outcome = Outcome::notWritten;
+            return true;
+        }
+    }
 
-    // Marks that can't go out: the tool waits for a product that left requests unanswered.
-    if (device->hasAnyWork())
-        outcome = Outcome::answerLost;
-
-    return true;
+    // Before a restart the line must be free: nothing goes out during the pause after an unanswered request.
+    return waits == Waits::forEdits || ! device->isRecoveryPaused();
 }
 
 bool ChainDrain::productPortIsGone() const
@@ -111,8 +120,26 @@ bool ChainDrain::productPortIsGone() const
     return true;
 }
 
-juce::StringArray ChainDrain::describeUnwrittenEdits() const
+bool ChainDrain::sawRefusal() const
 {
     auto* device = MidiController::getInstance();
-    return device != nullptr ? device->describeUnwrittenEdits (notWrittenAtStart) : juce::StringArray();
+    return device != nullptr && device->lostAnswers.getRefusals() != refusalsAtStart;
+}
+
+juce::StringArray ChainDrain::describeHeldEdits() const
+{
+    auto* device = MidiController::getInstance();
+    return device != nullptr ? device->describeEdits (device->getHeldEdits()) : juce::StringArray();
+}
+
+juce::StringArray ChainDrain::describeLostEdits (size_t lostFrom)
+{
+    auto* device = MidiController::getInstance();
+    return device != nullptr ? device->describeEdits (device->unwrittenEdits.lostSince (lostFrom)) : juce::StringArray();
+}
+
+size_t ChainDrain::getLostCount()
+{
+    auto* device = MidiController::getInstance();
+    return device != nullptr ? device->unwrittenEdits.getLostCount() : 0;
 }

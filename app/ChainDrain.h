@@ -6,22 +6,32 @@
 
 class MainComponent;
 
-/** Lets the request chain run to its end before a road that must not cut it off: quitting, or
+/** Lets the user's edits reach the product before a road that must not cut them off: quitting, or
     restarting the product into its bootloader for an upgrade.
 
     The edits the editors still hold are sent at once instead of at the end of their debounces, and
-    the chain runs on, bounded by its reply timeouts, while the window keeps running. It ends when
-    nothing is out and nothing waits, when an answer went unanswered (the road then decides what
-    to do with what was not written), or when the product's port is gone.
+    the request chain runs on, bounded by its reply timeouts, while the window keeps running. Only
+    edits hold the wait: reads still waiting do not. It ends once no edit is held, when the product
+    leaves an edit unwritten (it does not answer, or refuses it: the road then decides what to do
+    with what is held), or when the product's port is gone. The wait before a restart also waits
+    for the line: nothing goes out while a reply is awaited or the tool pauses after an unanswered
+    request.
 */
 class ChainDrain : private ClockTimer
 {
 public:
     enum class Outcome
     {
-        ended,          ///< everything was written and answered
-        answerLost,     ///< a request went unanswered meanwhile
+        ended,          ///< no edit is held (those lost on the way are named by describeLostEdits)
+        notWritten,     ///< edits are held: the product does not answer, or refused them
         productLost     ///< the product went away
+    };
+
+    /** What the wait waits for besides the edits. */
+    enum class Waits
+    {
+        forEdits,           ///< the edits only (the close road)
+        forEditsAndLine     ///< the edits, then a free line (the upgrade's restart)
     };
 
     /** How often the end of the chain is looked for. */
@@ -29,7 +39,7 @@ public:
     /** How often, while a reply is awaited, the product's port is looked for. */
     static constexpr int portCheckIntervalMs = 200;
 
-    explicit ChainDrain (MainComponent& owner) : main (owner) {}
+    ChainDrain (MainComponent& owner, Waits waitsFor) : main (owner), waits (waitsFor) {}
     ~ChainDrain() override;
 
     /** Starts the wait; onEnd is called once, on the message thread, perhaps before this returns. */
@@ -38,9 +48,15 @@ public:
     void cancel();
     bool isRunning() const noexcept  { return whenEnded != nullptr; }
 
-    /** The edits not written since the wait started: those it dropped or lost and those that still
-        wait, named as the user knows them. */
-    juce::StringArray describeUnwrittenEdits() const;
+    /** True when a request was refused (or answered spoilt) since the wait started: the held edits
+        are held because the product refused them, not because it went silent. */
+    bool sawRefusal() const;
+    /** The names of the edits held now. */
+    juce::StringArray describeHeldEdits() const;
+    /** The names of the edits lost since the account held this many (UnwrittenEdits::getLostCount). */
+    static juce::StringArray describeLostEdits (size_t lostFrom);
+    /** The account's count of lost edits now. */
+    static size_t getLostCount();
 
 private:
     void timerCallback() override;
@@ -50,9 +66,9 @@ private:
     void end (Outcome outcome);
 
     MainComponent& main;
+    const Waits waits;
     std::function<void (Outcome)> whenEnded;
-    int lostAnswersAtStart = 0;
-    size_t notWrittenAtStart = 0;
+    int failuresAtStart = 0, refusalsAtStart = 0;
     double lastPortCheck = 0.0;   // on the device clock
 
     JUCE_DECLARE_NON_COPYABLE (ChainDrain)

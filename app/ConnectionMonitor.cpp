@@ -173,7 +173,7 @@ void ConnectionMonitor::sendKeepAlive()
          && (device->productCode == productJorvek || device->productCode == productNorrim)
          && (device->powerDown[device->currentPreset & 0x0F] & 0x3FC) != 0
          && device->getFirstPendingKind() == 0xFF
-         && device->midiOutput != nullptr && ! device->isConnectionClosed())
+         && device->midiOutput != nullptr && ! device->isSendingHeld())
     {
         device->midiOutput->sendMessageNow (juce::MidiMessage (0xFE, 0.0));
     }

@@ -26,9 +26,15 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     auto* settings = main.getSettings();
 
     // One upgrade at a time: nothing restarts or replaces the programming that runs.
-    if (device == nullptr || settings == nullptr || device->isProgrammingFirmware() || restartWaiting
-         || drainBeforeRestart.isRunning())
+    if (device == nullptr || settings == nullptr || device->isProgrammingFirmware() || restartWaiting || startPending)
         return;
+
+    // The tool is on its way out: no upgrade starts now (one the product restarted for goes on).
+    if (upgradeRequested && main.quitSequence.isUnderWay())
+    {
+        upgradeRequested = false;
+        return;
+    }
 
     auto hasPort = [] (juce::ComboBox& list, int index)
     {
@@ -84,43 +90,115 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
 void FirmwareUpgradeController::writeEditsThenRestart (bool connectedByHand)
 {
     juce::Component::SafePointer<MainComponent> safeMain (&main);
+    startPending = true;
+    lostAtStart = ChainDrain::getLostCount();
 
     drainBeforeRestart.start ([safeMain, connectedByHand] (ChainDrain::Outcome outcome)
     {
         auto* owner = safeMain.getComponent();
-        auto* device = MidiController::getInstance();
-        auto* settings = owner != nullptr ? owner->getSettings() : nullptr;
 
         // A product gone meanwhile has nothing to restart.
-        if (owner == nullptr || device == nullptr || settings == nullptr || outcome == ChainDrain::Outcome::productLost)
+        if (owner == nullptr || outcome == ChainDrain::Outcome::productLost)
             return;
 
-        // What the product did not take is not written into a product that restarts: it is named.
-        if (outcome == ChainDrain::Outcome::answerLost)
-            device->dropWaitingEdits();
-
         auto& upgrade = owner->firmwareUpgrade;
+        using Reason = UnwrittenEditsBox::Reason;
+        const auto lost = ChainDrain::describeLostEdits (upgrade.lostAtStart);
 
-        if (upgrade.restartIntoBootloader())
-        {
-            // The tab shows automatic detection at once; the search itself waits for the restart.
-            upgrade.automaticAfterRestart = connectedByHand;
-            settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
-        }
-        else if (connectedByHand)
-        {
-            settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
-            settings->applyConnectionMode (true);
-        }
+        // What the product did not take is not written into a product that restarts: the user is asked.
+        if (outcome == ChainDrain::Outcome::notWritten)
+            upgrade.askAboutUnwritten (upgrade.drainBeforeRestart.sawRefusal() ? Reason::refused : Reason::noAnswer,
+                                       upgrade.drainBeforeRestart.describeHeldEdits(), lost, connectedByHand);
+        else if (! lost.isEmpty())
+            upgrade.askAboutUnwritten (Reason::dropped, {}, lost, connectedByHand);
+        else
+            upgrade.restart (connectedByHand);
     });
 
     if (drainBeforeRestart.isRunning())
         main.setStatusText (writingStatus);
 }
 
+void FirmwareUpgradeController::askAboutUnwritten (UnwrittenEditsBox::Reason reason, const juce::StringArray& held,
+                                                   const juce::StringArray& lost, bool connectedByHand)
+{
+    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    const bool asksAboutHeld = ! held.isEmpty() && reason != UnwrittenEditsBox::Reason::dropped;
+
+    // The keyboard cancels. The box goes once the start was cancelled (the tool quits, the product
+    // is gone), and once the edits it names are written after all: the upgrade then goes on.
+    BoxPresenter::Guard guard;
+    guard.safeButton = 1;
+    guard.stillApplies = [safeMain, asksAboutHeld]
+    {
+        auto* device = MidiController::getInstance();
+        return safeMain != nullptr && safeMain->firmwareUpgrade.startPending && device != nullptr
+            && device->isProductKnown() && (! asksAboutHeld || device->hasHeldEdits());
+    };
+
+    main.boxPresenter.show (UnwrittenEditsBox::options (UnwrittenEditsBox::Road::upgrade, reason, held, lost), guard,
+                            [safeMain, connectedByHand] (int result)
+    {
+        auto* owner = safeMain.getComponent();
+
+        if (owner == nullptr || ! owner->firmwareUpgrade.startPending)
+            return;
+
+        auto& upgrade = owner->firmwareUpgrade;
+        auto* device = MidiController::getInstance();
+
+        if (result == BoxPresenter::withdrawnResult)
+        {
+            // Written after all: the upgrade goes on. Otherwise it does not start.
+            upgrade.startPending = false;
+
+            if (device != nullptr && device->isProductKnown())
+                upgrade.writeEditsThenRestart (connectedByHand);
+
+            return;
+        }
+
+        if (result == 0)
+        {
+            // Cancel: the edits stay held and go out once the product answers; no upgrade starts.
+            upgrade.startPending = false;
+            upgrade.upgradeRequested = false;
+            return;
+        }
+
+        // Upgrade anyway: what is still held is let go.
+        if (device != nullptr)
+            device->letHeldEditsGo();
+
+        upgrade.restart (connectedByHand);
+    });
+}
+
+void FirmwareUpgradeController::restart (bool connectedByHand)
+{
+    startPending = false;
+    auto* settings = main.getSettings();
+
+    if (settings == nullptr || MidiController::getInstance() == nullptr)
+        return;
+
+    if (restartIntoBootloader())
+    {
+        // The tab shows automatic detection at once; the search itself waits for the restart.
+        automaticAfterRestart = connectedByHand;
+        settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
+    }
+    else if (connectedByHand)
+    {
+        settings->autoDetectToggle.setToggleState (true, juce::dontSendNotification);
+        settings->applyConnectionMode (true);
+    }
+}
+
 void FirmwareUpgradeController::cancelPendingStart()
 {
     drainBeforeRestart.cancel();
+    startPending = false;
 }
 
 bool FirmwareUpgradeController::restartIntoBootloader()
@@ -130,6 +208,9 @@ bool FirmwareUpgradeController::restartIntoBootloader()
     device->waitingForReply = 0;
     device->stopTimer();
     device->pendingRequests.clearAll();
+    device->presetChanged = 0;
+    // The product restarts: nothing of before is asked again.
+    device->lostAnswers.forgetAll();
     device->upgradeInProgress = 1;
     device->postAsyncMessage (statusText, "Restarting in Bootloader mode...");
 
@@ -218,6 +299,9 @@ void FirmwareUpgradeController::productLost()
 
     if (device == nullptr)
         return;
+
+    // An upgrade waiting to restart the product does not start.
+    cancelPendingStart();
 
     // A product lost while programming paused between two steps ends the upgrade.
     if (device->isProgrammingFirmware())

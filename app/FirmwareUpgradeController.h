@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChainDrain.h"
+#include "app/UnwrittenEditsBox.h"
 
 #include <juce_core/juce_core.h>
 #include <utility>
@@ -32,10 +33,14 @@ public:
         its bootloader and has not been connected again since. Quitting now would leave it there. */
     bool isUnderWay() const;
 
-    /** The product was lost: a paused upgrade ends, and an image accepted for it is no longer accepted. */
+    /** The product was lost: a paused upgrade ends, an upgrade waiting to restart it does not start,
+        and an image accepted for it is no longer accepted. */
     void productLost();
     /** An upgrade that waits for the settings to be written before the restart is not started. */
     void cancelPendingStart();
+    /** True from the press until the product is restarted, while the edits it held are written
+        (or the user is asked about those it did not take). */
+    bool isStartPending() const noexcept  { return startPending; }
 
     static constexpr const char* writingStatus = "Writing settings before the upgrade...";
 
@@ -48,9 +53,15 @@ private:
     /** Refuses the upgrade: an "Error" box and the status line. */
     void refuse (const juce::String& text);
     /** Writes what the editors hold and the chain waits to write, then restarts the running product
-        into its bootloader: nothing may reach it once it restarts. What can't be written (the
-        product does not answer) is dropped and named to the user. */
+        into its bootloader: nothing may reach it once it restarts. When the product leaves edits
+        unwritten, a box names them: the user upgrades anyway, or cancels and the edits are written
+        once the product answers. */
     void writeEditsThenRestart (bool connectedByHand);
+    /** The box about edits the product left unwritten before the restart. */
+    void askAboutUnwritten (UnwrittenEditsBox::Reason reason, const juce::StringArray& held,
+                            const juce::StringArray& lost, bool connectedByHand);
+    /** The edits are written, or let go: the product is restarted into its bootloader. */
+    void restart (bool connectedByHand);
     /** Restarts the running product into its bootloader; the search for it starts again once the
         product had the time to re-enumerate. True when the restart request went out. */
     bool restartIntoBootloader();
@@ -62,8 +73,12 @@ private:
     bool restartWaiting = false;
     /** The restarted product was connected by hand: automatic detection takes over after the wait. */
     bool automaticAfterRestart = false;
-    /** Waits for the chain to end before the restart. */
-    ChainDrain drainBeforeRestart { main };
+    /** Waits for the edits to be written, and the line to be free, before the restart. */
+    ChainDrain drainBeforeRestart { main, ChainDrain::Waits::forEditsAndLine };
+    /** See isStartPending. */
+    bool startPending = false;
+    /** The account's count of lost edits at the press: what is lost after it is named. */
+    size_t lostAtStart = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpgradeController)
 };

@@ -2,18 +2,25 @@
 
 #if PELLION_DEMO
  #include "sim/SimulatedMidiPortSystem.h"
+ #include "sim/SimulatedLinkFaults.h"
 
 /** The same application, with its MIDI ports holding a simulated Jorvek Pro that is plugged in
     two seconds after start, so that the whole tool can be tried without the product.
 
     A firmware upgrade ends by asking the user to disconnect the product, which nobody can do to
     a simulated one: a few seconds after a successful upgrade the demo's product is unplugged and
-    plugged in again, as the user would, and comes back running its new firmware. */
+    plugged in again, as the user would, and comes back running its new firmware.
+
+    Whoever drives the demo can trouble the product's link while it runs: the file
+    pellion-demo-link.txt of the home, looked at a few times a second, holds the link's faults
+    (see SimulatedLinkFaults). */
 class DemoApplication : public brisaHostAppApplication
 {
 public:
     /** After a successful upgrade: the unplug, and the plug back in after it. */
     static constexpr int unplugAfterUpgradeMs = 3000, plugInAfterUnplugMs = 3000;
+    /** How often the file of the link's faults is looked at. */
+    static constexpr int linkFaultsLookMs = 100;
 
     void initialise (const juce::String& commandLine) override
     {
@@ -79,6 +86,8 @@ public:
             pads.inputCables = 2;
             pads.outputCables = 2;
             demoProduct->attachUsbDevice (pads);
+
+            linkFaults.start (demoProduct, home.getChildFile ("pellion-demo-link.txt"));
         });
 
         brisaHostAppApplication::initialise (commandLine);
@@ -86,6 +95,7 @@ public:
 
     void shutdown() override
     {
+        linkFaults.stopTimer();
         brisaHostAppApplication::shutdown();
         demoProduct = nullptr;
         MidiPortSystem::install (nullptr);
@@ -107,7 +117,39 @@ private:
         });
     }
 
+    /** Gives the product's link the faults its file holds, whenever the file changes. */
+    struct LinkFaultsFile : private juce::Timer
+    {
+        void start (std::weak_ptr<SimulatedProductRunner> productToTrouble, const juce::File& fileToWatch)
+        {
+            product = std::move (productToTrouble);
+            file = fileToWatch;
+            startTimer (linkFaultsLookMs);
+        }
+
+        using juce::Timer::stopTimer;
+
+    private:
+        void timerCallback() override
+        {
+            const auto text = file.loadFileAsString();
+
+            if (text == lastText)
+                return;
+
+            lastText = text;
+
+            if (auto p = product.lock())
+                SimulatedLinkFaults::parse (text).applyTo (*p);
+        }
+
+        std::weak_ptr<SimulatedProductRunner> product;
+        juce::File file;
+        juce::String lastText;
+    };
+
     std::shared_ptr<SimulatedProductRunner> demoProduct;
+    LinkFaultsFile linkFaults;
 };
 
 START_JUCE_APPLICATION (DemoApplication)

@@ -1,4 +1,5 @@
 #include "app/MainComponent.h"
+#include "app/UnwrittenEditsBox.h"
 #include "ui/PanelStyle.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "ui/LayoutRules.h"
@@ -382,6 +383,15 @@ void MainComponent::onDeviceDisconnected()
     if (device == nullptr)
         return;
 
+    // The edits the product still held go with it: they are named, on the close road by its box.
+    const auto unwritten = device->describeEdits (device->getHeldEdits());
+
+    if (quitSequence.isUnderWay())
+        quitSequence.productLost (unwritten);
+    else if (! unwritten.isEmpty())
+        boxPresenter.show (UnwrittenEditsBox::options (UnwrittenEditsBox::Road::none, UnwrittenEditsBox::Reason::disconnected,
+                                                       unwritten, {}));
+
     firmwareUpgrade.productLost();
 
     device->waitingForReply = 0;
@@ -471,7 +481,8 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button == buttonReset.get())
     {
-        if (auto* device = MidiController::getInstance())
+        // Nothing may reach a product that does not answer now: the reset is not half done.
+        if (auto* device = MidiController::getInstance(); device != nullptr && ! device->isSendingHeld())
         {
             device->resetEditorsToDefaults();
 

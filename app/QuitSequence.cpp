@@ -17,8 +17,13 @@ void QuitSequence::begin()
     if (stage != Stage::idle)
         return;
 
-    // An upgrade still waiting for the settings to be written does not start: the tool goes.
+    lostAtStart = ChainDrain::getLostCount();
+    quitDuringUpgradeAccepted = false;
+
+    // An upgrade still waiting for the settings to be written does not start: the tool goes. Nor
+    // does one that a firmware download still under way would start.
     main.firmwareUpgrade.cancelPendingStart();
+    main.webUpdates.cancelFileDownload();
 
     if (main.firmwareUpgrade.isUnderWay())
         askAboutUpgrade();
@@ -57,6 +62,8 @@ void QuitSequence::askAboutUpgrade()
         if (result != 1)
             return sequence.stayOpen();
 
+        sequence.quitDuringUpgradeAccepted = true;
+
         // Nothing more is written into a product that programs or restarts: the files are
         // offered, and nothing is sent.
         if (owner->firmwareUpgrade.isUnderWay())
@@ -78,11 +85,23 @@ void QuitSequence::startWriting()
         if (owner == nullptr)
             return quitNow();
 
-        // A lost product has nothing more to hear; a product that did not answer is never passed over.
-        if (outcome == ChainDrain::Outcome::answerLost)
-            owner->quitSequence.askAboutUnwritten();
+        auto& sequence = owner->quitSequence;
+        using Reason = UnwrittenEditsBox::Reason;
+
+        // The product's loss was told to the road (productLost), which goes on from there.
+        if (outcome == ChainDrain::Outcome::productLost)
+            return;
+
+        const auto lost = ChainDrain::describeLostEdits (sequence.lostAtStart);
+
+        // A product that did not take an edit is never passed over, nor is an edit lost on the way.
+        if (outcome == ChainDrain::Outcome::notWritten)
+            sequence.askAboutUnwritten (sequence.drain.sawRefusal() ? Reason::refused : Reason::noAnswer,
+                                        sequence.drain.describeHeldEdits(), lost);
+        else if (! lost.isEmpty())
+            sequence.askAboutUnwritten (Reason::dropped, {}, lost);
         else
-            owner->quitSequence.offerPresetFiles();
+            sequence.offerPresetFiles();
     });
 
     // The window shows what is written meanwhile.
@@ -90,42 +109,82 @@ void QuitSequence::startWriting()
         main.setStatusText (writingStatus);
 }
 
-void QuitSequence::askAboutUnwritten()
+void QuitSequence::productLost (const juce::StringArray& heldEdits)
 {
-    const auto unwritten = drain.describeUnwrittenEdits();
+    if (stage != Stage::writing && stage != Stage::askingAboutUnwritten)
+        return;
 
-    // Only a command went unanswered: nothing the user edited is missing.
-    if (unwritten.isEmpty())
-        return offerPresetFiles();
+    drain.cancel();
+    const auto lost = ChainDrain::describeLostEdits (lostAtStart);
 
-    stage = Stage::askingAboutUnwritten;
+    // The road goes on once the product's reset has run.
     juce::Component::SafePointer<MainComponent> safeMain (&main);
-
-    // The keyboard keeps the tool running. Once everything named was written after all, the
-    // question is gone and the road goes on.
-    BoxPresenter::Guard guard;
-    guard.safeButton = 1;
-    guard.stillApplies = [safeMain] { return safeMain != nullptr && ! safeMain->quitSequence.drain.describeUnwrittenEdits().isEmpty(); };
-
-    main.boxPresenter.show (juce::MessageBoxOptions()
-                                .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                .withTitle (TRANS (notWrittenBoxTitle))
-                                .withMessage (TRANS (notWrittenBoxText) + "\n\n" + unwritten.joinIntoString ("\n")
-                                              + "\n\n" + TRANS (notWrittenBoxQuestion))
-                                .withButton (TRANS (quitAnywayButton))
-                                .withButton (TRANS (cancelButton)),
-                            guard,
-                            [safeMain] (int result)
+    juce::MessageManager::callAsync ([safeMain, heldEdits, lost]
     {
         if (auto* owner = safeMain.getComponent())
         {
-            if (result == 0)
-                owner->quitSequence.stayOpen();
-            else if (result == BoxPresenter::withdrawnResult)
-                owner->quitSequence.startWriting();
+            auto& sequence = owner->quitSequence;
+
+            if (heldEdits.isEmpty() && lost.isEmpty())
+                sequence.offerPresetFiles();
             else
-                owner->quitSequence.offerPresetFiles();
+                sequence.askAboutUnwritten (UnwrittenEditsBox::Reason::disconnected, heldEdits, lost);
         }
+    });
+}
+
+void QuitSequence::askAboutUnwritten (UnwrittenEditsBox::Reason reason, const juce::StringArray& held,
+                                      const juce::StringArray& lost)
+{
+    stage = Stage::askingAboutUnwritten;
+    const int question = ++unwrittenQuestion;
+    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    const bool asksAboutHeld = ! held.isEmpty() && reason != UnwrittenEditsBox::Reason::disconnected
+                                && reason != UnwrittenEditsBox::Reason::dropped;
+
+    // The keyboard keeps the tool running. A box about held edits goes once they are written after
+    // all (the road then goes on), or once the product is gone (another box then tells of that).
+    BoxPresenter::Guard guard;
+    guard.safeButton = 1;
+
+    if (asksAboutHeld)
+        guard.stillApplies = []
+        {
+            auto* device = MidiController::getInstance();
+            return device != nullptr && device->isProductKnown() && device->hasHeldEdits();
+        };
+
+    main.boxPresenter.show (UnwrittenEditsBox::options (UnwrittenEditsBox::Road::quit, reason, held, lost), guard,
+                            [safeMain, question] (int result)
+    {
+        auto* owner = safeMain.getComponent();
+
+        if (owner == nullptr)
+            return;
+
+        auto& sequence = owner->quitSequence;
+
+        // The road went on meanwhile: another box asks now.
+        if (sequence.stage != Stage::askingAboutUnwritten || question != sequence.unwrittenQuestion)
+            return;
+
+        if (result == 0)
+            return sequence.stayOpen();
+
+        if (result == BoxPresenter::withdrawnResult)
+        {
+            // Written after all: the road goes on. A product that is gone is told of by productLost.
+            if (auto* device = MidiController::getInstance(); device != nullptr && device->isProductKnown())
+                sequence.startWriting();
+
+            return;
+        }
+
+        // Quit anyway: what is still held is let go.
+        if (auto* device = MidiController::getInstance())
+            device->letHeldEditsGo();
+
+        sequence.offerPresetFiles();
     });
 }
 
@@ -156,10 +215,16 @@ void QuitSequence::offerPresetFiles()
 
 void QuitSequence::closeConnectionAndQuit()
 {
+    // An upgrade began meanwhile: the tool does not go while the product is programmed, unless the
+    // user says so.
+    if (main.firmwareUpgrade.isUnderWay() && ! quitDuringUpgradeAccepted)
+        return askAboutUpgrade();
+
     stage = Stage::closing;
     auto* device = MidiController::getInstance();
 
-    // Nothing went out (no product, a bootloader, an upgrade under way): nothing to wait for.
+    // Nothing went out (no product, a bootloader, an upgrade under way, a product that does not
+    // answer): nothing to wait for.
     if (device == nullptr || device->closeConnection() != SYSX_OK)
         return quitNow();
 
@@ -171,4 +236,5 @@ void QuitSequence::stayOpen()
 {
     drain.cancel();
     stage = Stage::idle;
+    quitDuringUpgradeAccepted = false;
 }

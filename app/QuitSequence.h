@@ -1,21 +1,25 @@
 #pragma once
 
 #include "app/ChainDrain.h"
+#include "app/UnwrittenEditsBox.h"
 
 class MainComponent;
 
 /** The road from the close button, or the system's request to quit, to the end of the tool.
 
-    First the edits the editors still hold are sent, and the request chain is let run to its end,
-    bounded by its own reply timeouts, while the window keeps running and shows what is written. A
-    product lost meanwhile ends the wait at once. An answer that does not come stops the road with
-    a box that names what was not written: the user quits anyway, or cancels and the tool keeps
-    asking the product. Then the preset files are offered for saving (where presets differ from
-    their files), the product is told that the tool goes away, and the tool quits half a second
-    later, or at once when nothing was sent.
+    First the edits the editors still hold are sent, and the request chain is let run until no edit
+    is held, bounded by its own reply timeouts, while the window keeps running and shows what is
+    written; reads still waiting do not hold the quit. A product lost meanwhile ends the wait at once.
+    An edit the product leaves unwritten (it does not answer, refuses it, or is gone) stops the road
+    with a box that names it: the user quits anyway, or cancels and the tool keeps the edit and
+    writes it once the product answers. Then the preset files are offered for saving (where presets
+    differ from their files), the product is told that the tool goes away, and the tool quits half a
+    second later, or at once when nothing was sent.
 
     While a firmware upgrade runs nothing is sent: a box tells that quitting now leaves the product
-    in its bootloader and lets the user quit anyway or let the upgrade finish.
+    in its bootloader and lets the user quit anyway or let the upgrade finish. The road never quits
+    while firmware is programmed unless the user said so in that box; a firmware download that ends
+    meanwhile starts no upgrade (the road cancels it).
 
     A press while the road is under way does nothing; the road ends in the quit, or back where it
     started when the user chooses to stay.
@@ -32,11 +36,8 @@ public:
                                                   "only partly written: it will not work until an upgrade has finished.\n\n"
                                                   "Quit anyway, or let the upgrade finish?";
     static constexpr const char* letUpgradeFinishButton = "Let the upgrade finish";
-    static constexpr const char* quitAnywayButton = "Quit anyway";
-    static constexpr const char* notWrittenBoxTitle = "Settings not written";
-    static constexpr const char* notWrittenBoxText = "The device did not answer: these settings were not written to it.";
-    static constexpr const char* notWrittenBoxQuestion = "Quit anyway, or cancel and let the tool write them once the device answers?";
-    static constexpr const char* cancelButton = "Cancel";
+    static constexpr const char* quitAnywayButton = UnwrittenEditsBox::quitAnywayButton;
+    static constexpr const char* cancelButton = UnwrittenEditsBox::cancelButton;
 
     explicit QuitSequence (MainComponent& owner) : main (owner) {}
 
@@ -46,19 +47,29 @@ public:
     /** True from begin() until the user chose to stay (or for good once the quit was asked for). */
     bool isUnderWay() const noexcept  { return stage != Stage::idle; }
 
+    /** The product is being let go (its reset follows): the edits it still held, by name, will not be
+        written. The road tells the user before it goes on, if it was writing or asking about them. */
+    void productLost (const juce::StringArray& heldEdits);
+
 private:
     enum class Stage { idle, askingAboutUpgrade, writing, askingAboutUnwritten, offeringFiles, closing };
 
     void askAboutUpgrade();
     void startWriting();
-    void askAboutUnwritten();
+    void askAboutUnwritten (UnwrittenEditsBox::Reason reason, const juce::StringArray& held, const juce::StringArray& lost);
     void offerPresetFiles();
     void closeConnectionAndQuit();
     void stayOpen();
 
     MainComponent& main;
     Stage stage = Stage::idle;
-    ChainDrain drain { main };
+    ChainDrain drain { main, ChainDrain::Waits::forEdits };
+    /** The account's count of lost edits when the road began: what is lost after it is named. */
+    size_t lostAtStart = 0;
+    /** Counts the boxes about unwritten edits: an answer counts only for the box last shown. */
+    int unwrittenQuestion = 0;
+    /** The user chose to quit although an upgrade holds the product. */
+    bool quitDuringUpgradeAccepted = false;
 
     JUCE_DECLARE_NON_COPYABLE (QuitSequence)
 };

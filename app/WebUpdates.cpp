@@ -137,6 +137,10 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
             break;
 
         case firmwareFile:
+            // The tool is on its way out: a firmware that arrives now starts no upgrade.
+            if (main.quitSequence.isUnderWay())
+                break;
+
             if (auto* device = MidiController::getInstance())
                 device->postAsyncMessage (statusText, "-");
 

@@ -105,16 +105,13 @@ void MidiController::resetDeviceState()
     userCurvesRead = 0;
     pendingRequests.clearAll();
     knowledge.forgetAll();
-    timeoutsInARow = 0;
-    keepStatusNotice = false;
-    recoveryPause.stop();
+    // Nothing a lost answer left behind outlives the product it was about.
+    lostAnswers.forgetAll();
     retryWait.stop();
-    retries.clear();
-    lostConnectionRequest = -1;
-    lostAnswerEpisode = false;
+    unwrittenEdits.forget();
+    presetChanged = 0;
+    presetInDoubt = false;
     connectionClosed = false;
-    editsNotWritten.clear();
-    editsNotWrittenShown = false;
     settingsReadStarted = false;
     curveOutItem = -1;
     descriptorDumpActive = 0;

@@ -14,7 +14,8 @@
 #include "device/MidiPortSystem.h"
 #include "device/DeviceTimer.h"
 #include "device/ItemKnowledge.h"
-#include "device/RetrySchedule.h"
+#include "device/LostAnswers.h"
+#include "device/UnwrittenEdits.h"
 
 /** A message posted to the device object and handled on the message thread. */
 class AsyncMessage : public juce::Message
@@ -177,33 +178,44 @@ public:
     bool readUnknownSettings();
 
     //==============================================================================
-    // Lost answers
-    /** An edit that did not reach the product: the item of a kind, in its preset for per-preset kinds. */
-    struct EditRef
-    {
-        int kind = -1, preset = 0, item = 0;
-    };
+    // Lost answers and unwritten edits
+    /** An edit the product has not confirmed: the item of a kind, in its preset for per-preset kinds. */
+    using EditRef = UnwrittenEdits::Edit;
 
     /** True while the tool pauses after a request went unanswered: nothing is sent until the pause
-        ends, and then what was lost is asked again. */
-    bool isRecoveryPaused() const noexcept  { return recoveryPause.isRunning(); }
+        ends, and then the re-ask goes out first. */
+    bool isRecoveryPaused() const noexcept  { return lostAnswers.isPaused(); }
     /** True from a request gone unanswered until every request that went unanswered was answered:
         one box tells of it, however many requests go unanswered meanwhile. */
-    bool isInLostAnswerEpisode() const noexcept  { return lostAnswerEpisode; }
-    /** The edits that did not reach the product since it was identified, oldest first. */
-    const std::vector<EditRef>& getEditsNotWritten() const noexcept  { return editsNotWritten; }
-    /** The names of the edits that wait to be written, and of those not written from this index
-        of getEditsNotWritten on: what a road that ends now would leave unwritten. */
-    juce::StringArray describeUnwrittenEdits (size_t notWrittenFrom);
-    /** Drops every mark, naming the edits among them as not written (a road that cannot wait). */
-    void dropWaitingEdits();
+    bool isInLostAnswerEpisode() const noexcept  { return lostAnswers.isInEpisode(); }
+    /** True when nothing may go out now, whoever would send it: while the tool pauses after an
+        unanswered request, once the product was told that the tool goes away, and while it
+        restarts into its bootloader (the restart request itself excepted). */
+    bool isSendingHeld() const noexcept  { return lostAnswers.isPaused() || connectionClosed || upgradeInProgress != 0; }
+    /** The edits lost since the product was identified (see UnwrittenEdits), oldest first. */
+    const std::vector<EditRef>& getEditsNotWritten() const noexcept  { return unwrittenEdits.getLost(); }
+    /** The edits held now: marked, out, or waiting for a product that does not answer or refused them. */
+    std::vector<EditRef> getHeldEdits() const  { return UnwrittenEdits::heldIn (pendingRequests); }
+    /** True while any edit is held, or a write is out. */
+    bool hasHeldEdits() const;
+    /** The names by which the user knows these edits, each once. */
+    juce::StringArray describeEdits (const std::vector<EditRef>& edits);
+    /** The names of the edits held now, and of those lost from this count of the account on (its
+        getLostCount at an earlier time): what a road that ends now would leave unwritten. */
+    juce::StringArray describeUnwrittenEdits (size_t lostFrom);
+    /** The user lets every held edit go (quitting or upgrading anyway): its mark is dropped, and it
+        is named as not written. */
+    void letHeldEditsGo();
     /** True once the close-connection command went out: nothing else is sent to this product. */
     bool isConnectionClosed() const noexcept  { return connectionClosed; }
+    /** The status line keeps a notice (an edit not written, a request unanswered) until the user's
+        next edit goes out. */
+    bool keepsStatusNotice() const noexcept  { return lostAnswers.isStatusNoticeHeld(); }
 
-    /** Requests that went unanswered since the product was identified: a road waiting for the
-        chain compares it with its value at the start. */
-    int lostAnswers = 0;
-    RetrySchedule retries;
+    /** The lost-answer state: counts, the pause, the episode and the notices. */
+    LostAnswers lostAnswers { [this] { resumeAfterLostAnswer(); } };
+    /** The account of the edits that will not be written. */
+    UnwrittenEdits unwrittenEdits;
 
     ItemKnowledge knowledge;
     /** The user curves as the product holds them: read from it, or written to it and acknowledged.
@@ -218,11 +230,6 @@ public:
         return isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE && awaitedReply.kind == kindVelocityCurve
             && awaitedReply.item == curve && curveOutItem == curve;
     }
-    /** Unanswered requests since the product last answered the request that was out. */
-    int timeoutsInARow = 0;
-    /** The status line shows a notice (an edit not written, a request unanswered) that stays until the
-        user's next edit goes out: the chain's end does not replace it with "-". */
-    bool keepStatusNotice = false;
     /** A read of all settings was started for this product: from then on, what it lost is read again. */
     bool settingsReadStarted = false;
 
@@ -247,6 +254,8 @@ public:
         (of firstKind when it has one, else of the lowest kind) in its own direction and sends it.
         True when a request went out. The chain then goes on from each accepted reply. */
     bool sendPending (int firstKind = -1);
+    /** Builds a read of this very item, whatever is marked (the re-ask after a pause). */
+    int buildReadOf (int kind, int item);
     /** What the last sendPending came to: SYSX_OK when it sent, the refusing build's result when a
         build failed, SYSX_NOTHING_TO_SEND when nothing could go out. */
     int getLastSendResult() const noexcept  { return lastSendResult; }
@@ -267,7 +276,8 @@ public:
     /** The first kind with a mark that may go out now (255 none, and always while programming or
         while only a bootloader answers). */
     juce::uint8 getFirstPendingKind() const;
-    void sendCommand (float timeoutSeconds);
+    /** Sends the prepared request; false when it may not go out now (isSendingHeld). */
+    bool sendCommand (float timeoutSeconds);
     void handleReplyTimeout();
     void writePresetSetting();
     void writeTrsTypes();
@@ -430,8 +440,6 @@ private:
 
     /** One timer for every request: a new request moves its deadline. */
     DeviceTimer replyTimer { [this] { timerCallback(); } };
-    /** The pause after an unanswered request: nothing goes out until it ends. */
-    DeviceTimer recoveryPause { [this] { resumeAfterLostAnswer(); } };
     /** The wait until a request in the pause of its own may be asked again, while nothing else
         waits to go out; it holds nothing back. */
     DeviceTimer retryWait { [this] { sendPending(); } };
@@ -484,32 +492,38 @@ private:
     bool dropStrandedWrites();
     /** A status text that stays until the user's next edit goes out: the chain's end doesn't replace it. */
     void showStatusNotice (const juce::String& text);
-    /** The item of the request that is out is no longer known: it went unanswered or was refused. */
+    /** The item of the request that is out is no longer known: it went unanswered or was refused.
+        A write keeps its value (it is held); a request of the preset setting leaves the preset in doubt. */
     void forgetItemOut();
-    /** The edits named did not reach the product: they are kept for the roads that wait for the
-        chain, and the status line names them. */
+    /** Which preset the product is on is no longer known: nothing of a preset goes either way until
+        the preset setting is read back. The edits held keep their values. */
+    void forgetWhichPresetIsCurrent();
+    /** The edits named will not be written: they go to the account, and the status line names them. */
     void noteEditsNotWritten (const std::vector<EditRef>& edits);
-    /** A request went unanswered while no programming runs: what it asked is asked again after a
-        pause, and everything else that waits stays marked. */
+    /** A request went unanswered while no programming runs: the tool pauses, then asks first what
+        tells whether the product answers again; everything else that waits stays marked. */
     void recoverFromLostAnswer (const AwaitedReply& lost);
-    /** The pause after an unanswered request ended: the request of the connection road that was
-        lost is asked again, or what the model does not know is read and the marks go out. */
+    /** The product refused the request that was out, or its answer came spoilt: it is asked again
+        after a pause of its own, and the chain goes on meanwhile. */
+    void recoverFromRefusal (const AwaitedReply& refused, int result);
+    /** The request that goes out first after a pause: a read that carries no user data. */
+    LostAnswers::Request chooseReAsk (const AwaitedReply& lost) const;
+    /** The pause after an unanswered request ended: the connection road's request that was lost is
+        asked again, or the re-ask goes out; the marks follow once it is answered. */
     void resumeAfterLostAnswer();
     /** The awaited reply arrived and was taken: the product answers that request again. */
     void noteRequestAnswered (const AwaitedReply& answered);
-    /** The request of the connection road (identity or module query) that went unanswered, or -1. */
-    int lostConnectionRequest = -1;
-    bool lostAnswerEpisode = false;
-    bool connectionClosed = false;
-    /** Set while sendPending looks for an item whose request went unanswered, once nothing else waits. */
-    bool askingAgain = false;
-    /** The status line named edits that were not written: that notice stays until the next edit goes out. */
-    bool editsNotWrittenShown = false;
-    juce::String editsNotWrittenText;
     /** Every request that went unanswered was answered, or is no longer wanted: one box told of the
         whole while, and the status line stops saying that the tool waits. */
-    void endLostAnswerEpisode();
-    std::vector<EditRef> editsNotWritten;
+    void lostAnswerEpisodeEnded();
+    /** Set while sendPending looks for an item whose request went unanswered, once nothing else waits. */
+    bool askingAgain = false;
+    bool connectionClosed = false;
+    /** A request of the preset setting failed: until it is read back or written, the tool can't tell
+        which preset the product is on. */
+    bool presetInDoubt = false;
+    /** The item buildReadOf asks for (-1: the first marked one). */
+    int itemToRead = -1;
 
     /** Clears the mark an accepted reply answered (a write only in the generation that went out). */
     void clearAnsweredMark (int type, int kind, int item);

@@ -269,9 +269,10 @@ void MidiController::handleReplyMessage (int slot)
         return;
     }
 
-    // A refused write leaves the item as unknown as an unanswered one.
-    if (answer && awaitedReply.type == SYSX_TYPE_WRITE)
-        forgetItemOut();
+    // The product refused a read or a write, or its answer came spoilt: that request is over, and
+    // it is asked again once its own pause is over.
+    if (answer && (awaited.type == SYSX_TYPE_READ || awaited.type == SYSX_TYPE_WRITE))
+        return recoverFromRefusal (awaited, result);
 
     // The reply timeout stays armed: unless another request goes out, it reports as well.
     if (userInterface != nullptr)

@@ -114,7 +114,7 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
     {
         pendingRequests.clear (kind, item);
         pendingRequests.markForRead (kind, item);
-        editsNotWritten.push_back ({ kind, presetRowOf (kind), item });
+        unwrittenEdits.noteLost ({ { kind, presetRowOf (kind), item } });
         showStatusNotice (unreadEditsNotice);
     }
 
@@ -202,9 +202,13 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
     if (pendingRequests.isWrite (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0))
     {
         pendingRequests.clear (kindPresetSetting, 0);
-        editsNotWritten.push_back ({ kindPresetSetting, 0, 0 });
+        presetChanged = 0;
+        unwrittenEdits.noteLost ({ { kindPresetSetting, 0, 0 } });
         showStatusNotice (unreadEditsNotice);
     }
+
+    // The product says which preset it is on: there is no doubt about it any more.
+    presetInDoubt = false;
 
     if (pendingRequests.isWrite (kindPresetSetting, 0))
     {
@@ -241,6 +245,13 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         dropWritesOfOtherPresets (reportedPreset);
         markAllSettingsForRead();
     }
+    else if (presetChanged != 0 && ! pendingRequests.isWrite (kindPresetSetting, 0))
+    {
+        // A change of preset whose write is no longer waiting, yet was never acknowledged: the
+        // product is on the preset it reports, which was never read since the change.
+        presetChanged = 0;
+        markAllSettingsForRead();
+    }
 
     continueChain (SYSX_TYPE_READ, kindPresetSetting, 0, nextType, nextKind);
     return SYSX_OK;
@@ -270,6 +281,10 @@ int MidiController::parseWriteAck (const juce::uint8* reply, int length, juce::u
 
     if (events != nullptr)
         events->itemAnswered (SYSX_TYPE_WRITE, kind, item);
+
+    // The product holds the preset setting the tool wrote: it is on the preset the tool meant.
+    if (kind == kindPresetSetting)
+        presetInDoubt = false;
 
     if (kind == kindPresetSetting && presetChanged != 0)
     {

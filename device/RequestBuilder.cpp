@@ -194,7 +194,11 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
                 if (upgradeStep >= 1 || deviceMode == 0)
                     return SYSX_NOTHING_TO_SEND;
 
-                item = findPendingItem (type, kind);
+                // The re-ask after a pause reads its item, whatever is marked.
+                if (type == SYSX_TYPE_READ && juce::isPositiveAndBelow (itemToRead, getTableItemLimit (kind)))
+                    item = itemToRead;
+                else
+                    item = findPendingItem (type, kind);
 
                 if (item == 0xFF)
                     return SYSX_NOTHING_TO_SEND;
@@ -290,8 +294,7 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
     if (type == SYSX_TYPE_WRITE)
     {
         // The user's edit goes out: a notice about earlier edits has had its time.
-        keepStatusNotice = false;
-        editsNotWrittenShown = false;
+        lostAnswers.releaseStatusNotice();
 
         if (kind == kindVelocityCurve && juce::isPositiveAndBelow (item, (int) numCurves))
         {
@@ -309,6 +312,12 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
     }
 
     return SYSX_OK;
+}
+
+int MidiController::buildReadOf (int kind, int item)
+{
+    const juce::ScopedValueSetter<int> chosen (itemToRead, item);
+    return buildCommand (SYSX_TYPE_READ, (juce::uint8) kind);
 }
 
 juce::uint32 MidiController::decode32 (int position, juce::uint8& sum, int slot) const

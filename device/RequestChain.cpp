@@ -80,13 +80,13 @@ bool MidiController::hasWork (int kind) const
     // nothing is on its way: the editor is usable for what it knows.
     if (pendingRequests.hasAny (kind) && ! isRecoveryPaused())
     {
-        if (retries.isEmpty())
+        if (! lostAnswers.hasWaitingItems())
             return true;
 
         const auto now = DeviceClock::get().getMilliseconds();
 
         for (int item = 0; item < PendingRequests::numItems; ++item)
-            if (pendingRequests.isPending (kind, item) && retries.mayAskNow ({ SYSX_TYPE_READ, kind, item }, now))
+            if (pendingRequests.isPending (kind, item) && lostAnswers.mayAskNow ({ SYSX_TYPE_READ, kind, item }, now))
                 return true;
     }
 
@@ -146,7 +146,8 @@ bool MidiController::readUnknownSettings()
 //==============================================================================
 bool MidiController::isPresetInDoubt (int kind) const
 {
-    return isPerPresetKind (kind) && pendingRequests.isPending (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0);
+    return isPerPresetKind (kind)
+        && (presetInDoubt || (pendingRequests.isPending (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0)));
 }
 
 bool MidiController::isAwaitingReply() const
@@ -161,12 +162,12 @@ bool MidiController::isSendable (int kind, int item) const
 
     // An item whose request went unanswered waits out its own pause, and then until nothing else
     // waits to go out.
-    if (! retries.isEmpty())
+    if (lostAnswers.hasWaitingItems())
     {
-        const RetrySchedule::Request request { SYSX_TYPE_READ, kind, item };
+        const LostAnswers::Request request { SYSX_TYPE_READ, kind, item };
 
-        if (retries.getUnanswered (request) > 0
-             && (! askingAgain || ! retries.mayAskNow (request, DeviceClock::get().getMilliseconds())))
+        if (lostAnswers.isItemWaiting (request)
+             && (! askingAgain || ! lostAnswers.mayAskNow (request, DeviceClock::get().getMilliseconds())))
             return false;
     }
 
@@ -206,7 +207,7 @@ int MidiController::findSendableKind (int firstKind) const
 
         // A read may always go out, unless its item waits out the pause of an unanswered request
         // or its preset is in doubt.
-        if (pendingRequests.hasReads (kind) && retries.isEmpty() && ! isPresetInDoubt (kind))
+        if (pendingRequests.hasReads (kind) && ! lostAnswers.hasWaitingItems() && ! isPresetInDoubt (kind))
             return true;
 
         for (int item = 0; item < PendingRequests::numItems; ++item)
@@ -246,7 +247,7 @@ bool MidiController::sendPending (int firstKind)
         int kind = findSendableKind (firstKind);
 
         // Nothing else waits: an item whose request went unanswered is asked again once its pause is over.
-        const juce::ScopedValueSetter<bool> retrying (askingAgain, kind == 0xFF && ! retries.isEmpty());
+        const juce::ScopedValueSetter<bool> retrying (askingAgain, kind == 0xFF && lostAnswers.hasWaitingItems());
 
         if (askingAgain)
             kind = findSendableKind (firstKind);
@@ -260,11 +261,11 @@ bool MidiController::sendPending (int firstKind)
                 continue;
 
             // What waits out the pause of its unanswered request goes out once the pause is over.
-            if (! isRecoveryPaused() && ! retries.isEmpty() && hasAnyWork())
+            if (! isRecoveryPaused() && lostAnswers.hasWaitingItems() && hasAnyWork())
             {
                 const auto now = DeviceClock::get().getMilliseconds();
 
-                if (const auto next = retries.getNextRetryTime (now); next > 0.0)
+                if (const auto next = lostAnswers.getNextRetryTime (now); next > 0.0)
                     retryWait.start (juce::jmax (1, (int) std::ceil (next - now)));
             }
 
@@ -291,8 +292,7 @@ bool MidiController::sendPending (int firstKind)
         if (result == SYSX_OK)
         {
             lastSendResult = SYSX_OK;
-            sendCommand (4.0f);
-            return true;
+            return sendCommand (4.0f);
         }
 
         lastSendResult = result;
@@ -363,7 +363,7 @@ void MidiController::dropWritesOfOtherPresets (int keepPreset)
     if (edits.empty())
         return;
 
-    editsNotWritten.insert (editsNotWritten.end(), edits.begin(), edits.end());
+    unwrittenEdits.noteLost (edits);
     const auto dropped = pendingRequests.dropWritesOfOtherPresets (keepPreset);
 
     for (int preset = 0; preset < numPresetRows; ++preset)
@@ -393,9 +393,12 @@ bool MidiController::dropStrandedWrites()
             if (pendingRequests.isWrite (kind, item) && ! isKnown (kind, item)
                  && (! isPerPresetKind (kind) || pendingRequests.getPreset (kind, item) == currentPreset))
             {
+                if (kind == kindPresetSetting)
+                    presetChanged = 0;
+
                 pendingRequests.clear (kind, item);
                 pendingRequests.markForRead (kind, item);
-                editsNotWritten.push_back ({ kind, presetRowOf (kind), item });
+                unwrittenEdits.noteLost ({ { kind, presetRowOf (kind), item } });
                 turnedIntoReads = true;
             }
         }
@@ -409,22 +412,19 @@ bool MidiController::dropStrandedWrites()
 
 void MidiController::showStatusNotice (const juce::String& text)
 {
-    keepStatusNotice = true;
+    lostAnswers.holdStatusNotice();
     postAsyncMessage (statusText, text);
 }
 
 void MidiController::finishChain()
 {
     // Nothing is left to ask: whatever went unanswered was answered or is no longer wanted.
-    if (! hasAnyWork() && lostConnectionRequest < 0 && ! isRecoveryPaused())
-    {
-        retries.clear();
-        endLostAnswerEpisode();
-    }
+    if (! hasAnyWork() && lostAnswers.nothingLeftToAsk())
+        lostAnswerEpisodeEnded();
 
     // A notice that an edit was not written, or that a request went unanswered, stays until the
     // user's next edit goes out.
-    if (! keepStatusNotice)
+    if (! lostAnswers.isStatusNoticeHeld())
         postAsyncMessage (statusText, "-");
 
     // A read of all settings ends with the end-of-reading command (unless an upgrade restarted the product).
@@ -435,7 +435,7 @@ void MidiController::finishChain()
 
     // The command goes out before the views hear of the end: whatever they mark meanwhile waits for
     // its answer, and never goes out beside it.
-    if (fullReadEnded && readCompleteSent == 0 && isProductKnown() && hasSettingsFirmware())
+    if (fullReadEnded && readCompleteSent == 0 && isProductKnown() && hasSettingsFirmware() && ! isSendingHeld())
     {
         if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ) == SYSX_OK)
         {
@@ -457,13 +457,44 @@ void MidiController::forgetItemOut()
 
     // Without the preset setting, the tool can't tell which preset the product is on.
     if (kind == kindPresetSetting)
-        knowledge.forgetPresets();
-    else
-        knowledge.setKnown (kind, presetRowOf (kind), item, false);
+        return forgetWhichPresetIsCurrent();
+
+    // A write still marked is held: the model keeps the whole value the product is to get.
+    if (type == SYSX_TYPE_WRITE && pendingRequests.isWrite (kind, item))
+        return;
+
+    knowledge.setKnown (kind, presetRowOf (kind), item, false);
 }
 
-void MidiController::sendCommand (float timeoutSeconds)
+void MidiController::forgetWhichPresetIsCurrent()
 {
+    // The edits held of values the product gave keep them: they wait until the preset is read back,
+    // and then go to it (or are named as not written, should the product be on another preset).
+    auto held = getHeldEdits();
+    held.erase (std::remove_if (held.begin(), held.end(), [this] (const EditRef& e) { return ! knowledge.isKnown (e.kind, e.preset, e.item); }),
+                held.end());
+
+    knowledge.forgetPresets();
+    presetInDoubt = true;
+
+    for (auto& edit : held)
+        knowledge.setKnown (edit.kind, edit.preset, edit.item, true);
+}
+
+bool MidiController::sendCommand (float timeoutSeconds)
+{
+    // Whoever sends it, nothing goes out while the tool pauses after an unanswered request, once
+    // the product was told that the tool goes away, or while it restarts: only the restart itself.
+    if (isSendingHeld())
+    {
+        const auto* request = preparedRequest.getRawData();
+        const bool restart = preparedRequest.getRawDataSize() >= 8 && (request[6] & 0x0F) == SYSX_TYPE_COMMAND
+                          && request[7] == SYSX_CMD_RESTART_BOOTLOADER;
+
+        if (! restart)
+            return false;
+    }
+
     waitingForReply = 0;
     awaitedReply = {};
 
@@ -499,6 +530,8 @@ void MidiController::sendCommand (float timeoutSeconds)
     // With no output open nothing goes out, but the timeout still reports the missing answer.
     if (midiOutput != nullptr)
         midiOutput->sendMessageNow (preparedRequest);
+
+    return true;
 }
 
 void MidiController::timerCallback()
@@ -520,7 +553,6 @@ void MidiController::handleReplyTimeout()
     const auto lost = awaitedReply;
     waitingForReply = 0;
     stopTimer();
-    ++lostAnswers;
 
     if (programming)
     {
@@ -543,58 +575,89 @@ void MidiController::handleReplyTimeout()
     recoverFromLostAnswer (lost);
 }
 
+LostAnswers::Request MidiController::chooseReAsk (const AwaitedReply& lost) const
+{
+    // Which preset the product is on, where it keeps one: the answer also settles any doubt about
+    // the preset before anything of a preset goes either way.
+    if (getReadItemCount (kindPresetSetting) > 0)
+        return { SYSX_TYPE_READ, kindPresetSetting, 0 };
+
+    if ((lost.type == SYSX_TYPE_READ || lost.type == SYSX_TYPE_WRITE) && juce::isPositiveAndBelow (lost.item, getTableItemLimit (lost.kind)))
+        return { SYSX_TYPE_READ, lost.kind, lost.item };
+
+    return { SYSX_TYPE_READ, kindRouter, 0 };
+}
+
 void MidiController::recoverFromLostAnswer (const AwaitedReply& lost)
 {
     // A full read goes on once the product answers again, and still ends with its command.
     forgetItemOut();
     awaitedReply = {};
-    ++timeoutsInARow;
+    const auto now = DeviceClock::get().getMilliseconds();
+    bool episodeBegins;
 
-    // The item that was out is unknown now: it is read again. An edit it carried may or may not
-    // have reached the product, so it is named as not written. Every other mark stays and goes out
-    // once the product answers again.
+    // A read that was out is unknown now: it is read again. A write that was out is held: the
+    // product may or may not have carried it out, so it goes out again once the product answers.
+    // Every other mark stays and goes out then too.
     if (lost.type == SYSX_TYPE_READ || lost.type == SYSX_TYPE_WRITE)
     {
-        if (lost.type == SYSX_TYPE_WRITE && pendingRequests.isWrite (lost.kind, lost.item))
-        {
-            const int preset = isPerPresetKind (lost.kind) ? pendingRequests.getPreset (lost.kind, lost.item) : 0;
-            pendingRequests.clear (lost.kind, lost.item);
-            noteEditsNotWritten ({ { lost.kind, preset, lost.item } });
-        }
-
         // Which preset the product is on is read first; the items of the preset follow.
-        if (lost.kind == kindPresetSetting || ! isPerPresetKind (lost.kind) || isKnown (kindPresetSetting, 0))
+        if (lost.type == SYSX_TYPE_READ
+             && (lost.kind == kindPresetSetting || ! isPerPresetKind (lost.kind) || isKnown (kindPresetSetting, 0)))
             markForRead (lost.kind, lost.item);
+
+        episodeBegins = lostAnswers.requestUnanswered ({ lost.type, lost.kind, lost.item }, chooseReAsk (lost), now);
     }
     else if (lost.type == SYSX_TYPE_INFO && (lost.kind == SYSX_CMD_IDENTITY || lost.kind == SYSX_CMD_MODULE_INFO))
     {
-        lostConnectionRequest = lost.kind;
+        episodeBegins = lostAnswers.connectionRequestUnanswered (lost.kind, now);
     }
-
-    // What is asked again counts for itself; a command that went unanswered is not sent again.
-    const bool askedAgain = lost.type == SYSX_TYPE_READ || lost.type == SYSX_TYPE_WRITE || lostConnectionRequest >= 0;
-    const int pause = askedAgain ? retries.noteUnanswered ({ lost.type, lost.kind, lost.item }, timeoutsInARow,
-                                                           DeviceClock::get().getMilliseconds())
-                                 : RetrySchedule::pauseFor (timeoutsInARow);
+    else
+    {
+        // A command that went unanswered is not sent again.
+        episodeBegins = lostAnswers.requestUnanswered ({ lost.type, lost.kind, lost.item }, chooseReAsk (lost), now);
+    }
 
     // One box for the whole while the product leaves requests unanswered; the status line says
     // that the tool waits for it.
-    const bool firstLoss = ! lostAnswerEpisode;
-    lostAnswerEpisode = true;
-
-    if (firstLoss)
+    if (episodeBegins)
         postAsyncMessage (infoAlert, "Sysex Timeout\nNo answer received from the connected device");
 
     if (userInterface != nullptr)
     {
-        keepStatusNotice = true;
-        userInterface->setStatusText (firstLoss ? juce::String::formatted ("Error while reading/writing settings errorCode: %Xh", SYSX_REPLY_TIMEOUT)
-                                                : juce::String (waitingForDeviceStatus));
+        lostAnswers.holdStatusNotice();
+        userInterface->setStatusText (episodeBegins ? juce::String::formatted ("Error while reading/writing settings errorCode: %Xh", SYSX_REPLY_TIMEOUT)
+                                                    : juce::String (waitingForDeviceStatus));
     }
 
-    recoveryPause.start (pause);
-
     // The chain rests: the editors that waited for it are usable again, but for what is not known.
+    if (events != nullptr)
+        events->chainEnded (false);
+}
+
+void MidiController::recoverFromRefusal (const AwaitedReply& refused, int result)
+{
+    // The product answered: the request is over. A read is unknown and read again; a write is held
+    // and goes out again. The tool pauses as after an unanswered request, then asks again, with
+    // no box: the product does answer.
+    waitingForReply = 0;
+    stopTimer();
+    forgetItemOut();
+    awaitedReply = {};
+
+    if (refused.type == SYSX_TYPE_READ
+         && (refused.kind == kindPresetSetting || ! isPerPresetKind (refused.kind) || isKnown (kindPresetSetting, 0)))
+        markForRead (refused.kind, refused.item);
+
+    // An answer that arrived whole but refuses the request, rather than one spoilt on its way.
+    const bool refusal = result == SYSX_OUT_OF_RANGE || result == SYSX_UNKNOWN_KIND;
+    lostAnswers.requestRefused ({ refused.type, refused.kind, refused.item }, refusal, chooseReAsk (refused),
+                                DeviceClock::get().getMilliseconds());
+
+    if (userInterface != nullptr)
+        userInterface->reportSettingsError (result);
+
+    // The chain rests until the pause is over.
     if (events != nullptr)
         events->chainEnded (false);
 }
@@ -604,11 +667,11 @@ void MidiController::resumeAfterLostAnswer()
     if (isAwaitingReply() || isProgrammingFirmware() || connectionClosed || upgradeInProgress != 0)
         return;
 
-    if (userInterface != nullptr && lostAnswerEpisode)
+    if (userInterface != nullptr && isInLostAnswerEpisode())
         userInterface->setStatusText (waitingForDeviceStatus);
 
     // The connection road asks again what it lost before anything was read.
-    if (const auto request = std::exchange (lostConnectionRequest, -1); request == SYSX_CMD_IDENTITY)
+    if (const auto request = lostAnswers.takeLostConnectionRequest(); request == SYSX_CMD_IDENTITY)
     {
         requestIdentity();
         return;
@@ -621,6 +684,12 @@ void MidiController::resumeAfterLostAnswer()
         return;
     }
 
+    // The re-ask goes out first, and alone: an edit made meanwhile goes out only once the product
+    // has answered it.
+    if (const auto reAsk = lostAnswers.takeReAsk(); reAsk.type == SYSX_TYPE_READ && settingsReadStarted
+         && buildReadOf (reAsk.kind, reAsk.item) == SYSX_OK && sendCommand (4.0f))
+        return;
+
     if (! readUnknownSettings())
         sendPending();
 
@@ -631,26 +700,20 @@ void MidiController::resumeAfterLostAnswer()
 
 void MidiController::noteRequestAnswered (const AwaitedReply& answered)
 {
-    timeoutsInARow = 0;
-
-    if (! retries.isEmpty())
-        retries.noteAnswered ({ answered.type, answered.kind, answered.item });
-
     // Every request that went unanswered was answered since: the product answers again.
-    if (retries.isEmpty() && lostConnectionRequest < 0)
-        endLostAnswerEpisode();
+    if (lostAnswers.requestAnswered ({ answered.type, answered.kind, answered.item }))
+        lostAnswerEpisodeEnded();
 }
 
-void MidiController::endLostAnswerEpisode()
+void MidiController::lostAnswerEpisodeEnded()
 {
-    if (! std::exchange (lostAnswerEpisode, false))
-        return;
-
     // The waiting is over: the status line names what was not written, or shows "-" at the chain's end.
-    keepStatusNotice = editsNotWrittenShown;
+    const auto notice = lostAnswers.getNotWrittenNotice();
 
-    if (editsNotWrittenShown)
-        postAsyncMessage (statusText, editsNotWrittenText);
+    if (notice.isNotEmpty())
+        postAsyncMessage (statusText, notice);
+    else
+        lostAnswers.releaseStatusNotice();
 }
 
 void MidiController::noteEditsNotWritten (const std::vector<EditRef>& edits)
@@ -658,48 +721,51 @@ void MidiController::noteEditsNotWritten (const std::vector<EditRef>& edits)
     if (edits.empty())
         return;
 
-    editsNotWritten.insert (editsNotWritten.end(), edits.begin(), edits.end());
-
-    juce::StringArray names;
-
-    for (auto& edit : edits)
-        names.add (EditNames::describe (*this, edit.kind, edit.preset, edit.item));
-
-    editsNotWrittenShown = true;
-    editsNotWrittenText = editsNotWrittenNotice + EditNames::summarise (names);
-    showStatusNotice (editsNotWrittenText);
+    unwrittenEdits.noteLost (edits);
+    const auto text = editsNotWrittenNotice + EditNames::summarise (describeEdits (edits));
+    lostAnswers.noteNotWrittenNotice (text);
+    postAsyncMessage (statusText, text);
 }
 
-juce::StringArray MidiController::describeUnwrittenEdits (size_t notWrittenFrom)
+bool MidiController::hasHeldEdits() const
 {
-    juce::StringArray names;
-
-    for (size_t i = notWrittenFrom; i < editsNotWritten.size(); ++i)
-    {
-        const auto& edit = editsNotWritten[i];
-        names.addIfNotAlreadyThere (EditNames::describe (*this, edit.kind, edit.preset, edit.item));
-    }
+    if (isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE)
+        return true;
 
     for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
         if (pendingRequests.hasWrites (kind))
-            for (int item = 0; item < PendingRequests::numItems; ++item)
-                if (pendingRequests.isWrite (kind, item))
-                    names.addIfNotAlreadyThere (EditNames::describe (*this, kind, isPerPresetKind (kind) ? pendingRequests.getPreset (kind, item) : 0, item));
+            return true;
+
+    return false;
+}
+
+juce::StringArray MidiController::describeEdits (const std::vector<EditRef>& edits)
+{
+    juce::StringArray names;
+
+    for (auto& edit : edits)
+        names.addIfNotAlreadyThere (EditNames::describe (*this, edit.kind, edit.preset, edit.item));
 
     return names;
 }
 
-void MidiController::dropWaitingEdits()
+juce::StringArray MidiController::describeUnwrittenEdits (size_t lostFrom)
 {
-    std::vector<EditRef> edits;
+    auto names = describeEdits (getHeldEdits());
+    names.mergeArray (describeEdits (unwrittenEdits.lostSince (lostFrom)));
+    return names;
+}
 
-    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
-        if (pendingRequests.hasWrites (kind))
-            for (int item = 0; item < PendingRequests::numItems; ++item)
-                if (pendingRequests.isWrite (kind, item))
-                    edits.push_back ({ kind, isPerPresetKind (kind) ? pendingRequests.getPreset (kind, item) : 0, item });
+void MidiController::letHeldEditsGo()
+{
+    const auto edits = getHeldEdits();
 
-    pendingRequests.clearAll();
+    if (pendingRequests.isWrite (kindPresetSetting, 0))
+        presetChanged = 0;
+
+    for (auto& edit : edits)
+        pendingRequests.clear (edit.kind, edit.item);
+
     noteEditsNotWritten (edits);
 }
 

@@ -30,12 +30,13 @@ bool DescriptorDump::start (MidiController& device)
     stopTimer();
     device.descriptorDumpActive = 1;
 
-    if (device.isAwaitingReply())
-    {
-        // Refused now already: waiting would change nothing.
-        if (! device.isProductKnown() || device.upgradeStep >= 1)
-            return false;
+    // Refused now already, or for good (a product told that the tool goes, or restarting): waiting
+    // would change nothing.
+    if (! device.isProductKnown() || device.upgradeStep >= 1 || device.isConnectionClosed() || device.upgradeInProgress != 0)
+        return false;
 
+    if (mustWait (device))
+    {
         startTimer (retryIntervalMs);
         return true;
     }
@@ -54,18 +55,19 @@ void DescriptorDump::timerCallback()
         return;
     }
 
-    if (device->isAwaitingReply())
+    if (mustWait (*device))
         return;
 
     stopTimer();
     sendCommand (*device);
 }
 
+bool DescriptorDump::mustWait (const MidiController& device)
+{
+    return device.isAwaitingReply() || device.isRecoveryPaused();
+}
+
 bool DescriptorDump::sendCommand (MidiController& device)
 {
-    if (device.buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_DESCRIPTOR_DUMP) != SYSX_OK)
-        return false;
-
-    device.sendCommand (4.0f);
-    return true;
+    return device.buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_DESCRIPTOR_DUMP) == SYSX_OK && device.sendCommand (4.0f);
 }

@@ -9,8 +9,10 @@
     strings), collected as text and copied to the clipboard.
 
     The dump command is not a setting: it goes out on its own, but never over a request whose reply
-    is still awaited (that reply would then be taken for nothing and the chain would stall). While one
-    is, the command waits and goes out as soon as the line is free, unless the dump ended meanwhile.
+    is still awaited (that reply would then be taken for nothing and the chain would stall), nor
+    while the tool pauses after an unanswered request. Meanwhile the command waits and goes out as
+    soon as the line is free, unless the dump ended meanwhile. To a product told that the tool goes
+    away, or restarting, it never goes.
 */
 class DescriptorDump : private ClockTimer
 {
@@ -45,6 +47,8 @@ public:
 
 private:
     void timerCallback() override;
+    /** The line is not free: a reply is awaited, or the tool pauses after an unanswered request. */
+    static bool mustWait (const MidiController& device);
     /** Sends the command now; false when the builder refuses it. */
     static bool sendCommand (MidiController& device);
 

@@ -1,5 +1,6 @@
 #include "sim/SimulatedProductRunner.h"
 #include "sim/VirtualDeviceClock.h"
+#include "device/DeviceClock.h"
 
 namespace
 {
@@ -164,6 +165,21 @@ bool SimulatedProductRunner::receiveFromTool (const juce::String& outputIdentifi
         job.isRequest = true;
         job.request = bytesOf (message);
 
+        // A request lost on its way never reaches the product: it is neither received nor counted.
+        if (isDeafNow())
+        {
+            lostLog.add (job.request);
+            return true;
+        }
+
+        job.fault = takeDueFault (job.request);
+
+        if (job.fault.due && job.fault.fault.fault == FaultOnTheWay::loseRequest)
+        {
+            lostLog.add (job.request);
+            return true;
+        }
+
         receivedLog.add (job.request);
         jobs.push_back (std::move (job));
     }
@@ -255,6 +271,7 @@ void SimulatedProductRunner::clearLogs()
     const std::lock_guard<std::mutex> sl (stateLock);
     receivedLog.clear();
     sentLog.clear();
+    lostLog.clear();
 }
 
 bool SimulatedProductRunner::waitUntilIdle (int timeoutMs)
@@ -307,17 +324,12 @@ bool SimulatedProductRunner::faultWasInjected() const
     return anyFaultInjected && armedFaults.empty();
 }
 
-bool SimulatedProductRunner::takeDueFault (const juce::MemoryBlock& request, ArmedFault& due)
+SimulatedProductRunner::DueFault SimulatedProductRunner::takeDueFault (const juce::MemoryBlock& request)
 {
     const auto* bytes = static_cast<const juce::uint8*> (request.getData());
 
-    if (request.getSize() < 10 || bytes[0] != 0xF0 || (bytes[6] & 0x0F) == SYSX_TYPE_INFO)
-        return false;
-
-    const std::lock_guard<std::mutex> sl (stateLock);
-
-    if (armedFaults.empty())
-        return false;
+    if (request.getSize() < 10 || bytes[0] != 0xF0 || (bytes[6] & 0x0F) == SYSX_TYPE_INFO || armedFaults.empty())
+        return {};
 
     const int index = requestsCounted++;
 
@@ -325,14 +337,45 @@ bool SimulatedProductRunner::takeDueFault (const juce::MemoryBlock& request, Arm
     {
         if (it->requestIndex == index)
         {
-            due = *it;
+            DueFault due { true, *it };
             armedFaults.erase (it);
             anyFaultInjected = true;
-            return true;
+            return due;
         }
     }
 
-    return false;
+    return {};
+}
+
+bool SimulatedProductRunner::isDeafNow() const
+{
+    return deafForGood || (deafUntil > 0.0 && DeviceClock::get().getMilliseconds() < deafUntil);
+}
+
+void SimulatedProductRunner::goDeaf (int milliseconds)
+{
+    const std::lock_guard<std::mutex> sl (stateLock);
+    deafForGood = milliseconds < 0;
+    deafUntil = milliseconds < 0 ? 0.0 : DeviceClock::get().getMilliseconds() + milliseconds;
+}
+
+void SimulatedProductRunner::hearAgain()
+{
+    const std::lock_guard<std::mutex> sl (stateLock);
+    deafForGood = false;
+    deafUntil = 0.0;
+}
+
+bool SimulatedProductRunner::isDeaf() const
+{
+    const std::lock_guard<std::mutex> sl (stateLock);
+    return isDeafNow();
+}
+
+juce::Array<juce::MemoryBlock> SimulatedProductRunner::getLostRequests() const
+{
+    const std::lock_guard<std::mutex> sl (stateLock);
+    return lostLog;
 }
 
 void SimulatedProductRunner::refuseAnswer (juce::MemoryBlock& answer)
@@ -412,8 +455,8 @@ void SimulatedProductRunner::run()
 
 void SimulatedProductRunner::process (const Job& job)
 {
-    ArmedFault due;
-    const bool faultDue = job.isRequest && takeDueFault (job.request, due);
+    const bool faultDue = job.fault.due;
+    const auto& due = job.fault.fault;
 
     if (faultDue && due.fault == FaultOnTheWay::unplugWhileOut)
     {

@@ -107,7 +107,8 @@ public:
         unplugWhileOut,     ///< the product is unplugged as the request arrives; it is not carried out
         refuseWithError,    ///< the product answers with an error: an acknowledgement whose count
                             ///< (or, for programming, whose status) the tool refuses
-        dropHostRecords     ///< the answer arrives, the host-port records the product sends after it are lost
+        dropHostRecords,    ///< the answer arrives, the host-port records the product sends after it are lost
+        loseRequest         ///< the request is lost on its way: the product neither carries it out nor answers
     };
 
     /** Injects a fault at the request of this index (from 0) among the settings, command and
@@ -121,12 +122,38 @@ public:
     /** True once every fault asked for was injected. */
     bool faultWasInjected() const;
 
+    /** The link goes deaf, as a stalled USB link does: every request the tool sends is lost on its
+        way, neither carried out nor answered, for this many milliseconds of the device clock, or
+        (for a negative time) until hearAgain. What the product sends on its own still arrives. */
+    void goDeaf (int milliseconds = -1);
+    /** The link carries the tool's requests again. */
+    void hearAgain();
+    /** True while the link loses the tool's requests. */
+    bool isDeaf() const;
+    /** The requests the link lost on their way (a deaf link, or the fault loseRequest), in order. */
+    juce::Array<juce::MemoryBlock> getLostRequests() const;
+
 private:
+    struct ArmedFault
+    {
+        FaultOnTheWay fault = FaultOnTheWay::dropAnswer;
+        int requestIndex = 0, delayMs = 0;
+    };
+
+    /** The fault a request meets, decided as it is sent: the faults count requests in the order the
+        tool sends them. */
+    struct DueFault
+    {
+        bool due = false;
+        ArmedFault fault;
+    };
+
     struct Job
     {
         int enumeration = 0;
         bool isRequest = false;
         juce::MemoryBlock request;
+        DueFault fault;
         juce::Array<juce::MemoryBlock> messages;
     };
 
@@ -137,16 +164,14 @@ private:
         bool started = false;
     };
 
-    struct ArmedFault
-    {
-        FaultOnTheWay fault = FaultOnTheWay::dropAnswer;
-        int requestIndex = 0, delayMs = 0;
-    };
 
     void run();
     void process (const Job& job);
-    /** Counts the request; when an armed fault is due, gives it (and disarms it). */
-    bool takeDueFault (const juce::MemoryBlock& request, ArmedFault& due);
+    /** Counts the request; when an armed fault is due, gives it (and disarms it). Called with
+        stateLock held. */
+    DueFault takeDueFault (const juce::MemoryBlock& request);
+    /** True while the link is deaf. Called with stateLock held. */
+    bool isDeafNow() const;
     /** Makes the answer an error the tool refuses. */
     static void refuseAnswer (juce::MemoryBlock& answer);
     static void spoilAnswer (juce::MemoryBlock& answer, FaultOnTheWay fault, int requestIndex);
@@ -182,7 +207,10 @@ private:
     std::vector<ArmedFault> armedFaults;
     int requestsCounted = 0;
     bool anyFaultInjected = false;
-    juce::Array<juce::MemoryBlock> receivedLog, sentLog;
+    juce::Array<juce::MemoryBlock> receivedLog, sentLog, lostLog;
+    /** Deaf until this time of the device clock; deafForGood until told otherwise. */
+    double deafUntil = 0.0;
+    bool deafForGood = false;
 
     juce::CriticalSection connectionLock;   // held while delivering; taken before stateLock, never after
     std::vector<Connection> connections;

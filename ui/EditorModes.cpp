@@ -38,7 +38,7 @@ EditorModes EditorModes::of (const MidiController* device)
     // The factory reset wipes every preset: only the product's host core, with its settings read
     // and the chain idle, may be asked for it.
     const bool idleAndRead = ! device->hasAnyWork() && device->isEverythingKnown();
-    modes.factoryReset = idleAndRead && ProductTables::isHostCode (device->productCode);
+    modes.factoryReset = idleAndRead && ProductTables::isHostCode (device->productCode) && ! device->isSendingHeld();
     modes.presetControls = idleAndRead;
     return modes;
 }

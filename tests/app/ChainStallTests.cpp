@@ -153,7 +153,9 @@ TEST_P (ChainStallLostAnswer, TheEditorIsUsableAgainAndItsNextEditIsWritten)
     main->connectionMonitor.start();
     ASSERT_TRUE (pumpUntil ([&] { return c.usable (*main); }, 5000))
         << "the editor stayed busy after the timeout: " << main->statusLabel->getText();
-    EXPECT_FALSE (device().hasAnyWork());
+
+    // The edit whose answer was lost was held, and reaches the product once it answers again.
+    ASSERT_TRUE (pumpUntil ([&] { return c.written (product->getProduct().getSettings(), device()) && ! device().hasAnyWork(); }, 5000));
 
     c.edit (device());
     device().sendPending (c.kind);

@@ -792,7 +792,7 @@ TEST_F (FirmwareUpgrade, AnEditHeldAtTheStartIsWrittenBeforeTheRestartAndNothing
     EXPECT_TRUE (main->deviceAlerts.isEmpty()) << main->deviceAlerts.joinIntoString ("\n");
 }
 
-TEST_F (FirmwareUpgrade, AHeldEditWhoseAnswerIsLostIsNamedAndTheUpgradeGoesOn)
+TEST_F (FirmwareUpgrade, AHeldEditWhoseAnswerIsLostIsNamedInABoxAndUpgradingAnywayGoesOn)
 {
     auto product = plugJorvek (false);
     ASSERT_TRUE (pumpUntilReadEnds (8000));
@@ -806,7 +806,15 @@ TEST_F (FirmwareUpgrade, AHeldEditWhoseAnswerIsLostIsNamedAndTheUpgradeGoesOn)
     product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::dropAnswer, 0);
     pressStartUpgrade();
 
-    // The write's answer never comes: the edit is named as not written, and the upgrade goes on.
+    // The write's answer never comes: a box names the edit, and nothing is restarted while it asks.
+    ASSERT_TRUE (pumpUntil ([this] { return ! main->openBoxes.empty(); }, 10000)) << statuses().joinIntoString ("\n");
+    const auto& box = main->openBoxes.front().options;
+    EXPECT_EQ (box.getTitle(), "Settings not written");
+    EXPECT_TRUE (box.getMessage().contains ("the routing of USB-C Virtual In 1 in preset 1")) << box.getMessage();
+    EXPECT_EQ (requestLabels (*product).joinIntoString (", "), "write 0/16");
+
+    // Upgrading anyway lets the edit go, named, and the upgrade goes on at once.
+    ASSERT_TRUE (main->answerBox ("Upgrade anyway"));
     ASSERT_TRUE (waitForStatus (successStatus, 30000)) << statuses().joinIntoString ("\n");
     const auto labels = requestLabels (*product);
     ASSERT_GE (labels.size(), 2);

@@ -103,6 +103,7 @@ TEST_P (LostAnswersInARow, EveryEditorIsUsableAgainWithinTheBackOffOnceTheProduc
         product->injectFaultAlso (Fault::dropAnswer, i);
 
     clickRoute (16, 3);
+    const auto edited = device().routerMasks[0][16];
     ASSERT_TRUE (pumpUntil ([&] { return product->faultWasInjected(); }, 60000)) << main->statusLabel->getText();
     const auto lastLossSent = deviceClockNow();
 
@@ -116,8 +117,11 @@ TEST_P (LostAnswersInARow, EveryEditorIsUsableAgainWithinTheBackOffOnceTheProduc
 
     EXPECT_EQ (main->deviceAlerts.size(), 1) << "one box however many answers were lost";
     EXPECT_FALSE (device().isInLostAnswerEpisode());
-    EXPECT_EQ (main->statusLabel->getText(), juce::String (MidiController::editsNotWrittenNotice)
-                                             + "the routing of USB-C Virtual In 1 in preset 1");
+
+    // The edit whose answer was lost was held, and went out again once the product answered.
+    EXPECT_EQ (product->getProduct().getSettings().routerMasks[0][16], edited);
+    EXPECT_EQ (main->statusLabel->getText(), "-");
+    EXPECT_TRUE (device().getEditsNotWritten().empty());
     EXPECT_TRUE (SettingsCells::findDifferences (device(), product->getProduct().getSettings(), 0,
                                                  { 30, 16, 24, 6, true, false, true }).isEmpty());
 }
@@ -173,20 +177,27 @@ TEST_F (LostAnswerRecovery, AProductThatNeverAnswersOneItemIsAskedEverMoreRarely
     EXPECT_EQ (main->deviceAlerts.size(), 1);
 }
 
-TEST_F (LostAnswerRecovery, AnErrorAnswerLeavesTheItemUnknownUntilItIsReadAgain)
+TEST_F (LostAnswerRecovery, ARefusedWriteIsHeldAndWrittenOnceTheProductTakesIt)
 {
     auto product = connect();
     product->injectFaultOnce (Fault::refuseWithError, 0);
 
     clickRoute (16, 3);
+    const auto edited = device().routerMasks[0][16];
     ASSERT_TRUE (pumpUntil ([&] { return product->faultWasInjected(); }, 5000));
     ASSERT_TRUE (pumpUntil ([this] { return ! main->statusLines.empty() && main->statusLabel->getText().startsWith ("Error"); }, 2000));
-    EXPECT_FALSE (device().isKnown (kindRouter, 16)) << "a refused write may or may not have been carried out";
 
-    // The timeout still reports, then the row is read again and the tool is idle on the product's values.
-    ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork() && device().isEverythingKnown() && ! device().isInLostAnswerEpisode(); }, 20000))
+    // The refusal is shown at once and the edit is held, with its value; no timeout box follows.
+    EXPECT_EQ (main->statusLabel->getText(), "Error while reading/writing settings errorCode: 7Ch");
+    EXPECT_TRUE (device().pendingRequests.isWrite (kindRouter, 16));
+    EXPECT_EQ (device().routerMasks[0][16], edited);
+
+    // After the pause the tool asks again, and the edit goes out once more: the product takes it.
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork() && device().isEverythingKnown() && ! device().isRecoveryPaused(); }, 20000))
         << main->statusLabel->getText();
-    EXPECT_EQ (device().routerMasks[0][16], product->getProduct().getSettings().routerMasks[0][16]);
+    EXPECT_EQ (product->getProduct().getSettings().routerMasks[0][16], edited);
+    EXPECT_TRUE (main->deviceAlerts.isEmpty());
+    EXPECT_TRUE (device().getEditsNotWritten().empty());
 }
 
 TEST_F (LostAnswerRecovery, HostRecordsLostAfterAnAnswerComeAgainWithTheNextReport)

@@ -67,12 +67,12 @@ TEST_P (PresetChangeLoss, NothingOfAPresetIsWrittenUntilThePresetAndItsSettingsA
     }
 
     main->getPresets()->setActivePreset (2);
-    ASSERT_TRUE (pumpUntil ([this] { return ! device().isAwaitingReply() && device().timeoutsInARow > 0; }, 5000))
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().isAwaitingReply() && device().lostAnswers.getUnansweredInARow() > 0; }, 5000))
         << main->statusLabel->getText();
 
     // Which preset the product is on is not known: the routing can't be edited, and a row marked
     // all the same (as a control that missed it would) is not written.
-    EXPECT_FALSE (device().isKnown (kindPresetSetting, 0));
+    EXPECT_TRUE (device().isPresetInDoubt (kindRouter));
     EXPECT_FALSE (grid().outputToggles[row]->isEnabled());
     device().routerMasks[device().currentPreset][row] ^= 1u;
     device().markForWrite (kindRouter, row);

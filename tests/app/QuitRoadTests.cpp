@@ -507,6 +507,15 @@ TEST_F (QuitRoad, AProductLostWhileAWriteIsAwaitedEndsTheWaitAtOnce)
     ASSERT_TRUE (pumpUntil ([this] { return device().isAwaitingReply(); }, 3000));
     product->unplug();
 
+    // The wait ends at once, and the edit gone with the product is named before the tool quits.
+    ASSERT_TRUE (waitForOpenBox());
+    const auto& box = main->openBoxes.front().options;
+    EXPECT_EQ (box.getTitle(), "Settings not written");
+    EXPECT_TRUE (box.getMessage().startsWith ("The device was disconnected")) << box.getMessage();
+    EXPECT_TRUE (box.getMessage().contains ("the routing of USB-C Virtual In 1 in preset")) << box.getMessage();
+    EXPECT_FALSE (quitRequested());
+    ASSERT_TRUE (main->answerBox ("Quit anyway"));
+
     ASSERT_TRUE (pumpUntil (quitRequested, 10000));
     EXPECT_FALSE (main->deviceAlerts.contains (timeoutAlert)) << "the reply's timeout was not waited for";
     EXPECT_EQ (device().productCode, productNone) << "the product was let go";

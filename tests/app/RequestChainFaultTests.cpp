@@ -136,13 +136,12 @@ TEST_F (ChainFaults, NoticesFromTheProductLeaveTheReplyTimeoutArmed)
 
     ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 2000));
 
-    // The row may or may not hold the edit now: it is read again, and the edit is named as not written.
-    EXPECT_TRUE (device().pendingRequests.isPending (kindRouter, 3));
-    EXPECT_FALSE (device().pendingRequests.isWrite (kindRouter, 3));
-    EXPECT_FALSE (device().isKnown (kindRouter, 3));
-    ASSERT_EQ (device().getEditsNotWritten().size(), 1u);
-    EXPECT_EQ (device().getEditsNotWritten()[0].kind, kindRouter);
-    EXPECT_EQ (device().getEditsNotWritten()[0].item, 3);
+    // The row may or may not hold the edit now: the edit is held, with the whole value the product
+    // is to get, and goes out again once the product answers. It is not lost, so not named.
+    EXPECT_TRUE (device().pendingRequests.isWrite (kindRouter, 3));
+    EXPECT_TRUE (device().isKnown (kindRouter, 3));
+    EXPECT_EQ (device().routerMasks[0][3], editedRow);
+    EXPECT_TRUE (device().getEditsNotWritten().empty());
 }
 
 TEST_F (ChainFaults, ASettingEditedBeforeItsFirstReadIsReadInsteadOfWritten)
@@ -221,7 +220,7 @@ TEST_F (ChainFaults, RepliesThatAnswerNothingOutChangeNothing)
     EXPECT_TRUE (ui.settingsErrors.isEmpty());
 }
 
-TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAndAnswersTheItemAskedAgain)
+TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAndChangesNothingAfterTheReAsk)
 {
     auto product = connectAndRead (0);
     const auto modelRow2 = device().routerMasks[0][2];
@@ -237,14 +236,16 @@ TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAndAnswersTheItemAskedAgai
     EXPECT_EQ (clock->getMilliseconds() - start, 4000.0);
     EXPECT_TRUE (product->getSentMessages().isEmpty()) << "the answer is still on its way";
 
-    // The row is unknown now, and asked again once the pause after the loss (1 s) is over.
+    // The row is unknown now. Once the pause after the loss (1 s) is over, the re-ask goes out
+    // first: the preset setting.
     EXPECT_FALSE (device().isKnown (kindRouter, 2));
     ASSERT_TRUE (pumpUntil ([&] { return product->getReceivedMessages().size() == 2; }, 6000));
     EXPECT_EQ (clock->getMilliseconds() - start, 5000.0);
 
-    // The first answer comes when the clock reaches its delay, without any real waiting for it, and
-    // answers the same question asked again: the product's row. The second answer then changes nothing.
-    ASSERT_TRUE (pumpUntil ([&] { return product->getSentMessages().size() == 2; }, 6000));
+    // The late answer comes when the clock reaches its delay, without any real waiting for it. It
+    // answers nothing that is out and changes nothing; the re-ask's answer follows it, and then the
+    // row is asked again and read: the product's row.
+    ASSERT_TRUE (pumpUntil ([&] { return product->getSentMessages().size() == 3; }, 6000));
     EXPECT_EQ (clock->getMilliseconds() - start, 7000.0);
     pump (20);
 
@@ -254,7 +255,7 @@ TEST_F (ChainFaults, ALateAnswerComesOnTheVirtualClockAndAnswersTheItemAskedAgai
     EXPECT_EQ (device().waitingForReply, 0);
     EXPECT_TRUE (ui.settingsErrors.isEmpty());
     EXPECT_EQ (ui.alerts.size(), 1u);
-    EXPECT_EQ (requestsReceived (*product), "read 0/2\nread 0/2");
+    EXPECT_EQ (requestsReceived (*product), "read 0/2\nread 4/0\nread 0/2");
 }
 
 //==============================================================================
@@ -286,10 +287,14 @@ TEST_F (ChainFaults, TruncatedAnswersAreReportedAndStoreNothing)
 
     device().markForRead (kindRouter, 2);
     ASSERT_TRUE (device().sendPending());
-    ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 2000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! ui.settingsErrors.isEmpty(); }, 2000));
 
+    // The spoilt answer ends its request at once: the tool pauses, with no box, and reads the row again.
     EXPECT_EQ (ui.settingsErrors, juce::Array<int> (SYSX_END_MISSING));
     EXPECT_EQ (device().routerMasks[0][2], 0u);
+    EXPECT_TRUE (device().isRecoveryPaused());
+    EXPECT_TRUE (device().pendingRequests.isPending (kindRouter, 2));
+    EXPECT_TRUE (ui.alerts.empty());
 }
 
 TEST_F (ChainFaults, AnswersBeyondTheProductsRangeStoreNothing)

@@ -437,11 +437,17 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
             device().sendPending();
             ++toolPresetChanges;
 
-            // The edits that follow come once the change is answered, or has timed out.
+            // The edits that follow come once the change is answered, or has failed: a change the
+            // product did not confirm is held and goes out again later, so the chain may not be idle.
             if (presetChangesGetLost)
             {
+                const int failuresBefore = device().lostAnswers.getFailures();
                 device().sendPending();
-                ASSERT_TRUE (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 5000)) << "step " << step << describeState();
+                ASSERT_TRUE (pumpUntil ([this, failuresBefore]
+                {
+                    recordModel();
+                    return chainIsIdle() || (! device().isAwaitingReply() && device().lostAnswers.getFailures() > failuresBefore);
+                }, 5000)) << "step " << step << describeState();
             }
         }
         else if (action < 66)

@@ -123,34 +123,39 @@ TEST_F (RequestChain, SilentProductTimesOutKeepsWhatWaitsAndIsAskedEverMoreRarel
     EXPECT_EQ (requestsReceived (*product), lines ({ "read 4/0" }));
 
     // For a minute the tool asks again after pauses that double (1, 2, 4, 8, 16 s after each 4 s
-    // wait): one box, and the status line tells that the tool waits. Nothing of a preset is read
-    // while the preset the product is on is not known; what was not asked yet goes before what went
-    // unanswered, so the preset names and the cable masks are asked meanwhile.
+    // wait): one box, and the status line tells that the tool waits. After each pause only the
+    // re-ask goes out, the preset setting: nothing else goes before the product answers it.
     pump (60000 - 4010);
-    EXPECT_EQ (requestsReceived (*product), lines ({ "read 4/0", "read 7/0", "read 7/1", "read 7/2", "read 7/3", "read 7/4" }));
+    EXPECT_EQ (requestsReceived (*product), lines ({ "read 4/0", "read 4/0", "read 4/0", "read 4/0", "read 4/0", "read 4/0" }));
     EXPECT_EQ (ui.alerts.size(), 1u);
     EXPECT_EQ (ui.lastStatus(), juce::String (MidiController::waitingForDeviceStatus));
     EXPECT_EQ (countMarks (device()), marked);
 }
 
-TEST_F (RequestChain, CorruptedChecksumReportsAtOnceThenTimesOut)
+TEST_F (RequestChain, CorruptedChecksumReportsAtOnceAndIsAskedAgainAfterAPause)
 {
     SimulatedProduct::Faults faults;
     faults.corruptChecksum = true;
-    connectJorvek (0, faults);
+    auto product = connectJorvek (0, faults);
 
     const auto sent = clock->getMilliseconds();
     device().readAllSettings();
 
+    // The spoilt answer ends its request at once: no reply is awaited, no timeout follows, and the
+    // tool pauses as after a lost answer, without the box that tells of one.
     ASSERT_TRUE (pumpUntil ([this] { return ! ui.settingsErrors.isEmpty(); }, 2000));
     EXPECT_EQ (ui.settingsErrors, juce::Array<int> (SYSX_CHECKSUM_ERROR));
-    EXPECT_EQ (device().waitingForReply, 1);
-    EXPECT_FALSE (ui.statusTexts.contains (timeoutStatus));
-
-    ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 6000));
-    EXPECT_EQ (clock->getMilliseconds() - sent, 4000.0) << "the error reply leaves the 4 s timeout armed";
-    EXPECT_TRUE (device().pendingRequests.isPending (kindPresetSetting, 0)) << "what the refused answer carried is asked again";
+    EXPECT_EQ (device().waitingForReply, 0);
+    EXPECT_TRUE (device().isRecoveryPaused());
+    EXPECT_TRUE (device().pendingRequests.isPending (kindPresetSetting, 0)) << "what the spoilt answer carried is asked again";
     EXPECT_FALSE (device().isKnown (kindPresetSetting, 0));
+
+    // The re-ask goes out once the pause (1 s) is over; spoilt again, the next pause is 2 s.
+    ASSERT_TRUE (pumpUntil ([&] { return product->getReceivedMessages().size() == 3; }, 6000));
+    EXPECT_EQ (clock->getMilliseconds() - sent, 3000.0);
+    EXPECT_EQ (requestsReceived (*product), lines ({ "read 4/0", "read 4/0", "read 4/0" }));
+    EXPECT_FALSE (ui.statusTexts.contains (timeoutStatus));
+    EXPECT_TRUE (ui.alerts.empty());
 }
 
 TEST_F (RequestChain, ANewRequestGivesTheReplyTimeoutItsOwnFourSeconds)

@@ -273,7 +273,7 @@ protected:
         and no answer is awaited. */
     inline bool runChainToEnd (int timeoutMs = 10000)
     {
-        return pumpUntil ([this] { return (ui.lastStatus() == "-" || device().keepStatusNotice) && device().waitingForReply == 0
+        return pumpUntil ([this] { return (ui.lastStatus() == "-" || device().keepsStatusNotice()) && device().waitingForReply == 0
                                               && ! device().hasAnyWork(); }, timeoutMs);
     }
 
