@@ -12,7 +12,6 @@ void ChainDrain::start (std::function<void (Outcome)> onEnd)
     auto* device = MidiController::getInstance();
     whenEnded = std::move (onEnd);
     failuresAtStart = device != nullptr ? device->lostAnswers.getFailures() : 0;
-    refusalsAtStart = device != nullptr ? device->lostAnswers.getRefusals() : 0;
     lastPortCheck = DeviceClock::get().getMilliseconds();
 
     Outcome outcome;
@@ -120,10 +119,10 @@ bool ChainDrain::productPortIsGone() const
     return true;
 }
 
-bool ChainDrain::sawRefusal() const
+bool ChainDrain::lastFailureWasRefusal()
 {
     auto* device = MidiController::getInstance();
-    return device != nullptr && device->lostAnswers.getRefusals() != refusalsAtStart;
+    return device != nullptr && device->lostAnswers.lastFailureWasRefusal();
 }
 
 juce::StringArray ChainDrain::describeHeldEdits() const

@@ -48,9 +48,9 @@ public:
     void cancel();
     bool isRunning() const noexcept  { return whenEnded != nullptr; }
 
-    /** True when a request was refused (or answered spoilt) since the wait started: the held edits
-        are held because the product refused them, not because it went silent. */
-    bool sawRefusal() const;
+    /** True when the last request that failed was refused: the held edits are held because the
+        product refused them, not because it went silent. */
+    static bool lastFailureWasRefusal();
     /** The names of the edits held now. */
     juce::StringArray describeHeldEdits() const;
     /** The names of the edits lost since the account held this many (UnwrittenEdits::getLostCount). */
@@ -68,7 +68,7 @@ private:
     MainComponent& main;
     const Waits waits;
     std::function<void (Outcome)> whenEnded;
-    int failuresAtStart = 0, refusalsAtStart = 0;
+    int failuresAtStart = 0;
     double lastPortCheck = 0.0;   // on the device clock
 
     JUCE_DECLARE_NON_COPYABLE (ChainDrain)

@@ -107,7 +107,7 @@ void FirmwareUpgradeController::writeEditsThenRestart (bool connectedByHand)
 
         // What the product did not take is not written into a product that restarts: the user is asked.
         if (outcome == ChainDrain::Outcome::notWritten)
-            upgrade.askAboutUnwritten (upgrade.drainBeforeRestart.sawRefusal() ? Reason::refused : Reason::noAnswer,
+            upgrade.askAboutUnwritten (ChainDrain::lastFailureWasRefusal() ? Reason::refused : Reason::noAnswer,
                                        upgrade.drainBeforeRestart.describeHeldEdits(), lost, connectedByHand);
         else if (! lost.isEmpty())
             upgrade.askAboutUnwritten (Reason::dropped, {}, lost, connectedByHand);

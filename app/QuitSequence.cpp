@@ -96,7 +96,7 @@ void QuitSequence::startWriting()
 
         // A product that did not take an edit is never passed over, nor is an edit lost on the way.
         if (outcome == ChainDrain::Outcome::notWritten)
-            sequence.askAboutUnwritten (sequence.drain.sawRefusal() ? Reason::refused : Reason::noAnswer,
+            sequence.askAboutUnwritten (ChainDrain::lastFailureWasRefusal() ? Reason::refused : Reason::noAnswer,
                                         sequence.drain.describeHeldEdits(), lost);
         else if (! lost.isEmpty())
             sequence.askAboutUnwritten (Reason::dropped, {}, lost);

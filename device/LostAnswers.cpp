@@ -10,6 +10,7 @@ bool LostAnswers::requestUnanswered (const Request& lost, const Request& reAskFi
 {
     ++failures;
     ++unansweredInARow;
+    lastRefused = false;
 
     // What is asked again counts for itself; a command that went unanswered is not sent again.
     const bool askedAgain = lost.type == SYSX_TYPE_READ || lost.type == SYSX_TYPE_WRITE;
@@ -25,6 +26,7 @@ bool LostAnswers::connectionRequestUnanswered (int kind, double now)
 {
     ++failures;
     ++unansweredInARow;
+    lastRefused = false;
     lostConnectionRequest = kind;
     pause.start (retries.noteUnanswered ({ SYSX_TYPE_INFO, kind, -1 }, unansweredInARow, now));
     reAsk = {};
@@ -35,9 +37,7 @@ void LostAnswers::requestRefused (const Request& refused, bool refusal, const Re
 {
     ++failures;
     ++unansweredInARow;
-
-    if (refusal)
-        ++refusals;
+    lastRefused = refusal;
 
     // The product answers, but not with what was asked: it is asked again as an unanswered
     // request is, and a product refusing it for good is asked ever more rarely.

@@ -30,8 +30,9 @@ public:
     /** Requests unanswered or refused so far: a road waiting for the chain compares it with its
         value at the start. */
     int getFailures() const noexcept            { return failures; }
-    /** Requests the product refused so far (an answer spoilt on its way is no refusal). */
-    int getRefusals() const noexcept            { return refusals; }
+    /** True when the last request that failed was refused by the product, rather than left
+        unanswered or answered spoilt. */
+    bool lastFailureWasRefusal() const noexcept { return lastRefused; }
     /** Failed requests since the product last answered the request that was out. */
     int getUnansweredInARow() const noexcept    { return unansweredInARow; }
     /** Each request that went unanswered or was refused, with its own pause. */
@@ -88,7 +89,7 @@ public:
 
     //==============================================================================
     /** A product was identified or lost: nothing of before is asked again or waited for (the
-        counts of failures and refusals go on). */
+        count of failures goes on). */
     void forgetAll();
 
 private:
@@ -99,8 +100,8 @@ private:
     DeviceTimer pause;
     Request reAsk;
     int lostConnectionRequest = -1;
-    int failures = 0, refusals = 0, unansweredInARow = 0;
-    bool episode = false;
+    int failures = 0, unansweredInARow = 0;
+    bool episode = false, lastRefused = false;
     bool statusNoticeHeld = false, notWrittenShown = false;
     juce::String notWrittenText;
 };

@@ -250,6 +250,8 @@ public:
     /** Marks everything the product and firmware have for reading, as the first read does, and
         notes that a full read runs (its end sends the end-of-reading command). Sends nothing. */
     void markAllSettingsForRead();
+    /** SYSX_TYPE_WRITE when the item waits to be written, SYSX_TYPE_READ otherwise. */
+    int directionOf (int kind, int item) const  { return pendingRequests.isWrite (kind, item) ? SYSX_TYPE_WRITE : SYSX_TYPE_READ; }
     /** The one way to send marked work: unless a reply is awaited, builds the first sendable mark
         (of firstKind when it has one, else of the lowest kind) in its own direction and sends it.
         True when a request went out. The chain then goes on from each accepted reply. */

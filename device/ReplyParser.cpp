@@ -210,7 +210,27 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
     // The product says which preset it is on: there is no doubt about it any more.
     presetInDoubt = false;
 
-    if (pendingRequests.isWrite (kindPresetSetting, 0))
+    bool readChosenPreset = false;
+
+    if (pendingRequests.isWrite (kindPresetSetting, 0) && value == (presetSetting & 0x7FFFFFFFu))
+    {
+        // The product holds the very setting the tool is to write: a write whose answer was lost
+        // went through. It is written, and the preset it chose is read in full.
+        pendingRequests.clear (kindPresetSetting, 0);
+
+        if (lostAnswers.requestAnswered ({ SYSX_TYPE_WRITE, kindPresetSetting, 0 }))
+            lostAnswerEpisodeEnded();
+
+        if (reportedPreset != currentPreset)
+        {
+            currentPreset = (juce::uint8) reportedPreset;
+            knowledge.forgetPreset (reportedPreset);
+            changedOnProduct = true;
+        }
+
+        readChosenPreset = std::exchange (presetChanged, (juce::uint8) 0) != 0;
+    }
+    else if (pendingRequests.isWrite (kindPresetSetting, 0))
     {
         // The setting the user chose still waits to be written and is newer than what the
         // product reports; the product's preset counts all the same.
@@ -245,11 +265,8 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         dropWritesOfOtherPresets (reportedPreset);
         markAllSettingsForRead();
     }
-    else if (presetChanged != 0 && ! pendingRequests.isWrite (kindPresetSetting, 0))
+    else if (readChosenPreset)
     {
-        // A change of preset whose write is no longer waiting, yet was never acknowledged: the
-        // product is on the preset it reports, which was never read since the change.
-        presetChanged = 0;
         markAllSettingsForRead();
     }
 

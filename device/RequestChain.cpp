@@ -86,7 +86,7 @@ bool MidiController::hasWork (int kind) const
         const auto now = DeviceClock::get().getMilliseconds();
 
         for (int item = 0; item < PendingRequests::numItems; ++item)
-            if (pendingRequests.isPending (kind, item) && lostAnswers.mayAskNow ({ SYSX_TYPE_READ, kind, item }, now))
+            if (pendingRequests.isPending (kind, item) && lostAnswers.mayAskNow ({ directionOf (kind, item), kind, item }, now))
                 return true;
     }
 
@@ -164,7 +164,7 @@ bool MidiController::isSendable (int kind, int item) const
     // waits to go out.
     if (lostAnswers.hasWaitingItems())
     {
-        const LostAnswers::Request request { SYSX_TYPE_READ, kind, item };
+        const LostAnswers::Request request { directionOf (kind, item), kind, item };
 
         if (lostAnswers.isItemWaiting (request)
              && (! askingAgain || ! lostAnswers.mayAskNow (request, DeviceClock::get().getMilliseconds())))

@@ -13,9 +13,10 @@ int RetrySchedule::pauseFor (int unanswered) noexcept
 
 juce::uint32 RetrySchedule::keyOf (const Request& request) noexcept
 {
-    // A read and a write of the same item ask for the same thing: whether the product holds it.
+    // A read and a write of the same item are two requests: an answered read of an item says
+    // nothing of a write of it that the product left unconfirmed.
     const bool settingsItem = request.type == SYSX_TYPE_READ || request.type == SYSX_TYPE_WRITE;
-    const auto type = (juce::uint32) (settingsItem ? SYSX_TYPE_READ : request.type) & 0xFFu;
+    const auto type = (juce::uint32) request.type & 0xFFu;
     const auto item = (juce::uint32) (settingsItem ? request.item : 0) & 0xFFFFu;
     return (type << 24) | (((juce::uint32) request.kind & 0xFFu) << 16) | item;
 }

@@ -22,8 +22,8 @@ public:
     static constexpr int firstPauseMs = 1000;
     static constexpr int longestPauseMs = 30000;
 
-    /** Which request: reads and writes of one item are one request; an information or command
-        request is known by its kind alone. */
+    /** Which request: a read or a write of one item; an information or command request is known
+        by its kind alone. */
     struct Request
     {
         int type = -1, kind = -1, item = -1;

@@ -1,4 +1,5 @@
 #include "support/app/SimTestSupport.h"
+#include "support/app/FirmwareImages.h"
 #include "app/MainComponent.h"
 #include "app/Upgrader.h"
 #include "app/brisaHostAppApplication.h"
@@ -17,56 +18,7 @@ namespace
 {
     const juce::String successStatus { "Firmware upgrade finished with SUCCESS, please disconnect the device" };
     const juce::String plainRestoreText { "Restore official firmware" };
-    constexpr juce::uint32 hostFlashStart = 0x3000;
-
-    /** A firmware image for the host cores (flash from 0x3000) and its Intel HEX text. */
-    struct FirmwareImage
-    {
-        std::vector<juce::uint8> bytes;
-        juce::String hexText;
-    };
-
-    juce::String hexRecord (int type, juce::uint32 address, const juce::uint8* data, int size)
-    {
-        auto line = juce::String::formatted (":%02X%04X%02X", size, (int) (address & 0xFFFF), type);
-        int sum = size + (int) ((address >> 8) & 0xFF) + (int) (address & 0xFF) + type;
-
-        for (int i = 0; i < size; ++i)
-        {
-            line << juce::String::formatted ("%02X", data[i]);
-            sum += data[i];
-        }
-
-        return line + juce::String::formatted ("%02X\n", (-sum) & 0xFF);
-    }
-
-    /** The product id marker, then filler bytes (varied by the seed); size must be a multiple of 4. */
-    FirmwareImage makeFirmware (juce::uint8 productId, int size, int seed = 0)
-    {
-        FirmwareImage image;
-        image.bytes = { 0xC0, 0xDE, 0xFA, 0xCE, productId, 0x01, 0x02, 0x03, 0xC0, 0xDE, 0xFA, 0xCE };
-
-        for (int i = (int) image.bytes.size(); i < size; ++i)
-            image.bytes.push_back ((juce::uint8) (i * 37 + 11 + seed));
-
-        const juce::uint8 upperAddress[] = { 0, 0 };
-        image.hexText << hexRecord (0x04, 0, upperAddress, 2);
-
-        for (int offset = 0; offset < size; offset += 32)
-            image.hexText << hexRecord (0x00, hostFlashStart + (juce::uint32) offset, image.bytes.data() + offset,
-                                        juce::jmin (32, size - offset));
-
-        image.hexText << ":00000001FF\n";
-        return image;
-    }
-
-    /** Writes the image into the test process's home and returns the file's URL text. */
-    juce::String writeFirmwareFile (const FirmwareImage& image)
-    {
-        auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("firmware.hex");
-        file.replaceWithText (image.hexText, false, false, nullptr);
-        return juce::URL (file).toString (false);
-    }
+    using namespace FirmwareImages;
 
     /** The commands and programming requests a product received, in order. */
     juce::StringArray commandsAndProgramming (SimulatedProductRunner& product)

@@ -105,3 +105,30 @@ INSTANTIATE_TEST_SUITE_P (Faults, PresetChangeLoss, ::testing::Values (
     LossCase { "answerSpoilt", Fault::corruptAnswerByte, false },
     LossCase { "changeLost",   Fault::dropAnswer,        true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// A change of preset whose answer was lost went through all the same: the tool's re-ask finds the
+// product on the chosen preset, takes the change as written and reads that preset in full. What
+// the change left behind is cleared: a later write of the preset setting (another of its options)
+// is only that write.
+TEST_F (PresetChangeLoss, AChangeWhoseAnswerWasLostLeavesNothingBehind)
+{
+    auto product = connect();
+    useVirtualTime();
+    product->injectFaultOnce (Fault::dropAnswer, 0);
+    main->getPresets()->setActivePreset (2);
+
+    ASSERT_TRUE (pumpUntil ([&] { return product->faultWasInjected() && device().waitingForReply == 0 && ! device().hasAnyWork()
+                                         && ! device().isInLostAnswerEpisode() && device().isEverythingKnown(); }, 20000))
+        << main->statusLabel->getText();
+    EXPECT_EQ (product->getProduct().getCurrentPreset(), 2);
+    EXPECT_EQ ((int) device().currentPreset, 2);
+    EXPECT_EQ (device().presetChanged, 0);
+    EXPECT_EQ (ports->getSentRequests (-1, SYSX_TYPE_WRITE, kindPresetSetting).size(), 1u) << "the change went through: not sent again";
+
+    product->clearLogs();
+    device().presetSetting ^= 1u << 14;
+    device().writePresetSetting();
+    ASSERT_TRUE (pumpUntil ([this] { return device().waitingForReply == 0 && ! device().hasAnyWork(); }, 5000));
+    EXPECT_EQ (ChainTest::requestsReceived (*product), "write 4/0");
+    EXPECT_EQ (product->getProduct().getSettings().presetSetting, device().presetSetting);
+}

@@ -8,6 +8,8 @@
 #include "support/app/CurveEditorTestSupport.h"
 #include "support/headless/MessagePump.h"
 #include "app/QuitSequence.h"
+#include "app/AsyncMessageCallBacks.h"
+#include "support/app/FirmwareImages.h"
 #include "routing/RouterMidi.h"
 
 #include <sys/stat.h>
@@ -520,4 +522,62 @@ TEST_F (QuitRoad, AProductLostWhileAWriteIsAwaitedEndsTheWaitAtOnce)
     EXPECT_FALSE (main->deviceAlerts.contains (timeoutAlert)) << "the reply's timeout was not waited for";
     EXPECT_EQ (device().productCode, productNone) << "the product was let go";
     EXPECT_TRUE (watched->closes.empty()) << "nothing is sent to a product that is gone";
+}
+
+TEST_F (QuitRoad, ClosingDuringASlowReadWithNoEditHeldQuitsWithinTwoSeconds)
+{
+    // A product that answers each request 150 ms after it, read from the start: the whole read
+    // takes over half a minute.
+    SimulatedProduct::Config config;
+    config.productCode = productJorvek;
+    config.hostFirmware = { 4, 5 };
+    config.deviceFirmware = { 7, 1 };
+    auto product = addProduct (config, false);
+    product->setReplyDelay (150);
+    product->plugIn();
+
+    // Some seconds into the read, nothing edited, the window is closed.
+    ASSERT_TRUE (pumpUntil ([this, product] { return device().fullReadRunning && device().isAwaitingReply()
+                                            && product->getSentMessages().size() > 40; }, 20000));
+    ASSERT_FALSE (device().hasHeldEdits());
+    const auto pressed = deviceClockNow();
+    pressCloseButton();
+
+    ASSERT_TRUE (pumpUntil (quitRequested, 60000)) << main->statusLabel->getText();
+    const auto took = deviceClockNow() - pressed;
+    std::cout << "the tool quit " << took << " ms after the close, with " << product->getSentMessages().size()
+              << " answers of the read in" << std::endl;
+
+    // Reads still waiting hold nothing the user made: the product is told that the tool goes, and
+    // the tool goes half a second later. Nothing claims to be written meanwhile.
+    EXPECT_LE (took, 2000u);
+    EXPECT_EQ (watched->closes.size(), 1u);
+    EXPECT_FALSE (main->statusWasShown (QuitSequence::writingStatus));
+}
+
+// A firmware file that a download brings while the quit prompt waits starts no upgrade: "No" then
+// quits, and the product was never restarted into its bootloader.
+TEST_F (QuitRoad, AFirmwareThatArrivesUnderTheQuitPromptStartsNoUpgrade)
+{
+    auto product = connect();
+    const auto file = folder.folder.getChildFile ("Set.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+
+    // The preset now differs from its file: the prompt asks about it.
+    clickRoute (16, 25);
+    pressCloseButton();
+    ASSERT_TRUE (waitForOpenBox());
+    ASSERT_EQ (main->openBoxes.front().options.getTitle(), "Save presets file(s)");
+
+    main->postCallBacksMessage (firmwareFile, FirmwareImages::makeFirmware (38, 600).hexText, {}, {});
+    pump (3000);
+    EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
+    EXPECT_FALSE (main->firmwareUpgrade.isUnderWay());
+    EXPECT_FALSE (main->firmwareUpgrade.isStartPending());
+
+    ASSERT_TRUE (main->answerBox ("No"));
+    ASSERT_TRUE (pumpUntil (quitRequested, 3000));
+    EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
+    EXPECT_EQ (watched->closes.size(), 1u);
 }

@@ -452,11 +452,14 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
         }
         else if (action < 66)
         {
-            // The product's own controls change its preset once the chain is idle; the tool asks at once.
+            // The product's own controls change its preset once the chain is idle; the tool asks at
+            // once. Not while the tool holds a change of preset the product has not confirmed: the
+            // chain is not idle then, and the tool could not ask before that change goes out again.
             flushEditorWrites (debounce);
             device().sendPending();
 
-            if (pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 2000))
+            if (! device().pendingRequests.isWrite (kindPresetSetting, 0)
+                 && pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 2000))
             {
                 product->changePresetOnProduct (random.nextInt (presets));
                 device().markForRead (kindPresetSetting, 0);

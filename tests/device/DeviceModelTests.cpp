@@ -206,6 +206,34 @@ TEST_F (DeviceModel, ResetDeviceStateForgetsEveryKnownItemAndMark)
     }
 }
 
+// A change of preset that goes unanswered leaves the flag that reads the chosen preset in full,
+// the doubt about the product's preset, the pause and its episode: none of it outlives the product.
+TEST_F (DeviceModel, ResetDeviceStateForgetsWhatALostAnswerLeftBehind)
+{
+    connectProduct (productNorrim, 4.505f);
+    device().knowledge.setKnown (kindPresetSetting, 0, 0, true);
+    device().switchPreset (2);
+    ASSERT_TRUE (device().isAwaitingReply());
+    device().handleReplyTimeout();
+    device().unwrittenEdits.noteLost ({ { kindRouter, 2, 5 } });
+
+    ASSERT_NE (device().presetChanged, 0);
+    ASSERT_TRUE (device().isRecoveryPaused());
+    ASSERT_TRUE (device().isInLostAnswerEpisode());
+    ASSERT_TRUE (device().isPresetInDoubt (kindRouter));
+    ASSERT_TRUE (device().keepsStatusNotice());
+
+    device().resetDeviceState();
+    EXPECT_EQ (device().presetChanged, 0);
+    EXPECT_FALSE (device().isRecoveryPaused());
+    EXPECT_FALSE (device().isInLostAnswerEpisode());
+    EXPECT_FALSE (device().isPresetInDoubt (kindRouter));
+    EXPECT_FALSE (device().keepsStatusNotice());
+    EXPECT_FALSE (device().lostAnswers.hasWaitingItems());
+    EXPECT_TRUE (device().getEditsNotWritten().empty());
+    EXPECT_FALSE (device().hasHeldEdits());
+}
+
 TEST_F (DeviceModel, SetUsbDevicePortMask)
 {
     EXPECT_TRUE (device().setUsbDevicePortMask (0x11112222, 0xFFFF0000, true));

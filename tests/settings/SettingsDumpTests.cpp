@@ -1,4 +1,4 @@
-#include "support/app/SimTestSupport.h"
+#include "support/app/ChainTestSupport.h"
 #include "support/headless/MessagePump.h"
 #include "settings/Settings.h"
 
@@ -139,4 +139,37 @@ TEST_F (SettingsDumpRoad, TheCopiedTextIsTheDumpAndTheNoticeSaysWhereToSendIt)
     EXPECT_EQ (shown[0].getIconType(), juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (shown[0].getMessage(), "Please paste clipboard into an email and send it to support@pellion.invalid\n\n"
                                       "We will check if we can find a way to make your device recognized");
+}
+
+// A dump started in the pause after a lost answer goes out only once the pause is over and the
+// tool's re-ask was answered: nothing goes to a product that left a request unanswered before.
+TEST_F (SettingsDumpRoad, ADumpStartedInThePauseAfterALostAnswerWaitsForTheReAsk)
+{
+    SimulatedProduct::Config config;
+    config.productCode = productJorvek;
+    config.hostFirmware = { 4, 5 };
+    auto product = addProduct (config);
+    ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 5000));
+    ASSERT_TRUE (product->waitUntilIdle (2000));
+
+    // A route's write goes unanswered: the tool pauses before it asks anything again.
+    product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::dropAnswer, 0);
+    device().routerMasks[0][16] ^= 1u;
+    device().markForWrite (kindRouter, 16);
+    ASSERT_TRUE (device().sendPending());
+    ASSERT_TRUE (pumpUntil ([this] { return device().isRecoveryPaused(); }, 10000));
+    product->clearLogs();
+
+    auto& dump = *main->getSettings()->getDumpPanel();
+    dump.startDeviceDump();
+    pump (500);
+    EXPECT_TRUE (product->getReceivedMessages().isEmpty()) << "something went out in the pause: " << ChainTest::requestsReceived (*product);
+
+    // The pause ends: the re-ask first, then the command once its answer is in.
+    ASSERT_TRUE (pumpUntil ([&] { return ! ports->getSentRequests (38, SYSX_TYPE_COMMAND, SYSX_CMD_DESCRIPTOR_DUMP).empty(); }, 10000));
+    const auto requests = juce::StringArray::fromLines (ChainTest::requestsReceived (*product));
+    ASSERT_GE (requests.size(), 2) << requests.joinIntoString ("\n");
+    EXPECT_EQ (requests[0], "read 4/0");
+    EXPECT_GT (requests.indexOf ("command 8"), 0) << requests.joinIntoString ("\n");
 }

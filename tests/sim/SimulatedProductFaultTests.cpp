@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/SimulatedProductRunner.h"
+#include "sim/SimulatedLinkFaults.h"
+#include "sim/VirtualDeviceClock.h"
 
 #include <mutex>
 
@@ -165,6 +167,86 @@ TEST (SimulatedFaultsOnTheWay, UnpluggedWhileTheRequestIsOutItIsNotCarriedOut)
     EXPECT_FALSE (jorvek.runner.isPluggedIn());
     EXPECT_EQ (jorvek.received().size(), 1) << "only the answer before the unplug came";
     EXPECT_TRUE (jorvek.runner.getProduct().getAppliedWrites().isEmpty());
+}
+
+/** A write of routing row 3 (the value 0x0F) as the tool sends it. */
+static juce::MemoryBlock routerWrite()  { return request (SYSX_TYPE_WRITE, kindRouter, { 1, 3, 0x0F, 0x7F, 0x7F, 0x7F, 0x7F }); }
+
+TEST (SimulatedFaultsOnTheWay, ARequestLostOnItsWayIsNeitherCarriedOutNorAnswered)
+{
+    ConnectedJorvek jorvek;
+    jorvek.runner.injectFaultOnce (Fault::loseRequest, 1);
+
+    jorvek.send (routerRead (0));
+    jorvek.send (routerWrite());
+    jorvek.send (routerRead (1));
+
+    ASSERT_TRUE (jorvek.runner.waitUntilIdle (5000));
+    EXPECT_TRUE (jorvek.runner.faultWasInjected());
+    EXPECT_EQ (jorvek.received().size(), 2) << "the two reads are answered, the write not";
+    EXPECT_TRUE (jorvek.runner.getProduct().getAppliedWrites().isEmpty());
+    EXPECT_EQ (jorvek.runner.getReceivedMessages().size(), 2) << "the product never received the write";
+    ASSERT_EQ (jorvek.runner.getLostRequests().size(), 1);
+    EXPECT_EQ (jorvek.runner.getLostRequests()[0], routerWrite());
+}
+
+// A deaf link loses every request on its way, for a time of the device clock or until told, while
+// what the product sends on its own still arrives.
+TEST (SimulatedFaultsOnTheWay, ADeafLinkLosesTheToolsRequestsUntilItHearsAgain)
+{
+    auto clock = std::make_shared<VirtualDeviceClock>();
+    DeviceClock::install (clock);
+    ConnectedJorvek jorvek;
+
+    jorvek.runner.goDeaf();
+    jorvek.send (identityRequest());
+    jorvek.send (routerWrite());
+    jorvek.runner.sendDeviceResetNotice();
+    ASSERT_TRUE (jorvek.runner.waitUntilIdle (5000));
+    EXPECT_TRUE (jorvek.runner.isDeaf());
+    EXPECT_EQ (jorvek.runner.getLostRequests().size(), 2);
+    EXPECT_TRUE (jorvek.runner.getReceivedMessages().isEmpty());
+    EXPECT_TRUE (jorvek.runner.getProduct().getAppliedWrites().isEmpty());
+    EXPECT_EQ (jorvek.received().size(), 1) << "only the notice the product sent on its own";
+
+    // Until told: the clock's moving changes nothing.
+    clock->advanceToNextDeadline (60000.0);
+    EXPECT_TRUE (jorvek.runner.isDeaf());
+    jorvek.runner.hearAgain();
+    jorvek.send (routerWrite());
+    ASSERT_TRUE (jorvek.runner.waitUntilIdle (5000));
+    EXPECT_EQ (jorvek.received().size(), 2);
+    EXPECT_EQ (jorvek.runner.getProduct().getAppliedWrites().size(), 1);
+
+    // For a set time: deaf for a second of the device clock, then hearing again by itself.
+    jorvek.runner.goDeaf (1000);
+    jorvek.send (routerRead (0));
+    clock->advanceToNextDeadline (clock->getMilliseconds() + 999.0);
+    jorvek.send (routerRead (1));
+    clock->advanceToNextDeadline (clock->getMilliseconds() + 1.0);
+    EXPECT_FALSE (jorvek.runner.isDeaf());
+    jorvek.send (routerRead (2));
+    ASSERT_TRUE (jorvek.runner.waitUntilIdle (5000));
+    EXPECT_EQ (jorvek.runner.getLostRequests().size(), 4);
+    EXPECT_EQ (jorvek.received().size(), 3) << "the read after the second is answered";
+
+    DeviceClock::install (nullptr);
+}
+
+TEST (SimulatedLinkTroubles, TheDemosLinesAreReadBackAndApplied)
+{
+    const auto faults = SimulatedLinkFaults::parse ("  Reply delay 150\n# a note\ndeaf\n");
+    EXPECT_EQ (faults.replyDelayMs, 150);
+    EXPECT_TRUE (faults.deaf);
+    EXPECT_EQ (SimulatedLinkFaults::parse (faults.toText()), faults);
+    EXPECT_EQ (SimulatedLinkFaults::parse ("reply delay -5"), SimulatedLinkFaults {});
+    EXPECT_EQ (SimulatedLinkFaults::parse (""), SimulatedLinkFaults {});
+
+    ConnectedJorvek jorvek;
+    faults.applyTo (jorvek.runner);
+    EXPECT_TRUE (jorvek.runner.isDeaf());
+    SimulatedLinkFaults {}.applyTo (jorvek.runner);
+    EXPECT_FALSE (jorvek.runner.isDeaf());
 }
 
 //==============================================================================

@@ -63,6 +63,11 @@ void DemoSession::setReplyDelay (int milliseconds)
     home.getChildFile ("pellion-demo-reply-delay.txt").replaceWithText (juce::String (milliseconds));
 }
 
+void DemoSession::setLinkFaults (const juce::String& text)
+{
+    home.getChildFile ("pellion-demo-link.txt").replaceWithText (text);
+}
+
 void DemoSession::setProductSetup (const juce::StringArray& writeLines)
 {
     home.getChildFile ("pellion-demo-product-setup.txt").replaceWithText (writeLines.joinIntoString ("\n") + "\n");
@@ -117,6 +122,30 @@ bool DemoSession::isWindowShown (const juce::String& title)
 {
     auto* x = static_cast<::Display*> (windowSystem);
     return x != nullptr && ! XWindows::findWindowsNamed (x, title).empty();
+}
+
+bool DemoSession::clickButtonOf (const juce::String& windowTitle, const juce::String& buttonText)
+{
+    auto* x = static_cast<::Display*> (windowSystem);
+
+    if (x == nullptr)
+        return false;
+
+    const auto windows = XWindows::findWindowsNamed (x, windowTitle);
+
+    if (windows.empty())
+        return false;
+
+    const auto area = XWindows::screenArea (x, windows.front()).getIntersection ({ 0, 0, screenWidth, screenHeight });
+    takeScreenshot();
+    const auto word = ScreenTools::findWord (screenshot, area, buttonText, folder.getChildFile ("word.png"));
+
+    if (word.isEmpty())
+        return false;
+
+    const auto centre = word.getCentre();
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
+                      juce::String (centre.x), juce::String (centre.y), "click", "1" });
 }
 
 juce::File DemoSession::takeScreenshot()

@@ -26,6 +26,9 @@ public:
 
     /** How long the simulated product takes to answer each request (0 by default). Called before start. */
     void setReplyDelay (int milliseconds);
+    /** Troubles the simulated product's link while the demo runs ("deaf", "reply delay 150", see
+        SimulatedLinkFaults); the demo takes it within a fraction of a second. */
+    void setLinkFaults (const juce::String& text);
 
     /** Starts the display and the demo; false when either would not start. */
     bool start();
@@ -41,6 +44,9 @@ public:
     /** True while a window with this title is on the screen (a box's title, say): asked of the X
         server, in a few milliseconds. */
     bool isWindowShown (const juce::String& title);
+    /** Clicks the button of the window with this title (a box) that shows this text, found by OCR
+        in a new screenshot; false when the window or the text was not found. */
+    bool clickButtonOf (const juce::String& windowTitle, const juce::String& buttonText);
 
     /** A screenshot of the whole screen. */
     juce::File takeScreenshot();

@@ -115,7 +115,8 @@ const std::vector<std::pair<FaultRunFixture::Fault, const char*>>& FaultRunFixtu
         { Fault::corruptAnswerByte, "corrupted" },
         { Fault::truncateAnswer,    "truncated" },
         { Fault::delayAnswer,       "late" },
-        { Fault::unplugWhileOut,    "unplugged" }
+        { Fault::unplugWhileOut,    "unplugged" },
+        { Fault::loseRequest,       "requestLost" }
     };
 
     return faults;

@@ -79,3 +79,41 @@ juce::String ScreenTools::readText (const juce::File& screenshot, juce::Rectangl
                "--psm", singleLine ? "7" : "6" }, &text);
     return text.trim();
 }
+
+juce::Rectangle<int> ScreenTools::findWord (const juce::File& screenshot, juce::Rectangle<int> area, const juce::String& word,
+                                            const juce::File& cropFile)
+{
+    constexpr int scale = 3;
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
+                          + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
+
+    for (bool turnedOver : { false, true })
+    {
+        // Made black on white: the box's large icon and its shades would take the reader's eye.
+        juce::StringArray convert { findTool ("convert"), screenshot.getFullPathName(), "-crop", geometry, "+repage",
+                                    "-colorspace", "Gray", "-resize", juce::String (scale * 100) + "%", "-threshold", "60%" };
+
+        if (turnedOver)
+            convert.add ("-negate");
+
+        convert.add (cropFile.getFullPathName());
+        juce::String table;
+
+        if (! runTool (convert)
+             || ! runTool ({ "env", "OMP_THREAD_LIMIT=1", findTool ("tesseract"), cropFile.getFullPathName(), "stdout",
+                             "--psm", "11", "tsv" }, &table))
+            continue;
+
+        // One word a line: level, page, block, paragraph, line, word, left, top, width, height, confidence, text.
+        for (auto& line : juce::StringArray::fromLines (table))
+        {
+            const auto cells = juce::StringArray::fromTokens (line, "\t", {});
+
+            if (cells.size() >= 12 && cells[11].trim() == word)
+                return { area.getX() + cells[6].getIntValue() / scale, area.getY() + cells[7].getIntValue() / scale,
+                         juce::jmax (1, cells[8].getIntValue() / scale), juce::jmax (1, cells[9].getIntValue() / scale) };
+        }
+    }
+
+    return {};
+}

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+#include "support/app/DemoSession.h"
+
+// The close road of the demo build as a person meets it, with a product that falls silent: its
+// window clicked with xdotool, the box found in the window list and its button by OCR, and what
+// reaches the product read from the simulated Jorvek's log.
+
+namespace
+{
+    /** The routing grid's first USB-C virtual input and second USB-C virtual output, in the window
+        (see RouterDemoTests). */
+    const juce::Point<int> firstVirtualInput { 142, 30 + 52 + 12 }, secondVirtualOutput { 574, 30 + 84 + 12 };
+    constexpr const char* notWrittenTitle = "Settings not written";
+    constexpr const char* timeoutTitle = "Info";
+}
+
+// The product falls silent with an edit held; close is pressed. The box names what was not
+// written; "Cancel" keeps the tool, and once the product answers again the edit reaches it.
+TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItAnswers)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+
+    // The link goes deaf; a route is clicked and held by the grid's debounce, and close is pressed.
+    demo.setLinkFaults ("deaf");
+    juce::Thread::sleep (500);
+    ASSERT_TRUE (demo.click (firstVirtualInput));
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.click (secondVirtualOutput));
+    ASSERT_TRUE (demo.pressCloseButton());
+
+    // The write goes unanswered: once its reply wait is over, the box that tells of the silent
+    // product comes, and then the one that names what was not written.
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (timeoutTitle); }, 15000))
+        << (demo.keepFiles = true, "no timeout box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
+    ASSERT_TRUE (demo.clickButtonOf (timeoutTitle, "OK")) << (demo.keepFiles = true, "no OK button read");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (notWrittenTitle); }, 15000))
+        << (demo.keepFiles = true, "no box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
+    EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
+
+    ASSERT_TRUE (demo.clickButtonOf (notWrittenTitle, "Cancel")) << (demo.keepFiles = true, "no Cancel button read");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (notWrittenTitle); }, 15000))
+        << (demo.keepFiles = true, "the box stayed");
+
+    // The product answers again: the tool writes the edit it kept, and does not quit.
+    demo.setLinkFaults ("");
+    EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16: 0x00020000", 40000))
+        << (demo.keepFiles = true, "product writes: ") << demo.productWrites().joinIntoString (" | ");
+    EXPECT_TRUE (demo.isRunning());
+    demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
+}
