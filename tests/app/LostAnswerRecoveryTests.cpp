@@ -185,18 +185,19 @@ TEST_F (LostAnswerRecovery, ARefusedWriteIsHeldAndWrittenOnceTheProductTakesIt)
     clickRoute (16, 3);
     const auto edited = device().routerMasks[0][16];
     ASSERT_TRUE (pumpUntil ([&] { return product->faultWasInjected(); }, 5000));
-    ASSERT_TRUE (pumpUntil ([this] { return ! main->statusLines.empty() && main->statusLabel->getText().startsWith ("Error"); }, 2000));
 
-    // The refusal is shown at once and the edit is held, with its value; no timeout box follows.
-    EXPECT_EQ (main->statusLabel->getText(), "Error while reading/writing settings errorCode: 7Ch");
-    EXPECT_TRUE (device().pendingRequests.isWrite (kindRouter, 16));
-    EXPECT_EQ (device().routerMasks[0][16], edited);
-
-    // After the pause the tool asks again, and the edit goes out once more: the product takes it.
-    ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork() && device().isEverythingKnown() && ! device().isRecoveryPaused(); }, 20000))
+    // The refusal is shown at once; the edit is held with its value, and after the pause the tool
+    // asks again (the re-ask, which carries no edit) and writes it once more: the product takes it.
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork() && device().isEverythingKnown() && ! device().isRecoveryPaused()
+                                         && device().waitingForReply == 0; }, 20000))
         << main->statusLabel->getText();
+    EXPECT_TRUE (main->statusWasShown ("Error while reading/writing settings errorCode: 7Ch"));
+    EXPECT_EQ (device().routerMasks[0][16], edited);
     EXPECT_EQ (product->getProduct().getSettings().routerMasks[0][16], edited);
-    EXPECT_TRUE (main->deviceAlerts.isEmpty());
+    auto requests = juce::StringArray::fromLines (ChainTest::requestsReceived (*product));
+    requests.removeString ("short FE");   // the keep-alive
+    EXPECT_EQ (requests.joinIntoString (", "), "write 0/16, read 4/0, write 0/16");
+    EXPECT_TRUE (main->deviceAlerts.isEmpty()) << "no box tells of a product that does not answer";
     EXPECT_TRUE (device().getEditsNotWritten().empty());
 }
 
@@ -260,4 +261,40 @@ TEST_F (LostAnswerRecovery, AProductWhoseIdentityAnswersAreLostIsReadOnceItAnswe
     EXPECT_EQ (device().productCode, productJorvek);
     EXPECT_TRUE (device().isEverythingKnown());
     EXPECT_EQ (main->deviceAlerts.size(), 1);
+}
+
+// In the pause after a lost answer nothing goes out, whoever would send it: the keep-alive, the
+// factory reset (not offered; a click that reached it all the same sends nothing), a request built
+// and sent directly. When the pause is over the re-ask goes out first.
+TEST_F (LostAnswerRecovery, NothingGoesOutInThePauseWhateverWouldSendIt)
+{
+    auto product = connect();
+    ASSERT_NE (device().powerDown[0] & 0x3FC, 0) << "the keep-alive needs a power-down time";
+
+    // The descriptor dump's command goes unanswered: nothing is unknown or marked afterwards.
+    product->injectFaultOnce (Fault::dropAnswer, 0);
+    main->getSettings()->getDumpPanel()->startDeviceDump();
+    ASSERT_TRUE (pumpUntil ([this] { return device().isRecoveryPaused(); }, 10000));
+    const auto pauseStart = deviceClockNow();
+    const auto sentBefore = ports->getSent().size();
+
+    EXPECT_FALSE (main->buttonReset->isEnabled()) << "the factory reset is offered in the pause";
+    main->buttonClicked (main->buttonReset.get());
+    device().markForRead (kindRouter, 2);
+    EXPECT_FALSE (device().sendPending());
+    EXPECT_EQ (device().buildReadOf (kindRouter, 3), SYSX_OK);
+    EXPECT_FALSE (device().sendCommand (4.0f));
+
+    pump (RetrySchedule::firstPauseMs - 10);
+    ASSERT_TRUE (device().isRecoveryPaused());
+    EXPECT_EQ (ports->getSent().size(), sentBefore) << "something went out in the pause";
+
+    // The pause ends: the re-ask first, then what waits.
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().isRecoveryPaused() && device().waitingForReply == 0 && ! device().hasAnyWork(); }, 5000));
+    const auto sent = ports->getSent();
+    ASSERT_GT (sent.size(), sentBefore);
+    const auto& first = sent[sentBefore];
+    EXPECT_GE (first.time, pauseStart + (juce::uint32) RetrySchedule::firstPauseMs);
+    EXPECT_EQ (ChainTest::describe ({ first.message.getRawData(), (size_t) first.message.getRawDataSize() }), "read 4/0");
+    EXPECT_FALSE (product->getProduct().getAppliedWrites().size() > 0);
 }
