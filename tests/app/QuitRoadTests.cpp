@@ -555,8 +555,8 @@ TEST_F (QuitRoad, ClosingDuringASlowReadWithNoEditHeldQuitsWithinTwoSeconds)
     EXPECT_FALSE (main->statusWasShown (QuitSequence::writingStatus));
 }
 
-// A firmware file that a download brings while the quit prompt waits starts no upgrade: "No" then
-// quits, and the product was never restarted into its bootloader.
+// A firmware file that a download brings while the quit prompt waits is not taken and starts no
+// upgrade: "No" then quits, and the product was never restarted into its bootloader.
 TEST_F (QuitRoad, AFirmwareThatArrivesUnderTheQuitPromptStartsNoUpgrade)
 {
     auto product = connect();
@@ -575,9 +575,33 @@ TEST_F (QuitRoad, AFirmwareThatArrivesUnderTheQuitPromptStartsNoUpgrade)
     EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
     EXPECT_FALSE (main->firmwareUpgrade.isUnderWay());
     EXPECT_FALSE (main->firmwareUpgrade.isStartPending());
+    EXPECT_EQ (device().firmwareImageSize, 0u) << "the firmware was taken under the prompt";
 
     ASSERT_TRUE (main->answerBox ("No"));
     ASSERT_TRUE (pumpUntil (quitRequested, 3000));
     EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
     EXPECT_EQ (watched->closes.size(), 1u);
+}
+
+// "Start upgrade" pressed while the close road writes an edit starts no upgrade: the tool goes, and
+// the product was never restarted into its bootloader.
+TEST_F (QuitRoad, StartUpgradePressedWhileTheRoadWritesStartsNoUpgrade)
+{
+    auto product = connect();
+    auto& firmwareTab = *main->getUpgrader();
+    firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
+    firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
+    ASSERT_GT (device().firmwareImageSize, 0u);
+
+    // The product answers slowly: the road is still writing the route when the button is pressed.
+    product->setReplyDelay (500);
+    clickRoute (16, 25);
+    pressCloseButton();
+    ASSERT_TRUE (pumpUntil ([this] { return device().isAwaitingReply(); }, 3000));
+    ASSERT_EQ (main->statusLabel->getText(), QuitSequence::writingStatus);
+    firmwareTab.buttonClicked (firmwareTab.startUpgradeButton.get());
+
+    ASSERT_TRUE (pumpUntil (quitRequested, 10000)) << main->statusLabel->getText();
+    EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
+    expectClosedLast (*product);
 }
