@@ -17,26 +17,56 @@ bool JsonScanner::Token::readHexValue (int bits, juce::uint32& value) const
     if (type != Type::string || end == begin)
         return false;
 
+    // Blanks, an optional "0x", the digits, blanks.
+    enum class Part { leadingBlanks, afterZero, digits, trailingBlanks };
+    auto part = Part::leadingBlanks;
     juce::uint32 result = 0;
     int significantDigits = 0;
-    bool valid = true;
+    bool hasDigits = false, valid = true;
 
     forEachUnit ([&] (juce::juce_wchar unit, bool)
     {
+        const bool isBlank = unit == ' ' || unit == '\t';
         const int digit = juce::CharacterFunctions::getHexDigitValue (unit);
+
+        if (isBlank && part == Part::leadingBlanks)
+            return true;
+
+        if ((unit == 'x' || unit == 'X') && part == Part::afterZero)
+        {
+            part = Part::digits;
+            hasDigits = false;
+            return true;
+        }
+
+        if (isBlank && part != Part::leadingBlanks)
+        {
+            part = Part::trailingBlanks;
+            valid = hasDigits;
+            return valid;
+        }
+
+        if (digit < 0 || part == Part::trailingBlanks)
+        {
+            valid = false;
+            return false;
+        }
+
+        part = (digit == 0 && part == Part::leadingBlanks) ? Part::afterZero : Part::digits;
+        hasDigits = true;
 
         if (digit > 0 || significantDigits > 0)
             ++significantDigits;
 
-        valid = digit >= 0 && significantDigits * 4 <= bits;
-        result = (result << 4) | (juce::uint32) juce::jmax (0, digit);
+        valid = significantDigits * 4 <= bits;
+        result = (result << 4) | (juce::uint32) digit;
         return valid;
     });
 
-    if (valid)
+    if (valid && hasDigits)
         value = result;
 
-    return valid;
+    return valid && hasDigits;
 }
 
 juce::String JsonScanner::Token::getText() const
@@ -144,6 +174,19 @@ bool JsonScanner::isAtEnd()
 {
     peek();
     return position == end;
+}
+
+bool JsonScanner::isAtEndOfFile()
+{
+    for (;;)
+    {
+        peek();
+
+        if (position == end || (*position != 0 && *position != 0x1A))
+            return position == end;
+
+        ++position;
+    }
 }
 
 bool JsonScanner::scanValue (Token& token, int depth)
