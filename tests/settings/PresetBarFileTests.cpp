@@ -362,20 +362,18 @@ TEST_F (PresetBarQuit, CancelKeepsTheToolRunningAndTheFileAsItWas)
 TEST_F (PresetBarQuit, APresetTheProductNamesOutsideTheNameRuleIsOfferedAndItsFileLoadsBack)
 {
     auto product = connect();
+    const auto file = folder.folder.getChildFile ("Live.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+    ASSERT_FALSE (presets().buttonSaveSinglePreset.isEnabled()) << "the preset equals its file";
+
+    // The product comes to hold another name for the preset, as another tool may give it.
     auto store = product->getProduct().getSettings();
     packPresetName ("Lead/Bass", store.presetNames[1]);
     product->getProduct().setSettings (store);
     device().markForRead (kindPresetName, 1);
     device().sendPending (kindPresetName);
     ASSERT_TRUE (runChainToEnd());
-    ASSERT_EQ (selector().getText(), "Lead/Bass");
-
-    // A file that gives no name, loaded into the preset: the preset keeps the product's name.
-    const auto file = folder.folder.getChildFile ("Live.pvp");
-    ASSERT_TRUE (file.replaceWithText (PresetFileWriter::createText (device(), 1, {})));
-    loadFrom (file);
-    ASSERT_TRUE (runChainToEnd());
-    ASSERT_EQ (presets().presetFileUrls[1], juce::URL (file).toString (false));
     ASSERT_EQ (selector().getText(), "Lead/Bass");
 
     device().routerMasks[1][2] ^= 0x10;
@@ -385,6 +383,7 @@ TEST_F (PresetBarQuit, APresetTheProductNamesOutsideTheNameRuleIsOfferedAndItsFi
     ASSERT_TRUE (main->answerBox (Presets::saveFilesButton));
     EXPECT_TRUE (quitRequested());
 
+    // The file gives no name: loaded, it leaves the preset's name as the product holds it.
     PresetFileRecords records;
     const auto loaded = PresetFileLoader::loadFile (device(), records, juce::URL (file), 1, false);
     EXPECT_EQ (loaded.error, "") << file.loadFileAsString();
