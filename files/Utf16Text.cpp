@@ -44,10 +44,10 @@ bool Utf16Text::toUtf8 (const void* bytes, size_t size, juce::MemoryBlock& utf8)
             ++i;
         }
 
-        // A null unit is a byte of its own here: CharPointer_UTF8 would write nothing for it.
-        if (c == 0)
+        // ASCII, null included, is a byte of its own (CharPointer_UTF8 would write nothing for a null).
+        if (c < 0x80)
         {
-            *out++ = 0;
+            *out++ = (char) c;
             continue;
         }
 
