@@ -165,6 +165,56 @@ TEST_F (FirmwareUpgradeDemo, TheKeysAtTheMismatchBoxUpgradeNothing)
     EXPECT_TRUE (demo.isRunning());
 }
 
+// The same box answered from the keyboard by a user who watches it: the focus is drawn on "Cancel"
+// when the box opens and on the button that each Tab moves it to, and Return gives the answer of
+// the button drawn with the focus: "Cancel" after going round, "Yes: Upgrade anyway" once the
+// focus is seen on it.
+TEST_F (FirmwareUpgradeDemo, TheMismatchBoxShowsItsFocusAndReturnGivesTheAnswerShown)
+{
+    startWithImage (36);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    enum { upgradeAnyway, cancel, numButtons };
+    const juce::String title ("Warning");
+    juce::String seen;
+
+    auto openBox = [&]
+    {
+        if (! loadFirmwareFrom (demo, folder) || ! DemoSession::waitUntil ([&] { return demo.isWindowShown (title); }, 15000))
+            return false;
+
+        demo.moveMouse (mismatchMiddle);
+        return true;
+    };
+
+    ASSERT_TRUE (openBox()) << (demo.keepFiles = true, "no mismatch box");
+
+    ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, cancel, 5000, seen)) << (demo.keepFiles = true, seen);
+
+    for (int focus : { upgradeAnyway, cancel })
+    {
+        demo.key ("Tab");
+        ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, focus, 5000, seen)) << (demo.keepFiles = true, seen);
+    }
+
+    demo.key ("Return");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (title); }, 10000)) << (demo.keepFiles = true, "the box stayed");
+    EXPECT_FALSE (demo.waitForText (DemoSession::statusLine(), "loaded with warning", true, 2000))
+        << (demo.keepFiles = true, "Return on \"Cancel\" took the image");
+
+    // The focus seen on "Yes: Upgrade anyway": Return takes the image, as a click would.
+    ASSERT_TRUE (openBox()) << (demo.keepFiles = true, "no mismatch box the second time");
+    ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, cancel, 5000, seen)) << (demo.keepFiles = true, seen);
+    demo.key ("Tab");
+    ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, upgradeAnyway, 5000, seen)) << (demo.keepFiles = true, seen);
+    demo.key ("Return");
+    EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "loaded with warning", true, 15000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
+}
+
 namespace
 {
     // The title of the quit box while an upgrade runs.
