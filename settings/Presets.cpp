@@ -471,8 +471,8 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
 
     juce::Component::SafePointer<Presets> bar (this);
 
-    // The buttons in their order. The files are written only by a click on "Yes, save file(s)":
-    // the keys only stay.
+    // The buttons in their order. Escape, and Return as the prompt opens, stay: the files are
+    // written by a click on "Yes, save file(s)", or by Return once the user has moved the focus there.
     enum { dontSave, saveFiles, stay, numButtons };
     BoxPresenter::Guard staying;
     staying.safeButton = stay;

@@ -17,11 +17,11 @@ namespace
     const juce::Point<int> firstVirtualInput { 142, 94 }, secondVirtualOutput { 574, 126 };
 
     /** An image for a host core (product id 38: the Jorvek's, flash from 0x3000) as Intel HEX text. */
-    juce::String jorvekFirmwareHex (juce::uint8 productId)
+    juce::String jorvekFirmwareHex (juce::uint8 productId, size_t imageSize = 600)
     {
         std::vector<juce::uint8> bytes { 0xC0, 0xDE, 0xFA, 0xCE, productId, 0x01, 0x02, 0x03, 0xC0, 0xDE, 0xFA, 0xCE };
 
-        while (bytes.size() < 600)
+        while (bytes.size() < imageSize)
             bytes.push_back ((juce::uint8) (bytes.size() * 37 + 11));
 
         auto record = [] (int type, int address, const juce::uint8* data, int size)
@@ -38,11 +38,23 @@ namespace
             return line + juce::String::formatted ("%02X\n", (-sum) & 0xFF);
         };
 
-        const juce::uint8 upperAddress[] = { 0, 0 };
-        auto text = record (0x04, 0, upperAddress, 2);
+        juce::String text;
+        int upper = -1;
 
         for (int offset = 0; offset < (int) bytes.size(); offset += 32)
-            text << record (0x00, 0x3000 + offset, bytes.data() + offset, juce::jmin (32, (int) bytes.size() - offset));
+        {
+            const int address = 0x3000 + offset;
+
+            // Each 64 KiB of addresses starts with its upper half.
+            if ((address >> 16) != upper)
+            {
+                upper = address >> 16;
+                const juce::uint8 upperAddress[] = { (juce::uint8) (upper >> 8), (juce::uint8) upper };
+                text << record (0x04, 0, upperAddress, 2);
+            }
+
+            text << record (0x00, address, bytes.data() + offset, juce::jmin (32, (int) bytes.size() - offset));
+        }
 
         return text + ":00000001FF\n";
     }
@@ -73,13 +85,13 @@ namespace
 class FirmwareUpgradeDemo : public ::testing::Test
 {
 protected:
-    void startWithImage (juce::uint8 productId)
+    void startWithImage (juce::uint8 productId, size_t imageSize = 600)
     {
         if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
             GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
 
         ASSERT_TRUE (folder.createDirectory());
-        ASSERT_TRUE (folder.getChildFile ("image.hex").replaceWithText (jorvekFirmwareHex (productId)));
+        ASSERT_TRUE (folder.getChildFile ("image.hex").replaceWithText (jorvekFirmwareHex (productId, imageSize)));
         ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
         ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
 
@@ -249,5 +261,46 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
         << (demo.keepFiles = true, "the box stayed");
+    EXPECT_TRUE (demo.isRunning());
+}
+
+// The same box answered from the keyboard by a user who watches it, while an image that fills most
+// of the flash is programmed (some seconds, on this machine or a busier one): the focus is drawn on "Let the upgrade finish" as it opens and on each button Tab
+// moves it to; Return, once the focus is seen back on "Let the upgrade finish", lets the upgrade
+// finish and the tool stays.
+TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeShowsItsFocusAndReturnGivesTheAnswerShown)
+{
+    startWithImage (38, 448 * 1024);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    demo.click (startUpgrade);
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productCommands().contains ("command 1"); }, 15000))
+        << (demo.keepFiles = true, "no restart; commands: ") << demo.productCommands().joinIntoString (" | ");
+    ASSERT_TRUE (demo.pressCloseButton());
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (quitBoxTitle); }, 20000))
+        << (demo.keepFiles = true, "no quit box");
+
+    enum { quitAnyway, letItFinish, numButtons };
+    juce::String seen;
+    demo.moveMouse (mismatchMiddle);
+    ASSERT_TRUE (demo.waitForFocusedButton (quitBoxTitle, numButtons, letItFinish, 5000, seen)) << (demo.keepFiles = true, seen);
+
+    for (int focus : { quitAnyway, letItFinish })
+    {
+        demo.key ("Tab");
+        ASSERT_TRUE (demo.waitForFocusedButton (quitBoxTitle, numButtons, focus, 5000, seen)) << (demo.keepFiles = true, seen);
+    }
+
+    demo.key ("Return");
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
+        << (demo.keepFiles = true, "the box stayed");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (demo.isRunning());
 }

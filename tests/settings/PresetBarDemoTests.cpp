@@ -225,3 +225,43 @@ TEST_F (PresetBarDemo, TheQuitPromptShowsItsFocusAndReturnGivesTheAnswerShown)
     EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after Return on \"Yes, save file(s)\"";
     EXPECT_TRUE (juce::JSON::parse (file)["Router"][16] == "20000") << file.loadFileAsString();
 }
+
+// The file's folder is gone by the time the quit prompt saves it: the box that says so opens with
+// the focus drawn on "Cancel", Tab draws it on "Quit anyway" and back, and Return on "Cancel"
+// keeps the tool.
+TEST_F (PresetBarDemo, TheSaveFailureBoxShowsItsFocusAndReturnGivesTheAnswerShown)
+{
+    const auto folder = demo.home.getChildFile ("presets");
+    ASSERT_TRUE (folder.createDirectory());
+    saveThenChangeARoute (folder.getChildFile ("Live.pvp"));
+
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (folder.deleteRecursively());
+
+    const juce::String promptTitle ("Save presets file(s)"), failureTitle ("Error");
+    enum { quitAnyway, stay, numButtons };
+    juce::String seen;
+
+    ASSERT_TRUE (demo.pressCloseButton());
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (promptTitle); }, 15000)) << "no quit prompt";
+    demo.moveMouse (quitPromptMiddle);
+    demo.key ("Tab");
+    demo.key ("Tab");
+    ASSERT_TRUE (demo.waitForFocusedButton (promptTitle, 3, 1, 5000, seen)) << seen;
+    demo.key ("Return");
+
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (failureTitle); }, 15000)) << "no failure box";
+    ASSERT_TRUE (demo.waitForFocusedButton (failureTitle, numButtons, stay, 5000, seen)) << seen;
+
+    for (int focus : { quitAnyway, stay })
+    {
+        demo.key ("Tab");
+        ASSERT_TRUE (demo.waitForFocusedButton (failureTitle, numButtons, focus, 5000, seen)) << seen;
+    }
+
+    demo.key ("Return");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (failureTitle); }, 10000)) << "the box stayed";
+    EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after Return on \"Cancel\"";
+}
