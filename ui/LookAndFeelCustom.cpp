@@ -132,8 +132,8 @@ void LookAndFeelCustom::drawComboBox (juce::Graphics& g, int width, int height, 
 
     g.fillPath (arrow);
 
-    // Focused itself, or through the editor of its text.
-    if (box.hasKeyboardFocus (true))
+    // A box whose text is typed into shows the focus around its text instead.
+    if (box.hasKeyboardFocus (false))
         drawFocusRing (g, area);
 }
 

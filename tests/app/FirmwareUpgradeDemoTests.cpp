@@ -101,8 +101,28 @@ protected:
         juce::Thread::sleep (300);
     }
 
+    /** Loads the image, starts the upgrade, and presses the close button once the restart into
+        the bootloader has reached the product: the upgrade runs for some seconds from there. The
+        quit box is looked for in the window list, which costs nothing, so that a busy machine sees
+        it before the upgrade ends. */
+    void closeWhileTheUpgradeRuns()
+    {
+        ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+        ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
+            << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+        demo.click (startUpgrade);
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productCommands().contains ("command 1"); }, 15000))
+            << (demo.keepFiles = true, "no restart; commands: ") << demo.productCommands().joinIntoString (" | ");
+        ASSERT_TRUE (demo.pressCloseButton());
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (quitBoxTitle); }, 20000))
+            << (demo.keepFiles = true, "no quit box");
+    }
+
     DemoSession demo;
     const juce::File folder = demo.home.getChildFile ("firmware");
+    // The title of the quit box while an upgrade runs.
+    const juce::String quitBoxTitle { "Firmware upgrade running" };
 };
 
 TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEditorsWork)
@@ -227,11 +247,6 @@ TEST_F (FirmwareUpgradeDemo, TheMismatchBoxShowsItsFocusAndReturnGivesTheAnswerS
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
 }
 
-namespace
-{
-    // The title of the quit box while an upgrade runs.
-    const juce::String quitBoxTitle ("Firmware upgrade running");
-}
 
 // The close button pressed while the upgrade runs asks whether to quit; nobody answers, and once
 // the upgrade has finished the question no longer applies: the box goes and the tool stays.
@@ -242,19 +257,10 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
-        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    closeWhileTheUpgradeRuns();
 
-    // The close button once the restart into the bootloader has reached the product: the upgrade
-    // runs for some seconds from there. The box is looked for in the window list, which costs
-    // nothing, so that a busy machine sees it before the upgrade ends.
-    demo.click (startUpgrade);
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productCommands().contains ("command 1"); }, 15000))
-        << (demo.keepFiles = true, "no restart; commands: ") << demo.productCommands().joinIntoString (" | ");
-    ASSERT_TRUE (demo.pressCloseButton());
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (quitBoxTitle); }, 20000))
-        << (demo.keepFiles = true, "no quit box");
+    if (HasFatalFailure())
+        return;
 
     // The upgrade goes on under the box, and its end takes the box away.
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
@@ -265,9 +271,9 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
 }
 
 // The same box answered from the keyboard by a user who watches it, while an image that fills most
-// of the flash is programmed (some seconds, on this machine or a busier one): the focus is drawn on "Let the upgrade finish" as it opens and on each button Tab
-// moves it to; Return, once the focus is seen back on "Let the upgrade finish", lets the upgrade
-// finish and the tool stays.
+// of the flash is programmed (some seconds, on this machine or a busier one): the focus is drawn
+// on "Let the upgrade finish" as it opens and on each button Tab moves it to; Return, once the
+// focus is seen back on "Let the upgrade finish", lets the upgrade finish and the tool stays.
 TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeShowsItsFocusAndReturnGivesTheAnswerShown)
 {
     startWithImage (38, 448 * 1024);
@@ -275,16 +281,10 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeShowsItsFocusAndReturnGivesThe
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
-        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    closeWhileTheUpgradeRuns();
 
-    demo.click (startUpgrade);
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productCommands().contains ("command 1"); }, 15000))
-        << (demo.keepFiles = true, "no restart; commands: ") << demo.productCommands().joinIntoString (" | ");
-    ASSERT_TRUE (demo.pressCloseButton());
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (quitBoxTitle); }, 20000))
-        << (demo.keepFiles = true, "no quit box");
+    if (HasFatalFailure())
+        return;
 
     enum { quitAnyway, letItFinish, numButtons };
     juce::String seen;
