@@ -192,7 +192,7 @@ TEST (RouterDemo, TheRenamePopUpTakesTheKeysReturnStoresAndEscapeDrops)
         EXPECT_TRUE (demo.waitForText (inputButton, shown, true, 10000, false))
             << (demo.keepFiles = true, "the row reads ") << demo.readText (inputButton, true, false);
         EXPECT_EQ (demo.waitUntil ([&] { return storedPortName (demo, rename.port).isNotEmpty(); }, 6000), *rename.stored != 0);
-        EXPECT_EQ (storedPortName (demo, rename.port), rename.stored);
+        EXPECT_EQ (storedPortName (demo, rename.port), juce::String (rename.stored));
         EXPECT_FALSE (demo.waitForText (title, "Port rename", true, 1000)) << (demo.keepFiles = true, "the pop-up opened again");
     }
 

@@ -142,7 +142,7 @@ TEST (KeyboardFocus, ATabInAGuardedBoxDrawsTheFocusBeforeTheNextKeyIsRead)
 
     // The keys come straight from the window system, one after the other.
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
-    EXPECT_EQ (lookAndFeel.drawnWithFocus, juce::StringArray ("Go ahead"));
+    EXPECT_EQ (lookAndFeel.drawnWithFocus.joinIntoString (", "), "Go ahead");
 
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (MessagePump::runUntil ([&answer] { return answer != -2; }, 10000));
