@@ -31,7 +31,8 @@ void QuitSequence::askAboutUpgrade()
     stage = Stage::askingAboutUpgrade;
     juce::Component::SafePointer<MainComponent> safeMain (&main);
 
-    // The keyboard lets the upgrade finish; the box goes once the upgrade is over.
+    // Escape, and Return as the box opens, let the upgrade finish; the box goes once the upgrade
+    // is over.
     BoxPresenter::Guard guard;
     guard.safeButton = 1;
     guard.stillApplies = [safeMain] { return safeMain != nullptr && safeMain->firmwareUpgrade.isUnderWay(); };
@@ -52,7 +53,7 @@ void QuitSequence::askAboutUpgrade()
 
         auto& sequence = owner->quitSequence;
 
-        // The second button and the keyboard let the upgrade finish; once it has finished the
+        // The second button and Escape let the upgrade finish; once it has finished the
         // question is gone, and the tool stays where the user left it.
         if (result != 1)
             return sequence.stayOpen();
@@ -101,8 +102,8 @@ void QuitSequence::askAboutUnwritten()
     stage = Stage::askingAboutUnwritten;
     juce::Component::SafePointer<MainComponent> safeMain (&main);
 
-    // The keyboard keeps the tool running. Once everything named was written after all, the
-    // question is gone and the road goes on.
+    // Escape, and Return as the box opens, keep the tool running. Once everything named was
+    // written after all, the question is gone and the road goes on.
     BoxPresenter::Guard guard;
     guard.safeButton = 1;
     guard.stillApplies = [safeMain] { return safeMain != nullptr && ! safeMain->quitSequence.drain.describeUnwrittenEdits().isEmpty(); };

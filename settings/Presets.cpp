@@ -477,8 +477,8 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
 
     juce::Component::SafePointer<Presets> bar (this);
 
-    // The buttons in their order. The files are written only by a click on "Yes, save file(s)":
-    // the keys only stay.
+    // The buttons in their order. Escape, and Return as the prompt opens, stay: the files are
+    // written by a click on "Yes, save file(s)", or by Return once the user has moved the focus there.
     enum { dontSave, saveFiles, stay, numButtons };
     BoxPresenter::Guard staying;
     staying.safeButton = stay;
@@ -566,7 +566,7 @@ void Presets::askWhichPresetAFileHolds (std::vector<PresetFileWriter::QuitFile> 
         return carryOn();
 
     // A box has room for three buttons: the first preset, the second one (or, with more than two,
-    // the others, asked about in turn) and "Cancel", which the keys give.
+    // the others, asked about in turn) and "Cancel", which Escape gives, and Return as the box opens.
     enum { firstPreset, secondPreset, stay, numButtons };
     BoxPresenter::Guard staying;
     staying.safeButton = stay;

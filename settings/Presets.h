@@ -41,8 +41,8 @@ public:
         file is written once: where several of these presets belong to one file, a box names the
         file and the presets and lets the user choose the preset it holds (or stay open). A file
         that cannot be written is named with its error in a box that offers to quit anyway (carry
-        on) or to stay open. In every box the keyboard only stays: Escape, and Return until the
-        user moves the focus, answer "Cancel". */
+        on) or to stay open. In every box Escape, and Return until the user moves the focus,
+        answer "Cancel". */
     void confirmSaveOnQuit (std::function<void()> carryOn = {}, std::function<void()> stayOpen = {});
 
     static constexpr const char* quitPromptTitle = "Save presets file(s)";

@@ -2,6 +2,32 @@
 
 #include <algorithm>
 
+namespace
+{
+    /** Tab and Shift-Tab in a guarded box: the focus goes to the next (previous) button and the box
+        is drawn at once, so that no key typed ahead reaches a button before its focus is seen. */
+    struct FocusMovesInSight : public juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component* box) override
+        {
+            if (box == nullptr || ! key.isKeyCode (juce::KeyPress::tabKey))
+                return false;
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+            if (focused != nullptr && box->isParentOf (focused))
+                focused->moveKeyboardFocusToSibling (! key.getModifiers().isShiftDown());
+            else
+                box->grabKeyboardFocus();
+
+            if (auto* peer = box->getPeer())
+                peer->performAnyPendingRepaintsNow();
+
+            return true;
+        }
+    };
+}
+
 BoxPresenter::BoxPresenter (juce::Component& associatedComponent) : associated (associatedComponent)
 {
     showBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
@@ -187,6 +213,10 @@ void BoxPresenter::applySafeKeys (juce::AlertWindow& box, const juce::MessageBox
         safe->addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
         safe->setExplicitFocusOrder (1);
     }
+
+    // It keeps nothing of a box: one serves them all.
+    static FocusMovesInSight focusMovesInSight;
+    box.addKeyListener (&focusMovesInSight);
 }
 
 void BoxPresenter::showOnScreen (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)

@@ -1,12 +1,24 @@
 #include "support/app/DemoSession.h"
 
+#include "support/app/BoxButtons.h"
+#include "support/app/ScreenText.h"
 #include "support/app/ScreenTools.h"
+#include "ui/LookAndFeelCustom.h"
 #include "support/headless/TestFolders.h"
 #include "support/app/XWindows.h"
 #include <X11/Xutil.h>
 
 using ScreenTools::findTool;
 using ScreenTools::runTool;
+
+namespace
+{
+    /** A pixel of Xvfb's root, which is 24-bit TrueColor: red, green and blue in its upper bytes. */
+    juce::Colour colourOfRootPixel (unsigned long pixel)
+    {
+        return juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
+    }
+}
 
 DemoSession::DemoSession()
 {
@@ -119,6 +131,66 @@ bool DemoSession::isWindowShown (const juce::String& title)
     return x != nullptr && ! XWindows::findWindowsNamed (x, title).empty();
 }
 
+juce::Image DemoSession::windowImage (const juce::String& title)
+{
+    auto* x = static_cast<::Display*> (windowSystem);
+
+    if (x == nullptr)
+        return {};
+
+    const auto windows = XWindows::findWindowsNamed (x, title);
+    XWindowAttributes attributes {};
+
+    if (windows.empty() || XGetWindowAttributes (x, windows.front(), &attributes) == 0)
+        return {};
+
+    int left = 0, top = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (x, windows.front(), DefaultRootWindow (x), 0, 0, &left, &top, &child);
+
+    // From the root, as the screen shows it: whatever covers the window covers its image too.
+    auto* image = XGetImage (x, DefaultRootWindow (x), left, top, (unsigned int) attributes.width,
+                             (unsigned int) attributes.height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return {};
+
+    juce::Image result (juce::Image::RGB, attributes.width, attributes.height, false);
+
+    for (int py = 0; py < attributes.height; ++py)
+        for (int px = 0; px < attributes.width; ++px)
+            result.setPixelAt (px, py, colourOfRootPixel (XGetPixel (image, px, py)));
+
+    XDestroyImage (image);
+    return result;
+}
+
+bool DemoSession::waitForFocusedButton (const juce::String& title, int numButtons, int index, int timeoutMs, juce::String& seen)
+{
+    juce::Image box;
+
+    const bool shown = waitUntil ([&]
+    {
+        box = windowImage (title);
+        const auto buttons = BoxButtons::find (box);
+        juce::String why;
+        const auto focused = BoxButtons::findFocused (box, buttons, LookAndFeelCustom::focusColour, &why);
+
+        if (! box.isValid())
+            seen = "no window \"" + title + "\"";
+        else
+            seen = juce::String ((int) buttons.size()) + " buttons, focused " + juce::String (focused) + " (" + why + ")";
+
+        return (int) buttons.size() == numButtons && focused == index;
+    }, timeoutMs);
+
+    // What was seen last stays for whoever looks into a failure.
+    if (! shown && box.isValid())
+        ScreenText::savePng (box, folder.getChildFile ("box.png"));
+
+    return shown;
+}
+
 juce::File DemoSession::takeScreenshot()
 {
     screenshot = folder.getChildFile ("screen.png");
@@ -149,10 +221,9 @@ juce::Colour DemoSession::liveColourAt (juce::Point<int> windowPosition)
     if (image == nullptr)
         return {};
 
-    // Xvfb's root is 24-bit TrueColor: red, green and blue in the pixel's upper bytes.
-    const auto pixel = XGetPixel (image, 0, 0);
+    const auto colour = colourOfRootPixel (XGetPixel (image, 0, 0));
     XDestroyImage (image);
-    return juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
+    return colour;
 }
 
 juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText)

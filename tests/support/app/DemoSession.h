@@ -41,6 +41,13 @@ public:
     /** True while a window with this title is on the screen (a box's title, say): asked of the X
         server, in a few milliseconds. */
     bool isWindowShown (const juce::String& title);
+    /** What the display shows of the window with this title now, read straight from the X server;
+        invalid when no such window is shown. */
+    juce::Image windowImage (const juce::String& title);
+    /** Waits until the box with this title shows this many buttons, exactly one of them with the
+        keyboard focus drawn, and that one the button at this index (counted from the left). False
+        when it does not within the time; seen then says what the box showed last. */
+    bool waitForFocusedButton (const juce::String& title, int numButtons, int index, int timeoutMs, juce::String& seen);
 
     /** A screenshot of the whole screen. */
     juce::File takeScreenshot();
