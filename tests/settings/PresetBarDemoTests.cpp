@@ -275,8 +275,9 @@ namespace
 }
 
 // Preset 1 is saved to Live.pvp and changed; preset 2 is chosen, Live.pvp loaded into it, and changed
-// too. At quit the file is named with both presets: the keys only stay, and a click on a preset
-// writes that preset into the file, once, and the tool quits.
+// too. At quit the file is named with both presets: the box opens with the focus drawn on "Cancel"
+// and Escape keeps the tool and the file; a click on a preset writes that preset into the file,
+// once, and the tool quits.
 TEST_F (PresetBarDemo, TwoChangedPresetsOfOneFileAreNamedAtQuitAndTheFileHoldsTheOneClicked)
 {
     const auto file = demo.home.getChildFile ("Live.pvp");
@@ -317,7 +318,9 @@ TEST_F (PresetBarDemo, TwoChangedPresetsOfOneFileAreNamedAtQuitAndTheFileHoldsTh
     EXPECT_TRUE (message.contains ("Live.pvp")) << message;
     EXPECT_TRUE (message.contains ("Preset 1 (Live)")) << message;
     EXPECT_TRUE (message.contains ("Preset 2 (Live)")) << message;
+    juce::String seen;
     demo.moveMouse (quitPromptMiddle);
+    EXPECT_TRUE (demo.waitForFocusedButton ("One file for several presets", 3, 2, 5000, seen)) << "not on \"Cancel\": " << seen;
     demo.key ("Escape");
     ASSERT_TRUE (demo.waitForTextGone (sharedFileTitle, "One file for several presets", true, 10000, false)) << "the box stayed after Escape";
     EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after Escape";
