@@ -33,7 +33,8 @@ public:
             Escape presses it, and it holds the keyboard focus when the box opens, so that Return
             presses it too until the user moves the focus to another button. Tab and Shift-Tab move
             the focus, which is drawn before the next key is read: Return presses the button that
-            shows it. No letter answers the box. -1 leaves the framework's keys. */
+            shows it, and a risky button only once the application's look has drawn its focus. No
+            letter answers the box. -1 leaves the framework's keys. */
         int safeButton = -1;
 
         /** Asked while the box waits and while it is shown; once false, the box goes without an

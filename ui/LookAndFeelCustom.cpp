@@ -38,6 +38,7 @@ namespace
 
 //==============================================================================
 const juce::Colour LookAndFeelCustom::focusColour (0xff1e88e5);
+const juce::Identifier LookAndFeelCustom::focusDrawnProperty ("focusDrawn");
 
 void LookAndFeelCustom::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area)
 {
@@ -350,7 +351,10 @@ void LookAndFeelCustom::drawButtonBackground (juce::Graphics& g, juce::Button& b
     LookAndFeel_V3::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     if (button.hasKeyboardFocus (false))
+    {
         drawFocusRing (g, button.getLocalBounds().toFloat());
+        button.getProperties().set (focusDrawnProperty, true);
+    }
 }
 
 void LookAndFeelCustom::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,

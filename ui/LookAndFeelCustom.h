@@ -61,6 +61,10 @@ public:
     /** The ring that marks the control with the keyboard focus, drawn inside the area. */
     static void drawFocusRing (juce::Graphics&, juce::Rectangle<float> area);
 
+    /** Set on a button's properties once its focus ring was drawn: a guarded box lets Return press
+        a risky button only then, and clears it when its focus moves. */
+    static const juce::Identifier focusDrawnProperty;
+
     //==============================================================================
     /** "Arial" when the system has it, else a metric-compatible face, else the default sans-serif. */
     static juce::String getArialTypefaceName();

@@ -148,3 +148,54 @@ TEST (KeyboardFocus, ATabInAGuardedBoxDrawsTheFocusBeforeTheNextKeyIsRead)
     EXPECT_TRUE (MessagePump::runUntil ([&answer] { return answer != -2; }, 10000));
     EXPECT_EQ (answer, BoxPresenter::resultOfButton (0, 2)) << "Return did not press the button drawn with the focus";
 }
+
+// A focus that reached a risky button without being drawn (the frame after the Tab did not reach
+// the screen in time) takes no Return: the key draws the box, and the next Return presses the button.
+TEST (KeyboardFocus, AReturnOnARiskyButtonWhoseFocusIsNotDrawnYetGivesNothing)
+{
+    if (! OwnDisplay::isChildRun())
+        return OwnDisplay::runCurrentTestOnOwnDisplay();
+
+    FocusNotingLookAndFeel lookAndFeel;
+    ScopedDefaultLookAndFeel boxesLook (lookAndFeel);
+
+    juce::Component owner;
+    owner.setBounds (100, 100, 600, 400);
+    owner.addToDesktop (0);
+    owner.setVisible (true);
+
+    int answer = -2;
+    BoxPresenter presenter (owner);
+    BoxPresenter::Guard guard;
+    guard.safeButton = 1;
+    presenter.show (juce::MessageBoxOptions().withTitle ("Warning").withMessage ("Risky")
+                        .withButton ("Go ahead").withButton ("Cancel"),
+                    guard, [&answer] (int result) { answer = result; });
+
+    auto focused = [] { return dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()); };
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return focused() != nullptr && focused()->getButtonText() == "Cancel"; }, 10000))
+        << "the safe button has no focus";
+    MessagePump::runFor (200);
+
+    juce::Button* risky = nullptr;
+
+    for (auto* child : focused()->getParentComponent()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Go ahead")
+            risky = button;
+
+    ASSERT_NE (risky, nullptr);
+    auto* peer = risky->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The focus moves, and no frame is drawn before the Return.
+    lookAndFeel.drawnWithFocus.clear();
+    risky->grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    MessagePump::runFor (300);
+    EXPECT_EQ (answer, -2) << "Return pressed a risky button whose focus was never drawn";
+    EXPECT_TRUE (lookAndFeel.drawnWithFocus.contains ("Go ahead")) << "the box was not drawn after the key";
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (MessagePump::runUntil ([&answer] { return answer != -2; }, 10000));
+    EXPECT_EQ (answer, BoxPresenter::resultOfButton (0, 2)) << "Return did not press the button drawn with the focus";
+}
