@@ -443,7 +443,8 @@ void HexFileParser::openMismatchBox()
             && ! d->isProgrammingFirmware() && d->upgradeInProgress == 0;
     };
 
-    // Only a click upgrades anyway: Escape, and Return until the focus is moved, answer "Cancel".
+    // Escape, and Return until the focus is moved, answer "Cancel": only a click upgrades anyway,
+    // or Return once the user has moved the focus onto "Yes: Upgrade anyway" and sees it there.
     BoxPresenter::Guard guard;
     guard.safeButton = 1;
     guard.stillApplies = stillAsked;

@@ -36,7 +36,8 @@ void QuitSequence::askAboutUpgrade()
     stage = Stage::askingAboutUpgrade;
     juce::Component::SafePointer<MainComponent> safeMain (&main);
 
-    // The keyboard lets the upgrade finish; the box goes once the upgrade is over.
+    // Escape, and Return as the box opens, let the upgrade finish; the box goes once the upgrade
+    // is over.
     BoxPresenter::Guard guard;
     guard.safeButton = 1;
     guard.stillApplies = [safeMain] { return safeMain != nullptr && safeMain->firmwareUpgrade.isUnderWay(); };
@@ -57,7 +58,7 @@ void QuitSequence::askAboutUpgrade()
 
         auto& sequence = owner->quitSequence;
 
-        // The second button and the keyboard let the upgrade finish; once it has finished the
+        // The second button and Escape let the upgrade finish; once it has finished the
         // question is gone, and the tool stays where the user left it.
         if (result != 1)
             return sequence.stayOpen();
@@ -142,8 +143,9 @@ void QuitSequence::askAboutUnwritten (UnwrittenEditsBox::Reason reason, const ju
     const bool asksAboutHeld = ! held.isEmpty() && reason != UnwrittenEditsBox::Reason::disconnected
                                 && reason != UnwrittenEditsBox::Reason::dropped;
 
-    // The keyboard keeps the tool running. A box about held edits goes once they are written after
-    // all (the road then goes on), or once the product is gone (another box then tells of that).
+    // Escape, and Return as the box opens, keep the tool running. A box about held edits goes once
+    // they are written after all (the road then goes on), or once the product is gone (another box
+    // then tells of that).
     BoxPresenter::Guard guard;
     guard.safeButton = 1;
 

@@ -1,6 +1,7 @@
 #include "app/WebAnswerParsers.h"
 #include "app/WebEndpoints.h"
 #include "app/JsonReadCheck.h"
+#include "files/Utf8Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -105,13 +106,53 @@ namespace
 {
     bool isDigit (char c)  { return c >= '0' && c <= '9'; }
 
-    /** True when the framework's floating-point parser reads every number of the text that has a
-        point or an exponent to the double nearest its value, as a correct reader does. It keeps
-        only 18 digits, counting the zeros that start a fraction ("0.000...01" reads as 0), and
-        reads an exponent below -308 as 0; a number it would read otherwise turns the answer away. */
-    bool readsEveryFractionExactly (const juce::String& text)
+    /** A number outside strings, as the framework's reader takes it: a '-' (blanks may follow
+        it), the digits of its integer part, then for a floating-point number a point and digits
+        and an exponent, which its floating-point parser reads. */
+    struct NumberToken
     {
-        const auto* p = text.toRawUTF8();
+        const char* begin = nullptr;     ///< the '-' or the first digit
+        const char* digits = nullptr;    ///< the first digit
+        const char* end = nullptr;
+        bool negative = false, isFloatingPoint = false;
+        int integerDigits = 0, exponentDigits = 0;
+
+        /** True when the framework's reader would not read the number to its value: the
+            digits of its integer part overflow the 64-bit integer it gathers them in, the
+            exponent's the int, or its floating-point parser reads another double (it keeps
+            only 18 digits, counting the zeros that start a fraction, and reads an exponent
+            below -308 as 0). */
+        bool isMisread() const
+        {
+            if (integerDigits > WebAnswerParsers::maxNumberDigits || exponentDigits > WebAnswerParsers::maxExponentDigits)
+                return true;
+
+            if (! isFloatingPoint)
+                return false;
+
+            const std::string number (digits, end);
+            auto framework = juce::CharPointer_UTF8 (number.c_str());
+            return juce::CharacterFunctions::readDoubleValue (framework) != std::strtod (number.c_str(), nullptr);
+        }
+
+        /** The value: the digits of an integer, as they are; a floating-point number as the shortest
+            text of the double nearest it; empty when that is no finite double. */
+        std::string valueText() const
+        {
+            const std::string number (digits, end);
+
+            if (! isFloatingPoint)
+                return (negative ? "-" : "") + number;
+
+            const auto value = std::strtod (number.c_str(), nullptr) * (negative ? -1.0 : 1.0);
+            return std::isfinite (value) ? WebAnswerParsers::shortestText (value) : std::string();
+        }
+    };
+
+    /** Calls fn with each number outside strings (single-quoted ones too, which the reader takes). */
+    template <typename Fn>
+    void forEachNumber (const char* p, Fn&& fn)
+    {
         bool inString = false, escaped = false;
         char quote = 0;
 
@@ -140,22 +181,30 @@ namespace
                 continue;
             }
 
-            if (! isDigit (c))
+            NumberToken number;
+            number.begin = number.digits = p;
+
+            if (c == '-')
+            {
+                // The reader skips blanks after a minus.
+                number.negative = true;
+
+                for (++number.digits; juce::CharacterFunctions::isWhitespace (*number.digits);)
+                    ++number.digits;
+            }
+
+            if (! isDigit (*number.digits))
             {
                 ++p;
                 continue;
             }
 
-            // A number as the floating-point parser reads it: digits, a point and digits, an exponent.
-            const auto* begin = p;
-            bool isFloatingPoint = false;
-
-            while (isDigit (*p))
-                ++p;
+            for (p = number.digits; isDigit (*p); ++p)
+                ++number.integerDigits;
 
             if (*p == '.')
             {
-                isFloatingPoint = true;
+                number.isFloatingPoint = true;
 
                 for (++p; isDigit (*p);)
                     ++p;
@@ -163,29 +212,67 @@ namespace
 
             if (*p == 'e' || *p == 'E')
             {
-                isFloatingPoint = true;
                 const auto* exponent = p + 1;
 
                 if (*exponent == '+' || *exponent == '-')
                     ++exponent;
 
                 if (isDigit (*exponent))
-                    for (p = exponent; isDigit (*p);)
-                        ++p;
+                {
+                    number.isFloatingPoint = true;
+
+                    for (p = exponent; isDigit (*p); ++p)
+                        ++number.exponentDigits;
+                }
             }
 
-            if (! isFloatingPoint)
-                continue;
+            number.end = p;
 
-            const std::string number (begin, p);
-            auto framework = juce::CharPointer_UTF8 (number.c_str());
+            if (! fn (number))
+                return;
+        }
+    }
 
-            if (juce::CharacterFunctions::readDoubleValue (framework) != std::strtod (number.c_str(), nullptr))
-                return false;
+    /** True when the framework's floating-point parser reads every number of the text that has a
+        point or an exponent to the double nearest its value, as a correct reader does. */
+    bool readsEveryFractionExactly (const juce::String& text)
+    {
+        bool exact = true;
+
+        forEachNumber (text.toRawUTF8(), [&exact] (const NumberToken& number)
+        {
+            exact = ! number.isFloatingPoint || ! number.isMisread();
+            return exact;
+        });
+
+        return exact;
+    }
+}
+
+juce::String WebAnswerParsers::spellMisreadNumbers (const juce::String& text)
+{
+    const auto* start = text.toRawUTF8();
+    const auto* copiedUpTo = start;
+    std::string spelled;
+
+    forEachNumber (start, [&] (const NumberToken& number)
+    {
+        if (number.isMisread())
+        {
+            const auto value = number.valueText();
+            spelled.append (copiedUpTo, number.begin);
+            spelled.append (value.empty() ? "null" : "\"" + value + "\"");
+            copiedUpTo = number.end;
         }
 
         return true;
-    }
+    });
+
+    if (copiedUpTo == start)
+        return text;
+
+    spelled.append (copiedUpTo);
+    return Utf8Text::fromBytes (spelled.data(), spelled.size());
 }
 
 int WebAnswerParsers::getNestingDepth (const juce::String& text)
@@ -211,14 +298,34 @@ static juce::var parseJson (const juce::String& text)
 {
     // Every step here, as the reader itself, ends the text at its first null character. A text the
     // reader would reject anyway is turned away first, before it is measured or builds anything.
+    // A number the reader would misread comes to it as the text of its value.
     juce::var root;
 
-    if (! JsonReadCheck::mayGiveDocument (text, WebAnswerParsers::maxNestingDepth)
-         || ! WebAnswerParsers::isSafeToParse (text)
-         || juce::JSON::parse (text, root).failed())
+    if (! JsonReadCheck::mayGiveDocument (text, WebAnswerParsers::maxNestingDepth))
+        return {};
+
+    const auto readable = WebAnswerParsers::spellMisreadNumbers (text);
+
+    if (! WebAnswerParsers::isSafeToParse (readable) || juce::JSON::parse (readable, root).failed())
         return {};
 
     return root;
+}
+
+std::string WebAnswerParsers::shortestText (double number)
+{
+    for (int digits = 1; digits <= 17; ++digits)
+    {
+        char text[40];
+        std::snprintf (text, sizeof (text), "%.*g", digits, number);
+
+        if (std::strtod (text, nullptr) == number)
+            return text;
+    }
+
+    char text[40];
+    std::snprintf (text, sizeof (text), "%.17g", number);
+    return text;
 }
 
 juce::String WebAnswerParsers::valueToText (const juce::var& value)
@@ -232,16 +339,7 @@ juce::String WebAnswerParsers::valueToText (const juce::var& value)
     if (! std::isfinite (number))
         return value.toString();
 
-    for (int digits = 1; digits <= 17; ++digits)
-    {
-        char text[40];
-        std::snprintf (text, sizeof (text), "%.*g", digits, number);
-
-        if (std::strtod (text, nullptr) == number)
-            return text;
-    }
-
-    return value.toString();
+    return shortestText (number);
 }
 
 static const juce::Array<juce::var>* getEntries (const juce::var& root, const char* key)

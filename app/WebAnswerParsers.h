@@ -4,6 +4,8 @@
 #include "app/FirmwareVersionInfo.h"
 #include "app/WebEndpoints.h"
 
+#include <string>
+
 /** Readers of the update server's version list and of the firmware catalogue.
 
     Both take every value as text through the framework's value-to-text
@@ -38,12 +40,15 @@ struct WebAnswerParsers
         number gives its shortest text that reads back as the same number ("8.7"). */
     static juce::String valueToText (const juce::var& value);
 
+    /** The shortest text ("%g") that reads back as the same double. */
+    static std::string shortestText (double number);
+
     /** Answers nested deeper than this are not parsed at all, and so give no entries. */
     static constexpr int maxNestingDepth = 32;
-    /** Nor are answers with a number whose integer part (the digits before '.', 'e' or 'E') has
-        more digits than this. */
+    /** A number whose integer part (the digits before '.', 'e' or 'E') has more digits than this
+        would overflow the reader: it is given to it as text (spellMisreadNumbers). */
     static constexpr int maxNumberDigits = 18;
-    /** Nor are answers with a number whose exponent has more digits than this. */
+    /** So is a number whose exponent has more digits than this. */
     static constexpr int maxExponentDigits = 4;
 
     /** The deepest nesting of arrays and objects in a JSON text (brackets inside strings
@@ -55,8 +60,18 @@ struct WebAnswerParsers
         fraction may be of any length), no exponent longer than
         maxExponentDigits digits, a digit after every '-' outside strings, and every number with
         a point or an exponent read to the double nearest its value (the framework's parser keeps
-        only 18 digits of it). An answer that is not counts as no answer. */
+        only 18 digits of it). The readers give the reader an answer only once its misread
+        numbers are spelled as text (spellMisreadNumbers); one that is not safe even then, too
+        deep or with a '-' that no digit follows, counts as no answer. */
     static bool isSafeToParse (const juce::String& text);
+
+    /** The text with each number that the framework's reader would misread (see isSafeToParse)
+        given as the text of its value, which the reader takes as it is: an integer as a string
+        of its digits, a floating-point number as a string of the shortest text of the double
+        nearest it, and as null when that double is not finite. So an answer loses no more than
+        such a value, and a value read as text (valueToText) is what a correct reader gives.
+        Numbers that the reader reads right, and everything else, stay as they are. */
+    static juce::String spellMisreadNumbers (const juce::String& text);
 
     /** The non-empty texts of an array value; none when the value is not an array. */
     static juce::StringArray getNonEmptyLines (const juce::var& value);

@@ -187,7 +187,8 @@ void WebUpdates::showAppUpdateDialog (const AppVersionInfo& info)
     juce::Component::SafePointer<MainComponent> safeMain (&main);
     const auto url = info.url;
 
-    // The keyboard only declines: a download is started by a click.
+    // Escape, and Return as the box opens, decline: a download is started by a click, or by
+    // Return once the user has moved the focus onto the offer.
     BoxPresenter::Guard guard;
     guard.safeButton = 0;
 
@@ -278,7 +279,8 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info)
     juce::Component::SafePointer<MainComponent> safeMain (&main);
     const auto url = info.url;
 
-    // The keyboard only declines: a firmware is fetched for the product by a click.
+    // Escape, and Return as the box opens, decline: a firmware is fetched for the product by a
+    // click, or by Return once the user has moved the focus onto the offer.
     BoxPresenter::Guard guard;
     guard.safeButton = 0;
 

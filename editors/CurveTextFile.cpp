@@ -15,6 +15,7 @@ namespace
     const char* const cannotCreateOutputFile  = "Error: Cannot create output file";
     const char* const curveOutOfRange         = "Error: User curve selected is out of range";
     const char* const curveFileTooLarge       = "Error: Curve file is larger than 1 MiB";
+    const char* const noCurveToSave           = "Error: No curve to save: draw the curve first";
 
     /** Takes the text of a curve file piece by piece and reads its values line by line.
 
@@ -211,10 +212,21 @@ juce::String CurveTextFile::save (const juce::URL& location, const Points& point
     if (location.isEmpty())
         return {};
 
+    if (auto error = checkCurveToSave (points); error.isNotEmpty())
+        return error;
+
     if (! location.isLocalFile())
         return cannotCreateOutputFile;
 
     return UserFileWriter::write (location.getLocalFile(), format (points));
+}
+
+juce::String CurveTextFile::checkCurveToSave (const Points& points)
+{
+    // Only values the reader takes are written: a point that is unset (a cleared drawing) or
+    // below the bottom row stands for no value.
+    const bool complete = std::none_of (points.begin(), points.end(), [] (juce::uint8 row) { return row > 127; });
+    return complete ? juce::String() : juce::String (noCurveToSave);
 }
 
 juce::String CurveTextFile::checkSelectedCurve (int selectedIndex, int curveCount)

@@ -55,14 +55,20 @@ public:
     static constexpr juce::int64 maxFileSize = 1024 * 1024;
 
     /** Saves the drawing to a local file. An empty location writes nothing and gives
-        no error; a location that is not a local file, a folder, or a file that
-        cannot be written gives "Error: Cannot create output file".
+        no error. A drawing with a point that holds no value 0..127 (an unset point of a
+        cleared drawing) is not saved: "Error: No curve to save: draw the curve first",
+        so that every file saved loads back. A location that is not a local file, a
+        folder, or a file that cannot be written gives "Error: Cannot create output file".
 
         The file is written as every user file is (UserFileWriter): through a link to
         the file it points at, refused when it is read-only, and replaced only once the
         new text is completely written, so a failed save leaves an existing file as it
         was and leaves no temporary file behind. */
     static juce::String save (const juce::URL& location, const Points& points);
+
+    /** "Error: No curve to save: draw the curve first" when a point of the drawing holds no
+        value 0..127 (a cleared drawing); empty otherwise. */
+    static juce::String checkCurveToSave (const Points& points);
 
     /** "Error: User curve selected is out of range" unless 0 <= selectedIndex < curveCount;
         empty otherwise. A load into no valid curve is refused before anything is read. */

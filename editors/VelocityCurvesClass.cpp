@@ -355,6 +355,10 @@ void VelocityCurvesClass::showFileError (const juce::String& text)
 
 void VelocityCurvesClass::showSaveChooser()
 {
+    // A cleared drawing holds no curve: nothing to choose a file for.
+    if (auto error = CurveTextFile::checkCurveToSave (drawingArea.getPoints()); error.isNotEmpty())
+        return showFileError (error);
+
     requestStorageAccess();
 
     curveChooser = std::make_unique<juce::FileChooser> (TRANS ("Save curve to file..."),

@@ -168,6 +168,17 @@ juce::File UserFileWriter::resolveLinks (const juce::File& target)
     return file.isSymbolicLink() ? juce::File() : file;
 }
 
+bool UserFileWriter::isSameFile (const juce::File& a, const juce::File& b)
+{
+    const auto resolvedA = resolveLinks (a);
+
+    if (resolvedA != juce::File() && resolvedA == resolveLinks (b))
+        return true;
+
+    std::error_code error;
+    return fs::equivalent (pathOf (a), pathOf (b), error) && ! error;
+}
+
 bool UserFileWriter::mayWrite (const juce::File& file)
 {
     if (file == juce::File() || file.isDirectory())

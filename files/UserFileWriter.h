@@ -33,6 +33,10 @@ struct UserFileWriter
         lead to a file that is not there yet). An empty File when the links go round in a loop. */
     static juce::File resolveLinks (const juce::File& target);
 
+    /** True when writing either file writes the same file: the same path once their links are
+        followed, or one file on the disk under two names. */
+    static bool isSameFile (const juce::File& a, const juce::File& b);
+
     /** True when the file may be written: an existing plain file that has a write permission
         and that this process may write, or a new file in an existing folder that this process
         may write. A file without any write permission counts as read-only even for a user who

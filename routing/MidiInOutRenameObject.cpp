@@ -31,6 +31,9 @@ MidiInOutRenameObject::MidiInOutRenameObject (RouterListCommon* gridThatOpened, 
     nameEditor->setMultiLine (false);
     nameEditor->setReadOnly (false);
     nameEditor->setBounds (100, 82, 205, 24);
+    nameEditor->setSelectAllWhenFocused (true);
+    nameEditor->onReturnKey = [this] { closeWindow (true); };
+    nameEditor->onEscapeKey = [this] { closeWindow (false); };
     addAndMakeVisible (*nameEditor);
 
     resetAllButton = makeButton (TRANS ("Reset All Ports names"), TRANS ("Click to restore all ports names to default"), { 15, 12, 133, 20 });
@@ -41,6 +44,13 @@ MidiInOutRenameObject::MidiInOutRenameObject (RouterListCommon* gridThatOpened, 
         button->addListener (this);
         addAndMakeVisible (*button);
     }
+
+    // The box gives the focus to the first in this order when it opens: the name, then the
+    // buttons, the one that renames every port last.
+    nameEditor->setExplicitFocusOrder (1);
+    resetButton->setExplicitFocusOrder (2);
+    closeButton->setExplicitFocusOrder (3);
+    resetAllButton->setExplicitFocusOrder (4);
 
     loadPortName (port);
     setSize (320, 120);
@@ -142,8 +152,29 @@ void MidiInOutRenameObject::buttonClicked (juce::Button* button)
     }
     else if (button == closeButton.get())
     {
-        if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
-            box->exitModalState (0);
+        closeWindow (true);
+    }
+}
+
+bool MidiInOutRenameObject::keyPressed (const juce::KeyPress& key)
+{
+    // Escape on one of the buttons: the box would apply the name as it closes.
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    closeWindow (false);
+    return true;
+}
+
+void MidiInOutRenameObject::closeWindow (bool apply)
+{
+    closePanel (apply);
+
+    // The box deletes this window later; the key or click that closed it reaches nothing else.
+    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+    {
+        box->exitModalState (0);
+        box->setVisible (false);
     }
 }
 

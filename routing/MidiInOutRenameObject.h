@@ -10,7 +10,10 @@ class MidiController;
 /** The window in which the user gives one input or output a name of their own, opened from the
     pencil beside its row. Names live only in the application properties file, under the product's
     serial, "::" and the port's default name; the name is stored when the window closes, and every
-    list that shows it is brought up to date. */
+    list that shows it is brought up to date.
+
+    The name field has the keyboard focus when the window opens, its text selected: Return stores
+    what was typed and closes the window, Escape closes it and stores nothing. */
 class MidiInOutRenameObject : public juce::Component,
                               public juce::Button::Listener,
                               public RouterCallOutPanel
@@ -23,6 +26,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
     void buttonClicked (juce::Button*) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void closePanel (bool apply) override;
 
     void loadPortName (int port);
@@ -42,6 +46,8 @@ public:
 private:
     EditorHost* getHost() const;
     int getNumPorts() const;
+    /** Applies the edit or drops it, and takes the window from the screen. */
+    void closeWindow (bool apply);
 
     juce::Component::SafePointer<RouterListCommon> grid;
     int port, routerKind;

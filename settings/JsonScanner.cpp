@@ -1,6 +1,9 @@
 #include "settings/JsonScanner.h"
 #include "files/Utf8Text.h"
 
+#include <array>
+#include <vector>
+
 //==============================================================================
 bool JsonScanner::Token::hasText() const
 {
@@ -12,31 +15,86 @@ bool JsonScanner::Token::hasEscapes() const
     return type == Type::string && std::memchr (begin, '\\', (size_t) (end - begin)) != nullptr;
 }
 
+namespace
+{
+    /** The value of a hexadecimal digit, -1 for any other character. A table, so that a fuzzer's
+        tracing sees no comparison per character. */
+    int hexDigitValue (juce::juce_wchar c)
+    {
+        static const auto table = []
+        {
+            std::array<signed char, 128> digits;
+            digits.fill (-1);
+
+            for (int i = 0; i < 10; ++i)
+                digits[(size_t) ('0' + i)] = (signed char) i;
+
+            for (int i = 0; i < 6; ++i)
+                digits[(size_t) ('a' + i)] = digits[(size_t) ('A' + i)] = (signed char) (10 + i);
+
+            return digits;
+        }();
+
+        return c < 128 ? table[(size_t) c] : -1;
+    }
+
+    bool isBlank (juce::juce_wchar c)  { return c == ' ' || c == '\t'; }
+
+    /** Reads the units from begin to end as a hexadecimal word: blanks, an optional "0x", the
+        digits, blanks. */
+    template <typename Unit>
+    juce::juce_wchar unitOf (Unit unit)  { return (juce::juce_wchar) (std::make_unsigned_t<Unit>) unit; }
+
+    /** Reads the units from p to e as a hexadecimal word: blanks, an optional "0x", the digits,
+        blanks. */
+    template <typename Unit>
+    bool readHexWord (const Unit* p, const Unit* e, int bits, juce::uint32& value)
+    {
+        while (p < e && isBlank (unitOf (*p)))
+            ++p;
+
+        while (e > p && isBlank (unitOf (e[-1])))
+            --e;
+
+        if (e - p >= 2 && unitOf (p[0]) == '0' && (unitOf (p[1]) == 'x' || unitOf (p[1]) == 'X'))
+            p += 2;
+
+        if (p == e)
+            return false;
+
+        juce::uint32 result = 0;
+        int significantDigits = 0;
+
+        for (; p < e; ++p)
+        {
+            const int digit = hexDigitValue (unitOf (*p));
+
+            if (digit < 0)
+                return false;
+
+            if ((digit > 0 || significantDigits > 0) && ++significantDigits * 4 > bits)
+                return false;
+
+            result = (result << 4) | (juce::uint32) digit;
+        }
+
+        value = result;
+        return true;
+    }
+}
+
 bool JsonScanner::Token::readHexValue (int bits, juce::uint32& value) const
 {
     if (type != Type::string || end == begin)
         return false;
 
-    juce::uint32 result = 0;
-    int significantDigits = 0;
-    bool valid = true;
+    if (! hasEscapes())
+        return readHexWord (begin, end, bits, value);
 
-    forEachUnit ([&] (juce::juce_wchar unit, bool)
-    {
-        const int digit = juce::CharacterFunctions::getHexDigitValue (unit);
-
-        if (digit > 0 || significantDigits > 0)
-            ++significantDigits;
-
-        valid = digit >= 0 && significantDigits * 4 <= bits;
-        result = (result << 4) | (juce::uint32) juce::jmax (0, digit);
-        return valid;
-    });
-
-    if (valid)
-        value = result;
-
-    return valid;
+    // Escaped digits are rare: the units are decoded first.
+    std::vector<juce::juce_wchar> units;
+    forEachUnit ([&units] (juce::juce_wchar unit, bool) { units.push_back (unit); return true; });
+    return readHexWord (units.data(), units.data() + units.size(), bits, value);
 }
 
 juce::String JsonScanner::Token::getText() const
@@ -144,6 +202,19 @@ bool JsonScanner::isAtEnd()
 {
     peek();
     return position == end;
+}
+
+bool JsonScanner::isAtEndOfFile()
+{
+    for (;;)
+    {
+        peek();
+
+        if (position == end || (*position != 0 && *position != 0x1A))
+            return position == end;
+
+        ++position;
+    }
 }
 
 bool JsonScanner::scanValue (Token& token, int depth)

@@ -8,8 +8,10 @@
     are walked through callbacks or skipped whole. Containers nested deeper than
     maxNesting count as a syntax error, so the scan never recurses further than that.
     A string holds no control character (0x00 to 0x1F) unescaped, and only the escapes
-    of JSON: \" \\ \/ \b \f \n \r \t and \u with four hexadecimal digits.
-    Whatever follows the first value is left to the caller (see isAtEnd).
+    of JSON: \" \\ \/ \b \f \n \r \t and \u with four hexadecimal digits. A comma
+    may follow the last member of an object or the last element of an array, as files
+    written for the framework's reader may have it.
+    Whatever follows the first value is left to the caller (see isAtEnd and isAtEndOfFile).
 */
 class JsonScanner
 {
@@ -27,7 +29,8 @@ public:
         /** A number, or a string that is not empty. */
         bool hasText() const;
         /** True, with the value, when the token is a string of hexadecimal digits (either case,
-            leading zeros allowed) whose value fits into this many bits. */
+            leading zeros allowed) whose value fits into this many bits. The digits may follow
+            "0x" or "0X", and blanks (spaces, tabs) may stand before and after them. */
         bool readHexValue (int bits, juce::uint32& value) const;
         /** The text with its escapes and their surrogate pairs decoded; bytes that are no valid
             UTF-8 are taken one character each. */
@@ -51,6 +54,9 @@ public:
     bool consume (char c);
     /** True when nothing but whitespace is left. */
     bool isAtEnd();
+    /** True when nothing but whitespace and the padding that transfers and editors leave at
+        the end of a file is left: null bytes and Ctrl-Z (0x1A). */
+    bool isAtEndOfFile();
 
     /** Scans one value held by a container at depth; a container value is checked and skipped. */
     bool scanValue (Token& token, int depth);
@@ -73,7 +79,7 @@ public:
             if (peek() != '"' || ! scanString (key) || ! consume (':') || ! onMember (key))
                 return false;
         }
-        while (consume (','));
+        while (consume (',') && peek() != '}');
 
         return consume ('}');
     }
@@ -96,7 +102,7 @@ public:
             if (! onElement (index++))
                 return false;
         }
-        while (consume (','));
+        while (consume (',') && peek() != ']');
 
         return consume (']');
     }

@@ -2,6 +2,7 @@
 #include "settings/PresetFileSnapshot.h"
 #include "settings/PresetName.h"
 #include "settings/JsonScanner.h"
+#include "files/Utf16Text.h"
 
 namespace
 {
@@ -262,8 +263,18 @@ namespace
 juce::String PresetFileReader::read (const void* data, size_t size, const MidiController& device, PresetFileContents& contents)
 {
     auto* text = static_cast<const char*> (data);
+    juce::MemoryBlock decoded;
 
-    if (size >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0)
+    // A file saved as UTF-16 is read as its UTF-8 form; one that is no well-formed UTF-16 is no JSON.
+    if (Utf16Text::hasByteOrderMark (text, size))
+    {
+        if (! Utf16Text::toUtf8 (text, size, decoded))
+            return jsonError ({});
+
+        text = static_cast<const char*> (decoded.getData());
+        size = decoded.getSize();
+    }
+    else if (size >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0)
     {
         text += 3;
         size -= 3;
@@ -285,7 +296,7 @@ juce::String PresetFileReader::read (const void* data, size_t size, const MidiCo
     {
         // Valid JSON of another kind holds no product id.
         Token ignored;
-        const bool isJson = scanner.scanValue (ignored, 0) && scanner.isAtEnd();
+        const bool isJson = scanner.scanValue (ignored, 0) && scanner.isAtEndOfFile();
         return isJson ? productIdNotFound : jsonError (lastKey);
     }
 
@@ -325,7 +336,7 @@ juce::String PresetFileReader::read (const void* data, size_t size, const MidiCo
     if (! isJsonObject)
         return jsonError (lastKey);
 
-    if (! scanner.isAtEnd())
+    if (! scanner.isAtEndOfFile())
         return jsonError ({});
 
     if (! hasProductId)

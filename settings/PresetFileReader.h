@@ -24,15 +24,19 @@ struct PresetFileReader
     /** Deeper nesting than this is no preset file. */
     static constexpr int maxNesting = 16;
 
-    /** Reads UTF-8 text (a byte order mark is skipped); returns the empty text and fills the
-        contents when the file suits the connected product, otherwise the error (the contents
-        are then unspecified), in the order of these checks: "Error: Settings file is not valid
-        JSON" (with the key it was in, as ' at "Mapper"'), "Error: ProductID not found in
-        settings file" (also for JSON that is no object), a "ProductID" that is no 8-bit value,
-        "Error: ProductID does not match connected product", "Error: Preset name not found in
-        settings file", a preset name the product does not take, then for "Router",
-        "FilterChannels", "FilterStatus" and "Mapper" in turn "Error: Routers not found in
-        settings file" (and so on) when the value is no array, else the entry that is wrong or
-        the wrong length, then an optional word that is not a 32-bit value. */
+    /** Reads UTF-8 text (a byte order mark is skipped), or UTF-16 text that starts with its byte
+        order mark. Besides plain JSON it takes what files written for the framework's reader may
+        hold: a comma after the last member or element, whitespace, null bytes and Ctrl-Z after
+        the object, and hexadecimal words after "0x" and between blanks (see JsonScanner).
+
+        Returns the empty text and fills the contents when the file suits the connected product,
+        otherwise the error (the contents are then unspecified), in the order of these checks:
+        "Error: Settings file is not valid JSON" (with the key it was in, as ' at "Mapper"'),
+        "Error: ProductID not found in settings file" (also for JSON that is no object), a
+        "ProductID" that is no 8-bit value, "Error: ProductID does not match connected product",
+        "Error: Preset name not found in settings file", a preset name the product does not take,
+        then for "Router", "FilterChannels", "FilterStatus" and "Mapper" in turn "Error: Routers
+        not found in settings file" (and so on) when the value is no array, else the entry that is
+        wrong or the wrong length, then an optional word that is not a 32-bit value. */
     static juce::String read (const void* data, size_t size, const MidiController& device, PresetFileContents& contents);
 };

@@ -34,14 +34,22 @@ void PresetFileRecords::checkOtherPresetsModified (MidiController& device) const
     const int current = device.currentPreset & 0x0F;
 
     for (int p = 0; p < numPresets; ++p)
-    {
-        if (p == current || presetFileUrls[p].isEmpty())
-            continue;
+        if (p != current && presetFileUrls[p].isNotEmpty())
+            checkUnderProductName (device, p, p == fileSnapshot.sharedWordsPreset);
+}
 
-        const auto name = PresetName::getDevicePresetName (device, p);
-        const bool differs = fileSnapshot.differsFromDevice (device, p, name, p == fileSnapshot.sharedWordsPreset);
-        device.presetModified[p] = differs ? 1 : 0;
-    }
+void PresetFileRecords::checkCurrentPresetUnderItsProductName (MidiController& device) const
+{
+    const int current = device.currentPreset & 0x0F;
+
+    if (presetFileUrls[current].isNotEmpty())
+        checkUnderProductName (device, current, true);
+}
+
+void PresetFileRecords::checkUnderProductName (MidiController& device, int preset, bool compareSharedWords) const
+{
+    const auto name = PresetName::getDevicePresetName (device, preset);
+    device.presetModified[preset] = fileSnapshot.differsFromDevice (device, preset, name, compareSharedWords) ? 1 : 0;
 }
 
 juce::Array<int> PresetFileRecords::getPresetsToSaveOnQuit (const MidiController& device) const

@@ -33,7 +33,15 @@ struct PresetFileRecords
         the preset whose file they came from. */
     void checkOtherPresetsModified (MidiController& device) const;
 
+    /** Recomputes whether the current preset differs from its file, named as the product names it
+        (a name that a typed name may not hold leaves checkPresetModified without a verdict). */
+    void checkCurrentPresetUnderItsProductName (MidiController& device) const;
+
     /** The presets to write back at quit: modified, and with a file. None while only a
         bootloader answers. */
     juce::Array<int> getPresetsToSaveOnQuit (const MidiController& device) const;
+
+private:
+    /** Sets the preset's modified flag: whether it differs from its file, named as the product names it. */
+    void checkUnderProductName (MidiController& device, int preset, bool compareSharedWords) const;
 };

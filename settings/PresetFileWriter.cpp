@@ -127,6 +127,28 @@ PresetFileWriter::Result PresetFileWriter::save (MidiController& device, PresetF
     return result;
 }
 
+juce::String PresetFileWriter::getQuitFileName (const MidiController& device, const PresetFileRecords& records, int preset)
+{
+    juce::StringArray names;
+
+    if (device.hostFirmwareVersion > 2.75f)
+    {
+        names.add (PresetName::getDevicePresetName (device, preset));
+    }
+    else if (juce::isPositiveAndBelow (preset, PresetFileRecords::numPresets))
+    {
+        // Below 2.75 the product holds no names: the preset goes by the name of its file.
+        names.add (records.fileSnapshot.filePresetNames[preset]);
+        names.add (PresetName::fromFileName (PresetFileRecords::getShownFileName (juce::URL (records.presetFileUrls[preset]))));
+    }
+
+    for (auto& name : names)
+        if (PresetName::check (name).valid)
+            return name;
+
+    return {};
+}
+
 std::vector<PresetFileWriter::QuitFile> PresetFileWriter::prepareQuitFiles (const MidiController& device, const PresetFileRecords& records)
 {
     std::vector<QuitFile> files;
@@ -138,21 +160,36 @@ std::vector<PresetFileWriter::QuitFile> PresetFileWriter::prepareQuitFiles (cons
         file.target = juce::URL (records.presetFileUrls[p]);
         file.shownName = file.target.isLocalFile() ? file.target.getLocalFile().getFullPathName()
                                                    : PresetFileRecords::getShownFileName (file.target);
-
-        // The preset keeps its own name; the file's name is the user's and is not checked here.
-        auto name = PresetName::getDevicePresetName (device, p);
-
-        if (name.isEmpty())
-            name = records.fileSnapshot.filePresetNames[p];
-
-        if (name.isEmpty())
-            name = PresetName::fromFileName (PresetFileRecords::getShownFileName (file.target));
-
-        file.text = createText (device, p, name);
+        file.text = createText (device, p, getQuitFileName (device, records, p));
         files.push_back (file);
     }
 
     return files;
+}
+
+bool PresetFileWriter::writeTheSameFile (const QuitFile& a, const QuitFile& b)
+{
+    if (a.target.isLocalFile() && b.target.isLocalFile())
+        return UserFileWriter::isSameFile (a.target.getLocalFile(), b.target.getLocalFile());
+
+    return a.target.toString (false) == b.target.toString (false);
+}
+
+std::vector<size_t> PresetFileWriter::findSharedFile (const std::vector<QuitFile>& files)
+{
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        std::vector<size_t> sharing { i };
+
+        for (size_t j = i + 1; j < files.size(); ++j)
+            if (writeTheSameFile (files[i], files[j]))
+                sharing.push_back (j);
+
+        if (sharing.size() > 1)
+            return sharing;
+    }
+
+    return {};
 }
 
 juce::String PresetFileWriter::writeQuitFile (const QuitFile& file)

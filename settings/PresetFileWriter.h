@@ -53,9 +53,24 @@ struct PresetFileWriter
     };
 
     /** The files of the presets to write back at quit (modified, with a file; none while only a
-        bootloader answers). Each file keeps the preset's own name: it is a file the user loaded
-        or saved, so its name is not held to the rule for names the tool makes. */
+        bootloader answers), in preset order. Each file names its preset as the product holds it
+        (from host firmware above 2.75), or, below, by the name of the preset's file, or else by
+        that file's name. A name the reader would refuse is not written: the file then carries an
+        empty name, which a load leaves as the preset's name was, so that the file loads back as
+        it was written. */
     static std::vector<QuitFile> prepareQuitFiles (const MidiController& device, const PresetFileRecords& records);
+
+    /** The name a quit file gives its preset (see prepareQuitFiles). */
+    static juce::String getQuitFileName (const MidiController& device, const PresetFileRecords& records, int preset);
+
+    /** The first file that several of the quit files would write (two presets loaded from or
+        saved to it, both changed since): their indexes in files, in preset order. Empty when each
+        file is written once. */
+    static std::vector<size_t> findSharedFile (const std::vector<QuitFile>& files);
+
+    /** True when two quit files write one file: the same local file (see UserFileWriter::isSameFile),
+        or the same URL. */
+    static bool writeTheSameFile (const QuitFile& a, const QuitFile& b);
 
     /** Writes a prepared file; returns the error, empty on success. Changes no record. */
     static juce::String writeQuitFile (const QuitFile& file);

@@ -458,8 +458,14 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
     // An edit of the last moments counts too.
     if (device != nullptr && device->deviceMode != 0)
     {
-        checkPresetModified (presetSelector.comboBox.getText());
+        const auto shownName = presetSelector.comboBox.getText();
+        checkPresetModified (shownName);
         fileRecords.checkOtherPresetsModified (*device);
+
+        // A name the product holds that a typed name may not hold leaves the check above without
+        // a verdict: the preset is compared as the product names it, as the other presets are.
+        if (getActivePreset() == device->currentPreset && ! PresetName::check (shownName).valid)
+            fileRecords.checkCurrentPresetUnderItsProductName (*device);
     }
 
     // What is offered is written as it is now, whatever becomes of the product before the answer.
@@ -471,8 +477,8 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
 
     juce::Component::SafePointer<Presets> bar (this);
 
-    // The buttons in their order. The files are written only by a click on "Yes, save file(s)":
-    // the keys only stay.
+    // The buttons in their order. Escape, and Return as the prompt opens, stay: the files are
+    // written by a click on "Yes, save file(s)", or by Return once the user has moved the focus there.
     enum { dontSave, saveFiles, stay, numButtons };
     BoxPresenter::Guard staying;
     staying.safeButton = stay;
@@ -486,7 +492,7 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
                             .withButton (TRANS (saveFilesButton))
                             .withButton (TRANS (stayOpenButton));
 
-    owner->getBoxPresenter().show (prompt, staying, [bar, files = std::move (files), carryOn, stayOpen] (int result)
+    owner->getBoxPresenter().show (prompt, staying, [bar, files = std::move (files), carryOn, stayOpen] (int result) mutable
     {
         if (result == BoxPresenter::resultOfButton (dontSave, numButtons))
             return carryOn();
@@ -499,39 +505,122 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
             return;
         }
 
-        juce::StringArray failures;
-
-        for (auto& file : files)
+        if (bar == nullptr)
         {
-            const auto error = PresetFileWriter::writeQuitFile (file);
+            // Nothing can ask any more which preset a shared file should hold: such a file stays as it was.
+            for (auto& file : files)
+                if (std::count_if (files.begin(), files.end(), [&file] (auto& other) { return PresetFileWriter::writeTheSameFile (file, other); }) == 1)
+                    PresetFileWriter::writeQuitFile (file);
 
-            if (error.isNotEmpty())
-                failures.add (file.shownName + "\n" + error);
+            return carryOn();
         }
 
-        if (failures.isEmpty() || bar == nullptr || bar->owner == nullptr)
-            return carryOn();
-
-        // A file that could not be written is never passed over in silence.
-        enum { quitAnyway, stayAfterFailure, numFailureButtons };
-        BoxPresenter::Guard stayingAfterFailure;
-        stayingAfterFailure.safeButton = stayAfterFailure;
-
-        bar->owner->getBoxPresenter().show (juce::MessageBoxOptions()
-                                            .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                            .withTitle (TRANS ("Error"))
-                                            .withMessage (TRANS (saveFailedText) + "\n\n" + failures.joinIntoString ("\n\n"))
-                                            .withButton (TRANS (quitAnywayButton))
-                                            .withButton (TRANS (stayOpenButton)),
-                                       stayingAfterFailure,
-                                       [carryOn, stayOpen] (int answer)
-        {
-            if (answer == BoxPresenter::resultOfButton (quitAnyway, numFailureButtons))
-                carryOn();
-            else if (stayOpen != nullptr)
-                stayOpen();
-        });
+        bar->saveQuitFiles (std::move (files), carryOn, stayOpen);
     });
+}
+
+void Presets::saveQuitFiles (std::vector<PresetFileWriter::QuitFile> files, std::function<void()> carryOn, std::function<void()> stayOpen)
+{
+    // One file is written once: the user chooses which of its presets it holds.
+    if (auto sharing = PresetFileWriter::findSharedFile (files); ! sharing.empty())
+        return askWhichPresetAFileHolds (std::move (files), std::move (sharing), carryOn, stayOpen);
+
+    juce::StringArray failures;
+
+    for (auto& file : files)
+    {
+        const auto error = PresetFileWriter::writeQuitFile (file);
+
+        if (error.isNotEmpty())
+            failures.add (file.shownName + "\n" + error);
+    }
+
+    if (failures.isEmpty() || owner == nullptr)
+        return carryOn();
+
+    // A file that could not be written is never passed over in silence.
+    enum { quitAnyway, stayAfterFailure, numFailureButtons };
+    BoxPresenter::Guard stayingAfterFailure;
+    stayingAfterFailure.safeButton = stayAfterFailure;
+
+    owner->getBoxPresenter().show (juce::MessageBoxOptions()
+                                   .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                   .withTitle (TRANS ("Error"))
+                                   .withMessage (TRANS (saveFailedText) + "\n\n" + failures.joinIntoString ("\n\n"))
+                                   .withButton (TRANS (quitAnywayButton))
+                                   .withButton (TRANS (stayOpenButton)),
+                                   stayingAfterFailure,
+                                   [carryOn, stayOpen] (int answer)
+    {
+        if (answer == BoxPresenter::resultOfButton (quitAnyway, numFailureButtons))
+            carryOn();
+        else if (stayOpen != nullptr)
+            stayOpen();
+    });
+}
+
+void Presets::askWhichPresetAFileHolds (std::vector<PresetFileWriter::QuitFile> files, std::vector<size_t> sharing,
+                                        std::function<void()> carryOn, std::function<void()> stayOpen)
+{
+    if (owner == nullptr)
+        return carryOn();
+
+    // A box has room for three buttons: the first preset, the second one (or, with more than two,
+    // the others, asked about in turn) and "Cancel", which Escape gives, and Return as the box opens.
+    enum { firstPreset, secondPreset, stay, numButtons };
+    BoxPresenter::Guard staying;
+    staying.safeButton = stay;
+
+    juce::StringArray presetLines;
+
+    for (auto i : sharing)
+        presetLines.add (describePreset (files[i].preset));
+
+    auto buttonFor = [&files] (size_t i) { return TRANS ("Preset") + " " + juce::String (files[i].preset + 1); };
+
+    const auto box = juce::MessageBoxOptions()
+                         .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                         .withTitle (TRANS (sharedFileTitle))
+                         .withMessage (TRANS (sharedFileText) + "\n\n" + files[sharing.front()].shownName + "\n\n"
+                                       + presetLines.joinIntoString ("\n") + "\n\n" + TRANS (sharedFileQuestion))
+                         .withButton (buttonFor (sharing[0]))
+                         .withButton (sharing.size() == 2 ? buttonFor (sharing[1]) : TRANS (anotherPresetButton))
+                         .withButton (TRANS (stayOpenButton));
+
+    juce::Component::SafePointer<Presets> bar (this);
+
+    owner->getBoxPresenter().show (box, staying, [bar, files = std::move (files), sharing, carryOn, stayOpen] (int result) mutable
+    {
+        if (bar == nullptr || result == BoxPresenter::resultOfButton (stay, numButtons) || result == BoxPresenter::withdrawnResult)
+        {
+            if (stayOpen != nullptr)
+                stayOpen();
+
+            return;
+        }
+
+        // The first preset chosen: the others are left out. Otherwise the first is left out, and
+        // the second keeps the file, or, with more than two, the rest are asked about again.
+        std::vector<size_t> leftOut;
+
+        if (result == BoxPresenter::resultOfButton (firstPreset, numButtons))
+            leftOut.assign (sharing.begin() + 1, sharing.end());
+        else
+            leftOut.push_back (sharing.front());
+
+        // The presets left out keep their changes in the product; their files are not written.
+        for (auto i = leftOut.rbegin(); i != leftOut.rend(); ++i)
+            files.erase (files.begin() + (std::ptrdiff_t) *i);
+
+        bar->saveQuitFiles (std::move (files), carryOn, stayOpen);
+    });
+}
+
+juce::String Presets::describePreset (int preset) const
+{
+    const auto number = "Preset " + juce::String (preset + 1);
+    const auto name = presetSelector.comboBox.getItemText (preset);
+    return name.isEmpty() || name == number ? number : number + " (" + name + ")";
 }
 
 //==============================================================================

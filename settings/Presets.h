@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "ui/EditorPanel.h"
 #include "settings/ComboBoxWithListener.h"
-#include "settings/PresetFileRecords.h"
+#include "settings/PresetFileWriter.h"
 
 class EditorHost;
 
@@ -37,10 +37,12 @@ public:
     /** Enables or disables Load, Save (then by the modified check) and the selector. */
     void setControlsEnabled (bool enabled);
     /** At quit: offers to write the presets that differ from their files ("No", "Yes, save
-        file(s)"), then carries on (by default, quits), or to stay open ("Cancel", stayOpen). A file
+        file(s)"), then carries on (by default, quits), or to stay open ("Cancel", stayOpen). Each
+        file is written once: where several of these presets belong to one file, a box names the
+        file and the presets and lets the user choose the preset it holds (or stay open). A file
         that cannot be written is named with its error in a box that offers to quit anyway (carry
-        on) or to stay open. In both boxes the keyboard only stays: Escape, and Return until the
-        user moves the focus, answer "Cancel". */
+        on) or to stay open. In every box Escape, and Return until the user moves the focus,
+        answer "Cancel". */
     void confirmSaveOnQuit (std::function<void()> carryOn = {}, std::function<void()> stayOpen = {});
 
     static constexpr const char* quitPromptTitle = "Save presets file(s)";
@@ -49,6 +51,11 @@ public:
     static constexpr const char* saveFailedText = "These preset files could not be saved:";
     static constexpr const char* quitAnywayButton = "Quit anyway";
     static constexpr const char* stayOpenButton = "Cancel";
+    static constexpr const char* sharedFileTitle = "One file for several presets";
+    static constexpr const char* sharedFileText = "These presets have changed, and each was loaded from or saved to this file:";
+    static constexpr const char* sharedFileQuestion = "The file can hold only one of them: choose the preset to save into it. "
+                                                      "The changes of the other presets are saved into no file.";
+    static constexpr const char* anotherPresetButton = "Another preset";
 
     //==============================================================================
     /** The warning line under the selector; hidden while empty. */
@@ -127,6 +134,15 @@ private:
     /** Asks for access to the user's files (desktop systems grant it), then carries on either way. */
     void askForStorageAccess (std::function<void()> then);
     void showErrorBox (const juce::String& text);
+    /** "Preset 2", or "Preset 2 (Lead)" when the preset's item shows a name. */
+    juce::String describePreset (int preset) const;
+    /** Writes the files offered at quit, each once (asking about a file that several presets
+        share), then carries on, or names the files that could not be written. */
+    void saveQuitFiles (std::vector<PresetFileWriter::QuitFile> files, std::function<void()> carryOn, std::function<void()> stayOpen);
+    /** Asks which of the presets that share a file is saved into it (sharing: their indexes in
+        files); the files of the others are left out. */
+    void askWhichPresetAFileHolds (std::vector<PresetFileWriter::QuitFile> files, std::vector<size_t> sharing,
+                                   std::function<void()> carryOn, std::function<void()> stayOpen);
 
     bool controlsEnabled = false;
 

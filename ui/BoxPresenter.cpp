@@ -1,6 +1,52 @@
 #include "ui/BoxPresenter.h"
+#include "ui/LookAndFeelCustom.h"
 
 #include <algorithm>
+
+namespace
+{
+    /** Tab and Shift-Tab in a guarded box: the focus goes to the next (previous) button and the box
+        is drawn at once, so that no key typed ahead reaches a button before its focus is seen. */
+    struct FocusMovesInSight : public juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component* box) override
+        {
+            if (box == nullptr || ! key.isKeyCode (juce::KeyPress::tabKey))
+                return false;
+
+            // The ring must be drawn again wherever the focus lands before Return may press it.
+            for (auto* child : box->getChildren())
+                child->getProperties().remove (LookAndFeelCustom::focusDrawnProperty);
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+            if (focused != nullptr && box->isParentOf (focused))
+                focused->moveKeyboardFocusToSibling (! key.getModifiers().isShiftDown());
+            else
+                box->grabKeyboardFocus();
+
+            if (auto* peer = box->getPeer())
+                peer->performAnyPendingRepaintsNow();
+
+            return true;
+        }
+    };
+
+    /** Return on a risky button of a guarded box: it presses the button only once the screen shows
+        the button's focus. Until then the key is used up and the box is drawn. */
+    struct ReturnOnlyInSight : public juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component* button) override
+        {
+            if (button == nullptr || ! key.isKeyCode (juce::KeyPress::returnKey)
+                || button->getProperties().contains (LookAndFeelCustom::focusDrawnProperty))
+                return false;
+
+            button->repaint();
+            return true;
+        }
+    };
+}
 
 BoxPresenter::BoxPresenter (juce::Component& associatedComponent) : associated (associatedComponent)
 {
@@ -163,6 +209,10 @@ int BoxPresenter::resultOfButton (int buttonIndex, int numButtons) noexcept
 
 void BoxPresenter::applySafeKeys (juce::AlertWindow& box, const juce::MessageBoxOptions& options, int safeButton)
 {
+    // They keep nothing of a box: one of each serves them all.
+    static FocusMovesInSight focusMovesInSight;
+    static ReturnOnlyInSight returnOnlyInSight;
+
     const auto safeText = options.getButtonText (safeButton);
     juce::TextButton* safe = nullptr;
 
@@ -173,9 +223,14 @@ void BoxPresenter::applySafeKeys (juce::AlertWindow& box, const juce::MessageBox
             button->clearShortcuts();
 
             if (button->getButtonText() == safeText && safe == nullptr)
+            {
                 safe = button;
+            }
             else
+            {
                 button->setExplicitFocusOrder (2);
+                button->addKeyListener (&returnOnlyInSight);
+            }
         }
     }
 
@@ -187,6 +242,8 @@ void BoxPresenter::applySafeKeys (juce::AlertWindow& box, const juce::MessageBox
         safe->addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
         safe->setExplicitFocusOrder (1);
     }
+
+    box.addKeyListener (&focusMovesInSight);
 }
 
 void BoxPresenter::showOnScreen (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)

@@ -12,8 +12,8 @@
     both go through the one hook showBox, which tests replace to read and answer each box alike.
 
     A box whose answer can lose or overwrite the user's data, or risk the product, is shown with a
-    Guard: the keyboard can only give the answer that changes nothing, and the box goes by itself
-    once its question no longer applies.
+    Guard: a risky answer comes only from a click, or from Return on the button that the screen
+    shows with the focus; and the box goes by itself once its question no longer applies.
 */
 class BoxPresenter
 {
@@ -31,8 +31,10 @@ public:
     {
         /** The button (counted from 0, in the order of the options) whose answer changes nothing.
             Escape presses it, and it holds the keyboard focus when the box opens, so that Return
-            presses it too until the user moves the focus to another button; no letter answers
-            the box. -1 leaves the framework's keys. */
+            presses it too until the user moves the focus to another button. Tab and Shift-Tab move
+            the focus, which is drawn before the next key is read: Return presses the button that
+            shows it, and a risky button only once the application's look has drawn its focus. No
+            letter answers the box. -1 leaves the framework's keys. */
         int safeButton = -1;
 
         /** Asked while the box waits and while it is shown; once false, the box goes without an
@@ -68,7 +70,8 @@ public:
     static int resultOfButton (int buttonIndex, int numButtons) noexcept;
 
     /** Gives an alert window the keys of a guard: only the safe button has a key (Escape), it
-        comes first in the focus order and takes the focus. */
+        comes first in the focus order and takes the focus, and a focus moved by Tab is on the
+        screen before the next key is read. */
     static void applySafeKeys (juce::AlertWindow& box, const juce::MessageBoxOptions& options, int safeButton);
 
     /** How often the questions of guarded boxes are looked at. */

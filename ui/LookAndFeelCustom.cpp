@@ -37,6 +37,16 @@ namespace
 }
 
 //==============================================================================
+const juce::Colour LookAndFeelCustom::focusColour (0xff1e88e5);
+const juce::Identifier LookAndFeelCustom::focusDrawnProperty ("focusDrawn");
+
+void LookAndFeelCustom::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (focusColour);
+    g.drawRoundedRectangle (area.reduced (1.0f), 3.0f, 2.0f);
+}
+
+//==============================================================================
 LookAndFeelCustom::LookAndFeelCustom()
 {
     setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xfefefefe));
@@ -122,6 +132,10 @@ void LookAndFeelCustom::drawComboBox (juce::Graphics& g, int width, int height, 
         g.setColour (darkGrey);
 
     g.fillPath (arrow);
+
+    // A box whose text is typed into shows the focus around its text instead.
+    if (box.hasKeyboardFocus (false))
+        drawFocusRing (g, area);
 }
 
 juce::Font LookAndFeelCustom::getComboBoxFont (juce::ComboBox& box)
@@ -325,6 +339,40 @@ void LookAndFeelCustom::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
         g.setColour (orange.withMultipliedAlpha (alpha));
         g.fillRect (tick);
     }
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusRing (g, button.getLocalBounds().toFloat());
+}
+
+//==============================================================================
+void LookAndFeelCustom::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    LookAndFeel_V3::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+
+    if (button.hasKeyboardFocus (false))
+    {
+        drawFocusRing (g, button.getLocalBounds().toFloat());
+        button.getProperties().set (focusDrawnProperty, true);
+    }
+}
+
+void LookAndFeelCustom::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                                         const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton& button)
+{
+    LookAndFeel_V3::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour, imageOpacity, button);
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusRing (g, button.getLocalBounds().toFloat());
+}
+
+void LookAndFeelCustom::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    // A text that can only be read and copied shows its focus too.
+    if (editor.isEnabled() && editor.hasKeyboardFocus (true))
+        drawFocusRing (g, { (float) width, (float) height });
+    else
+        LookAndFeel_V3::drawTextEditorOutline (g, width, height, editor);
 }
 
 //==============================================================================

@@ -6,6 +6,10 @@
     flat tabs, square orange toggle boxes, group outlines, and label, toggle and
     group fonts that follow the main window's height.
 
+    The control that holds the keyboard focus shows it, as on a desktop: a blue ring
+    inside a button (of a box, of a page, an image button or a toggle), a blue outline
+    around a list or a text field. Return lands where the ring is.
+
     The window that holds the editors (an EditorHost) owns one instance, makes it
     the default look and feel and sets ownerComponent to itself; through it the tab
     drawing recognises the Settings page's sub-panel tabs and the Mapper page's
@@ -41,8 +45,25 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
                            bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
+                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+
     void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text,
                                     const juce::Justification&, juce::GroupComponent&) override;
+
+    //==============================================================================
+    /** The colour of the keyboard focus. */
+    static const juce::Colour focusColour;
+
+    /** The ring that marks the control with the keyboard focus, drawn inside the area. */
+    static void drawFocusRing (juce::Graphics&, juce::Rectangle<float> area);
+
+    /** Set on a button's properties once its focus ring was drawn: a guarded box lets Return press
+        a risky button only then, and clears it when its focus moves. */
+    static const juce::Identifier focusDrawnProperty;
 
     //==============================================================================
     /** "Arial" when the system has it, else a metric-compatible face, else the default sans-serif. */

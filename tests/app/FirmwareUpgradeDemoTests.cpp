@@ -17,11 +17,11 @@ namespace
     const juce::Point<int> firstVirtualInput { 142, 94 }, secondVirtualOutput { 574, 126 };
 
     /** An image for a host core (product id 38: the Jorvek's, flash from 0x3000) as Intel HEX text. */
-    juce::String jorvekFirmwareHex (juce::uint8 productId)
+    juce::String jorvekFirmwareHex (juce::uint8 productId, size_t imageSize = 600)
     {
         std::vector<juce::uint8> bytes { 0xC0, 0xDE, 0xFA, 0xCE, productId, 0x01, 0x02, 0x03, 0xC0, 0xDE, 0xFA, 0xCE };
 
-        while (bytes.size() < 600)
+        while (bytes.size() < imageSize)
             bytes.push_back ((juce::uint8) (bytes.size() * 37 + 11));
 
         auto record = [] (int type, int address, const juce::uint8* data, int size)
@@ -38,11 +38,23 @@ namespace
             return line + juce::String::formatted ("%02X\n", (-sum) & 0xFF);
         };
 
-        const juce::uint8 upperAddress[] = { 0, 0 };
-        auto text = record (0x04, 0, upperAddress, 2);
+        juce::String text;
+        int upper = -1;
 
         for (int offset = 0; offset < (int) bytes.size(); offset += 32)
-            text << record (0x00, 0x3000 + offset, bytes.data() + offset, juce::jmin (32, (int) bytes.size() - offset));
+        {
+            const int address = 0x3000 + offset;
+
+            // Each 64 KiB of addresses starts with its upper half.
+            if ((address >> 16) != upper)
+            {
+                upper = address >> 16;
+                const juce::uint8 upperAddress[] = { (juce::uint8) (upper >> 8), (juce::uint8) upper };
+                text << record (0x04, 0, upperAddress, 2);
+            }
+
+            text << record (0x00, address, bytes.data() + offset, juce::jmin (32, (int) bytes.size() - offset));
+        }
 
         return text + ":00000001FF\n";
     }
@@ -73,13 +85,13 @@ namespace
 class FirmwareUpgradeDemo : public ::testing::Test
 {
 protected:
-    void startWithImage (juce::uint8 productId)
+    void startWithImage (juce::uint8 productId, size_t imageSize = 600)
     {
         if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
             GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
 
         ASSERT_TRUE (folder.createDirectory());
-        ASSERT_TRUE (folder.getChildFile ("image.hex").replaceWithText (jorvekFirmwareHex (productId)));
+        ASSERT_TRUE (folder.getChildFile ("image.hex").replaceWithText (jorvekFirmwareHex (productId, imageSize)));
         ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
         ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
 
@@ -89,8 +101,28 @@ protected:
         juce::Thread::sleep (300);
     }
 
+    /** Loads the image, starts the upgrade, and presses the close button once the restart into
+        the bootloader has reached the product: the upgrade runs for some seconds from there. The
+        quit box is looked for in the window list, which costs nothing, so that a busy machine sees
+        it before the upgrade ends. */
+    void closeWhileTheUpgradeRuns()
+    {
+        ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+        ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
+            << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+        demo.click (startUpgrade);
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productCommands().contains ("command 1"); }, 15000))
+            << (demo.keepFiles = true, "no restart; commands: ") << demo.productCommands().joinIntoString (" | ");
+        ASSERT_TRUE (demo.pressCloseButton());
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (quitBoxTitle); }, 20000))
+            << (demo.keepFiles = true, "no quit box");
+    }
+
     DemoSession demo;
     const juce::File folder = demo.home.getChildFile ("firmware");
+    // The title of the quit box while an upgrade runs.
+    const juce::String quitBoxTitle { "Firmware upgrade running" };
 };
 
 TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEditorsWork)
@@ -165,11 +197,56 @@ TEST_F (FirmwareUpgradeDemo, TheKeysAtTheMismatchBoxUpgradeNothing)
     EXPECT_TRUE (demo.isRunning());
 }
 
-namespace
+// The same box answered from the keyboard by a user who watches it: the focus is drawn on "Cancel"
+// when the box opens and on the button that each Tab moves it to, and Return gives the answer of
+// the button drawn with the focus: "Cancel" after going round, "Yes: Upgrade anyway" once the
+// focus is seen on it.
+TEST_F (FirmwareUpgradeDemo, TheMismatchBoxShowsItsFocusAndReturnGivesTheAnswerShown)
 {
-    // The title of the quit box while an upgrade runs.
-    const juce::String quitBoxTitle ("Firmware upgrade running");
+    startWithImage (36);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    enum { upgradeAnyway, cancel, numButtons };
+    const juce::String title ("Warning");
+    juce::String seen;
+
+    auto openBox = [&]
+    {
+        if (! loadFirmwareFrom (demo, folder) || ! DemoSession::waitUntil ([&] { return demo.isWindowShown (title); }, 15000))
+            return false;
+
+        demo.moveMouse (mismatchMiddle);
+        return true;
+    };
+
+    ASSERT_TRUE (openBox()) << (demo.keepFiles = true, "no mismatch box");
+
+    ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, cancel, 5000, seen)) << (demo.keepFiles = true, seen);
+
+    for (int focus : { upgradeAnyway, cancel })
+    {
+        demo.key ("Tab");
+        ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, focus, 5000, seen)) << (demo.keepFiles = true, seen);
+    }
+
+    demo.key ("Return");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (title); }, 10000)) << (demo.keepFiles = true, "the box stayed");
+    EXPECT_FALSE (demo.waitForText (DemoSession::statusLine(), "loaded with warning", true, 2000))
+        << (demo.keepFiles = true, "Return on \"Cancel\" took the image");
+
+    // The focus seen on "Yes: Upgrade anyway": Return takes the image, as a click would.
+    ASSERT_TRUE (openBox()) << (demo.keepFiles = true, "no mismatch box the second time");
+    ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, cancel, 5000, seen)) << (demo.keepFiles = true, seen);
+    demo.key ("Tab");
+    ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, upgradeAnyway, 5000, seen)) << (demo.keepFiles = true, seen);
+    demo.key ("Return");
+    EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "loaded with warning", true, 15000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
 }
+
 
 // The close button pressed while the upgrade runs asks whether to quit; nobody answers, and once
 // the upgrade has finished the question no longer applies: the box goes and the tool stays.
@@ -180,24 +257,50 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
-        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    closeWhileTheUpgradeRuns();
 
-    // The close button once the restart into the bootloader has reached the product: the upgrade
-    // runs for some seconds from there. The box is looked for in the window list, which costs
-    // nothing, so that a busy machine sees it before the upgrade ends.
-    demo.click (startUpgrade);
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productCommands().contains ("command 1"); }, 15000))
-        << (demo.keepFiles = true, "no restart; commands: ") << demo.productCommands().joinIntoString (" | ");
-    ASSERT_TRUE (demo.pressCloseButton());
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (quitBoxTitle); }, 20000))
-        << (demo.keepFiles = true, "no quit box");
+    if (HasFatalFailure())
+        return;
 
     // The upgrade goes on under the box, and its end takes the box away.
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
         << (demo.keepFiles = true, "the box stayed");
+    EXPECT_TRUE (demo.isRunning());
+}
+
+// The same box answered from the keyboard by a user who watches it, while an image that fills most
+// of the flash is programmed (some seconds, on this machine or a busier one): the focus is drawn
+// on "Let the upgrade finish" as it opens and on each button Tab moves it to; Return, once the
+// focus is seen back on "Let the upgrade finish", lets the upgrade finish and the tool stays.
+TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeShowsItsFocusAndReturnGivesTheAnswerShown)
+{
+    startWithImage (38, 448 * 1024);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    closeWhileTheUpgradeRuns();
+
+    if (HasFatalFailure())
+        return;
+
+    enum { quitAnyway, letItFinish, numButtons };
+    juce::String seen;
+    demo.moveMouse (mismatchMiddle);
+    ASSERT_TRUE (demo.waitForFocusedButton (quitBoxTitle, numButtons, letItFinish, 5000, seen)) << (demo.keepFiles = true, seen);
+
+    for (int focus : { quitAnyway, letItFinish })
+    {
+        demo.key ("Tab");
+        ASSERT_TRUE (demo.waitForFocusedButton (quitBoxTitle, numButtons, focus, 5000, seen)) << (demo.keepFiles = true, seen);
+    }
+
+    demo.key ("Return");
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
+        << (demo.keepFiles = true, "the box stayed");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (demo.isRunning());
 }

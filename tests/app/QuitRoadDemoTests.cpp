@@ -2,8 +2,8 @@
 #include "support/app/DemoSession.h"
 
 // The close road of the demo build as a person meets it, with a product that falls silent: its
-// window clicked with xdotool, the box found in the window list and its button by OCR, and what
-// reaches the product read from the simulated Jorvek's log.
+// window clicked with xdotool, the box found in the window list and its buttons in its image, and
+// what reaches the product read from the simulated Jorvek's log.
 
 namespace
 {
@@ -37,12 +37,13 @@ TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItA
     // product comes, and then the one that names what was not written.
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (timeoutTitle); }, 15000))
         << (demo.keepFiles = true, "no timeout box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
-    ASSERT_TRUE (demo.clickButtonOf (timeoutTitle, "OK")) << (demo.keepFiles = true, "no OK button read");
+    ASSERT_TRUE (demo.clickBoxButton (timeoutTitle, 0)) << (demo.keepFiles = true, "no button found on the box");
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (notWrittenTitle); }, 15000))
         << (demo.keepFiles = true, "no box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
 
-    ASSERT_TRUE (demo.clickButtonOf (notWrittenTitle, "Cancel")) << (demo.keepFiles = true, "no Cancel button read");
+    // Its buttons: "Quit anyway", then "Cancel".
+    ASSERT_TRUE (demo.clickBoxButton (notWrittenTitle, 1)) << (demo.keepFiles = true, "no second button found on the box");
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (notWrittenTitle); }, 15000))
         << (demo.keepFiles = true, "the box stayed");
 

@@ -254,15 +254,17 @@ TEST (WebAnswerParsers, DeepNestingOrHugeNumbersAreNoAnswer)
         { "arrays after a quote in ''", bothAnswersWith ("['\"', " + nestedArrays (100000) + "]"), 100002, false },
         { "brackets in '' strings",    bothAnswersWith ("['" + juce::String::repeatedString ("[{\"", 5000) + "']"), 3, true },
         { "plain answer",              bothAnswersWith ("0"),                              3,      true },
-        // Numbers whose digits overflow the framework's 64-bit gathering are refused as well.
-        { "number of 19 digits",       bothAnswersWith ("4444444444444444444"),            3,      false },
+        // Numbers whose digits would overflow the framework's 64-bit gathering reach it as the
+        // text of their value: the answer around them is taken.
+        { "number of 19 digits",       bothAnswersWith ("4444444444444444444"),            3,      true },
         { "number of 18 digits",       bothAnswersWith ("-444444444444444444.5e3"),        3,      true },
         { "long digits in a string",   bothAnswersWith ("\"" + juce::String::repeatedString ("9", 400) + "\""), 3, true },
-        // An exponent is gathered in an int, which ten digits overflow: more than four are refused.
-        { "exponent of 12 digits",     bothAnswersWith ("55555E555555000000"),             3,      false },
-        { "signed exponent of 5",      bothAnswersWith ("1.5e-12345"),                     3,      false },
+        // An exponent is gathered in an int, which ten digits overflow: one of more than four digits
+        // reaches it as text too, or as null where no finite double holds the number.
+        { "exponent of 12 digits",     bothAnswersWith ("55555E555555000000"),             3,      true },
+        { "signed exponent of 5",      bothAnswersWith ("1.5e-12345"),                     3,      true },
         { "exponent of 4 digits",      bothAnswersWith ("2.5E+1234"),                      3,      true },
-        { "exponent after a point",    bothAnswersWith ("5555555.E555554999999"),          3,      false },
+        { "exponent after a point",    bothAnswersWith ("5555555.E555554999999"),          3,      true },
         { "letters e after a word",    bothAnswersWith ("\"e12345678901\""),              3,      true },
         // A '-' that no digit follows would make the framework's reader take the text's end for one.
         { "minus at the end",          "[1,-",                                             1,      false },
@@ -694,4 +696,33 @@ TEST_F (WebDeviceReportBody, SnapshotAndRecordingGoThroughTheDeviceObject)
     device->serialText = savedSerial;
     device->reportedDevices = savedReported;
     device->usbHostDevices[9] = savedRecord;
+}
+
+TEST (WebAnswerParsers, AMisreadNumberReachesTheReaderAsTheTextOfItsValue)
+{
+    const auto fraction81 = "0." + juce::String::repeatedString ("0", 80) + "1";
+
+    struct Case { const char* name; juce::String text, spelled; };
+    const Case cases[] = {
+        { "numbers read right",        "[1, -2.5, 1e300, 123456789012345678]",     "[1, -2.5, 1e300, 123456789012345678]" },
+        { "19 integer digits",         "[4444444444444444444]",                    "[\"4444444444444444444\"]" },
+        { "a minus and blanks",        "[- \t4444444444444444444, 5]",             "[\"-4444444444444444444\", 5]" },
+        { "a fraction of 30 digits",   "{\"a\": 0.000000000000000000000000000001}", "{\"a\": \"1e-30\"}" },
+        { "a fraction of 81 digits",   "[-" + fraction81 + ", 0.5]",               "[\"-1e-81\", 0.5]" },
+        { "the smallest double",       "[5e-324]",                                 "[\"5e-324\"]" },
+        { "no finite double",          "[1e99999, -1.5E+12345]",                   "[null, null]" },
+        { "below every double",        "[1.5e-12345, -1e-99999]",                  "[\"0\", \"-0\"]" },
+        { "in strings, of both kinds", "[\"1e99999\", '0." + juce::String::repeatedString ("0", 40) + "1']",
+                                       "[\"1e99999\", '0." + juce::String::repeatedString ("0", 40) + "1']" },
+        { "beside text of every kind", juce::String::fromUTF8 ("{\"\xc3\xa9\": [1e99999], \"b\\\"\": 19}"),
+                                       juce::String::fromUTF8 ("{\"\xc3\xa9\": [null], \"b\\\"\": 19}") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto spelled = WebAnswerParsers::spellMisreadNumbers (c.text);
+        EXPECT_EQ (spelled, c.spelled);
+        EXPECT_TRUE (WebAnswerParsers::isSafeToParse (spelled));
+    }
 }

@@ -321,6 +321,48 @@ TEST (CurveTextFile, SavingReplacesAFileOnlyWhenTheNewOneIsComplete)
                juce::String ("Error: Cannot create output file"));
 }
 
+TEST (CurveTextFile, OnlyADrawingWhosePointsAllHoldAValueIsSaved)
+{
+    const juce::String noCurve ("Error: No curve to save: draw the curve first");
+    Points cleared, oneUnset = pointsOf (rampValues()), belowTheBottom = pointsOf (rampValues()), fullScale;
+    cleared.fill (255);
+    oneUnset[70] = 255;
+    belowTheBottom[5] = 128;
+    fullScale.fill (0);
+    fullScale[1] = 127;
+
+    struct Case { const char* name; Points points; juce::String error; };
+    const Case cases[] = {
+        { "a cleared drawing",            cleared,        noCurve },
+        { "one point unset",              oneUnset,       noCurve },
+        { "a point below the bottom row", belowTheBottom, noCurve },
+        { "the top and the bottom",       fullScale,      {} },
+    };
+
+    CurveFolder folder;
+    const auto target = folder.file ("curve.txt");
+    ASSERT_TRUE (target.replaceWithText ("kept\n", false, false, "\n"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (CurveTextFile::checkCurveToSave (c.points), c.error);
+        EXPECT_EQ (CurveTextFile::save (juce::URL (target), c.points), c.error);
+
+        if (c.error.isNotEmpty())
+        {
+            EXPECT_EQ (target.loadFileAsString(), juce::String ("kept\n"));
+            continue;
+        }
+
+        // What is saved reads back as the drawing's values.
+        CurveValues read;
+        const auto text = target.loadFileAsString();
+        ASSERT_EQ (CurveTextFile::parse (text.toRawUTF8(), text.getNumBytesAsUTF8(), read), "");
+        EXPECT_EQ (pointsOf (read), c.points);
+    }
+}
+
 TEST (CurveTextFile, LoadingIntoACurveNeedsAValidSelection)
 {
     struct Case { int selectedIndex, curveCount; bool accepted; };

@@ -253,6 +253,62 @@ TEST_F (CurveEditor, CurveFilesLoadIntoTheSelectedCurveAndARefusedFileChangesNot
     EXPECT_EQ (productCurve (*product, 3), factoryCurve (3));
 }
 
+// Every curve the editor saves loads back as it was saved: each drawn shape, and curves at the top
+// and the bottom of the scale. A cleared drawing holds no curve: it is not saved, and the user is
+// told so.
+TEST_F (CurveEditor, EverySavedCurveLoadsBackAndAClearedDrawingIsNotSaved)
+{
+    auto product = connectJorvek ({ 4, 2 });
+    ASSERT_TRUE (readCurves ({ 0, 1, 2, 3 }));
+    DrawingMouse mouse (editor().drawingArea);
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("saved.txt");
+    const auto shift = juce::ModifierKeys::shiftModifier, ctrl = juce::ModifierKeys::ctrlModifier;
+
+    struct Shape { const char* name; std::function<void()> draw; };
+    const Shape shapes[] = {
+        { "a stroke over the shown curve",      [&] { mouse.press (0, 120); mouse.drag (40, 60); mouse.drag (127, 3); mouse.release(); } },
+        { "a stroke faster than the columns",   [&] { mouse.press (10, 100); mouse.drag (90, 10); mouse.drag (120, 0); mouse.release(); } },
+        { "a flat stroke with SHIFT",           [&] { mouse.press (0, 37); mouse.drag (70, 10, shift); mouse.drag (127, 90, shift); mouse.release(); } },
+        { "straight lines with CTRL",           [&] { mouse.press (0, 127); mouse.drag (100, 0, ctrl); mouse.drag (64, 30, ctrl); mouse.release(); } },
+        { "a click in column 0 of a cleared drawing",   [&] { mouse.doubleClick(); mouse.press (0, 40); mouse.release(); } },
+        { "a click in column 127 of a cleared drawing", [&] { mouse.doubleClick(); mouse.press (127, 100); mouse.release(); } },
+        { "a click elsewhere in a cleared drawing",     [&] { mouse.doubleClick(); mouse.press (64, 5); mouse.release(); } },
+        { "a stroke in a cleared drawing",      [&] { mouse.doubleClick(); mouse.press (50, 50); mouse.drag (80, 20); mouse.release(); } },
+        { "the top of the scale",               [&] { mouse.press (0, 0); mouse.drag (127, 0); mouse.release(); } },
+        { "the bottom of the scale",            [&] { mouse.press (0, 127); mouse.drag (127, 127); mouse.release(); } },
+        { "from the bottom to the top",         [&] { mouse.press (0, 127); mouse.drag (127, 0, ctrl); mouse.release(); } },
+    };
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.name);
+        selectCurve (2);
+        shape.draw();
+        const auto drawn = modelCurve (1);
+        ASSERT_EQ (editor().drawingArea.getPoints(), rowsOf (drawn)) << "the drawing is the stored curve";
+
+        ASSERT_EQ (editor().saveCurveFile (juce::URL (file)), "");
+        selectCurve (4);
+        ASSERT_EQ (editor().loadCurveFile (juce::URL (file)), "");
+        EXPECT_EQ (modelCurve (3), drawn);
+        EXPECT_EQ (editor().drawingArea.getPoints(), rowsOf (drawn));
+    }
+
+    // A cleared drawing: the file keeps what it held, and "Save curve to file" says why at once,
+    // without asking for a file.
+    selectCurve (2);
+    const auto saved = file.loadFileAsString();
+    mouse.doubleClick();
+    const juce::String noCurve ("Error: No curve to save: draw the curve first");
+    EXPECT_EQ (editor().saveCurveFile (juce::URL (file)), noCurve);
+    EXPECT_EQ (file.loadFileAsString(), saved);
+
+    main->boxes.clear();
+    editor().saveButton.triggerClick();
+    pump (100);
+    EXPECT_EQ (main->boxes, juce::StringArray (noCurve));
+}
+
 TEST_F (CurveEditor, TheGridSizeSurvivesARestartAndNoSizeBelow1IsUsed)
 {
     ASSERT_NE (main->propertiesFile, nullptr);

@@ -323,3 +323,33 @@ TEST (UserFileWriter, AStopBetweenWritingAndReplacingLeavesTheOldFileWhole)
     EXPECT_EQ (target.loadFileAsString(), newText);
     EXPECT_EQ (modeOf (target), 0644);
 }
+
+TEST (UserFileWriter, TwoNamesOfOneFileAreTheSameFile)
+{
+    Folders folders;
+    const auto file = folders.here.getChildFile ("Live.pvp");
+    const auto other = folders.here.getChildFile ("Other.pvp");
+    makeFile (file, 0644);
+    makeFile (other, 0644);
+    makeLink (folders.there.getChildFile ("link.pvp"), file.getFullPathName());
+    makeLink (folders.there.getChildFile ("to-missing.pvp"), "../here/Missing.pvp");
+    ASSERT_EQ (link (file.getFullPathName().toRawUTF8(), folders.there.getChildFile ("hard.pvp").getFullPathName().toRawUTF8()), 0);
+
+    struct Case { const char* name; juce::File a, b; bool same; };
+    const Case cases[] = {
+        { "one path",                         file, file, true },
+        { "a path through a subfolder",       file, folders.there.getChildFile ("../here/Live.pvp"), true },
+        { "a link to it",                     file, folders.there.getChildFile ("link.pvp"), true },
+        { "a hard link",                      file, folders.there.getChildFile ("hard.pvp"), true },
+        { "a file that is not there yet",     folders.here.getChildFile ("Missing.pvp"), folders.there.getChildFile ("to-missing.pvp"), true },
+        { "another file",                     file, other, false },
+        { "two files that are not there",     folders.here.getChildFile ("A.pvp"), folders.here.getChildFile ("B.pvp"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (UserFileWriter::isSameFile (c.a, c.b), c.same);
+        EXPECT_EQ (UserFileWriter::isSameFile (c.b, c.a), c.same);
+    }
+}

@@ -1,4 +1,5 @@
 #include "support/app/DemoSession.h"
+#include "support/app/SimTestSupport.h"
 #include <gtest/gtest.h>
 
 // The demo build as a person uses it: the router tab of its window clicked with the mouse, the
@@ -138,6 +139,64 @@ TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
     EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 24: 0x10000000", 15000))
         << "the output did not take a click of its own: " << demo.productWrites().joinIntoString (" | ");
     demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
+}
+
+namespace
+{
+    /** The custom name that the demo's properties file holds for a port ("" none). */
+    juce::String storedPortName (const DemoSession& demo, const juce::String& defaultName)
+    {
+        if (auto xml = juce::parseXML (toolPropertiesFileIn (demo.home)))
+            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                if (value->getStringAttribute ("name").endsWith ("::" + defaultName))
+                    return value->getStringAttribute ("val");
+
+        return {};
+    }
+}
+
+// The rename pop-up as a user types into it: it opens with the focus in its name field and the name
+// selected. A name typed over it and Return store it and close the pop-up; a name typed and Escape
+// close it and store nothing. Neither key reaches the grid beneath: the pop-up does not open again,
+// and no route is written.
+TEST (RouterDemo, TheRenamePopUpTakesTheKeysReturnStoresAndEscapeDrops)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
+    const auto writesBefore = demo.productWrites();
+
+    // The pencils of the first two USB-C virtual inputs (rows at 52 and 84), the titles of their
+    // pop-ups, which open below them left of the window, and the rows' input buttons.
+    struct Rename { const char* port; int row; const char* typed; const char* key; const char* stored; };
+
+    for (const auto& rename : { Rename { "USB-C Virtual In 1", 52, "Keys A", "Return", "Keys A" },
+                                Rename { "USB-C Virtual In 2", 84, "Pads B", "Escape", "" } })
+    {
+        SCOPED_TRACE (rename.key);
+        const juce::Point<int> pencil { 48, 30 + rename.row + 12 };
+        const juce::Rectangle<int> title { -110, pencil.y + 68, 240, 24 }, inputButton { 72, 30 + rename.row, 140, 24 };
+
+        demo.click (pencil);
+        ASSERT_TRUE (demo.waitForText (title, "Port rename", true, 15000)) << (demo.keepFiles = true, "no pop-up; read: ")
+                                                                            << demo.readText (title, true);
+        demo.type (rename.typed);
+        demo.key (rename.key);
+        ASSERT_TRUE (demo.waitForTextGone (title, "Port rename", true, 10000)) << (demo.keepFiles = true, "the pop-up stayed");
+
+        // The properties file is saved three seconds after a change.
+        const juce::String shown (*rename.stored != 0 ? rename.stored : rename.port);
+        EXPECT_TRUE (demo.waitForText (inputButton, shown, true, 10000, false))
+            << (demo.keepFiles = true, "the row reads ") << demo.readText (inputButton, true, false);
+        EXPECT_EQ (demo.waitUntil ([&] { return storedPortName (demo, rename.port).isNotEmpty(); }, 6000), *rename.stored != 0);
+        EXPECT_EQ (storedPortName (demo, rename.port), juce::String (rename.stored));
+        EXPECT_FALSE (demo.waitForText (title, "Port rename", true, 1000)) << (demo.keepFiles = true, "the pop-up opened again");
+    }
+
+    EXPECT_EQ (demo.productWrites(), writesBefore);
 }
 
 // While the demo reads a slow product, the router tab says so where it would otherwise say that no

@@ -1,6 +1,8 @@
 // JSON texts that the tool reads from outside, against what Python's json module reads from the same
-// bytes: a preset file's strings with every control byte, and web answers with long numbers. Each
-// text is refused whole, or read to the same values. The expected values were taken from Python 3.
+// bytes: a preset file's strings with every control byte, and web answers with long numbers. A
+// preset file is refused whole, or read to the same values; a web answer is read to the same values,
+// but for a number that no finite double holds, whose value only is left empty. The expected values
+// were taken from Python 3.
 
 #include "support/app/PresetFileTestSupport.h"
 #include "settings/JsonScanner.h"
@@ -145,9 +147,10 @@ TEST_F (JsonTextAgainstPython, EveryControlByteInAPresetFileString)
 TEST (WebAnswersAgainstPython, LongFractionsAndLongIntegers)
 {
     // Python's json.loads of each number, as repr gives it. A number whose integer part the
-    // framework's reader would overflow, or that its floating-point parser would read to
-    // another double, turns the whole answer away.
-    struct Case { const char* name; const char* number; const char* python; bool refused; };
+    // framework's reader would overflow, or that its floating-point parser would read to another
+    // double, is read as Python reads it all the same; where Python reads no finite number, only
+    // that value is left empty (here the change-log line), and the rest of the answer is taken.
+    struct Case { const char* name; const char* number; const char* python; bool leftEmpty; };
     const Case cases[] = {
         { "a fraction of 19 digits",             "0.1234567890123456789",                  "0.12345678901234568",     false },
         { "pi to 36 digits",                     "3.14159265358979323846264338327950288",  "3.141592653589793",       false },
@@ -162,11 +165,15 @@ TEST (WebAnswersAgainstPython, LongFractionsAndLongIntegers)
         { "minus zero",                          "-0.0",                                   "-0.0",                    false },
         { "a capital exponent",                  "2.5E-3",                                 "0.0025",                  false },
         { "digits in a string",                  "\"123456789012345678901234567890\"",     "123456789012345678901234567890", false },
-        { "an integer of 19 digits",             "1234567890123456789",                    "1234567890123456789",     true },
-        { "20 integer digits and a fraction",    "12345678901234567890.5",                 "1.2345678901234567e+19",  true },
-        { "38 integer digits and a fraction",    "99999999999999999999999999999999999999.5", "1e+38",                 true },
-        { "a fraction of 30 digits",             "0.000000000000000000000000000001",       "1e-30",                   true },
-        { "the smallest double",                 "5e-324",                                 "5e-324",                  true },
+        { "an integer of 19 digits",             "1234567890123456789",                    "1234567890123456789",     false },
+        { "an integer of 30 digits",             "-123456789012345678901234567890",        "-123456789012345678901234567890", false },
+        { "20 integer digits and a fraction",    "12345678901234567890.5",                 "1.2345678901234567e+19",  false },
+        { "38 integer digits and a fraction",    "99999999999999999999999999999999999999.5", "1e+38",                 false },
+        { "a fraction of 30 digits",             "0.000000000000000000000000000001",       "1e-30",                   false },
+        { "a negative fraction of 81 digits",    "-0.000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+                                                 "-1e-81",                                 false },
+        { "the smallest double",                 "5e-324",                                 "5e-324",                  false },
+        { "an exponent of 5 digits below zero",  "1e-99999",                               "0.0",                     false },
         { "an exponent of 5 digits",             "1e99999",                                "inf",                     true },
     };
 
@@ -185,9 +192,9 @@ TEST (WebAnswersAgainstPython, LongFractionsAndLongIntegers)
 
         for (const auto* lines : { &application.changelog, &firmware.changelog })
         {
-            if (c.refused)
+            if (c.leftEmpty)
             {
-                EXPECT_TRUE (lines->isEmpty());
+                EXPECT_TRUE (lines->isEmpty()) << lines->joinIntoString ("|");
                 continue;
             }
 
@@ -202,7 +209,10 @@ TEST (WebAnswersAgainstPython, LongFractionsAndLongIntegers)
                 EXPECT_EQ (text, python);
         }
 
-        EXPECT_EQ (application.valid, ! c.refused);
-        EXPECT_EQ (firmware.valid, ! c.refused);
+        // The rest of the answer is taken in every case.
+        EXPECT_TRUE (application.valid);
+        EXPECT_TRUE (firmware.valid);
+        EXPECT_EQ (application.version, "8.7");
+        EXPECT_EQ (firmware.url, "https://h/fw.hex");
     }
 }

@@ -9,7 +9,7 @@ namespace
 {
     // Window positions of the preset bar (156 x 75 at 623, 460) and of the file dialog, which
     // opens centred on the screen (600 x 500).
-    const juce::Point<int> presetText { 660, 471 }, loadButton { 659, 518 }, saveButton { 742, 518 };
+    const juce::Point<int> presetText { 660, 471 }, presetArrow { 770, 471 }, loadButton { 659, 518 }, saveButton { 742, 518 };
     const juce::Point<int> dialogFileBox { 400, 488 }, dialogCancel { 560, 526 };
     const juce::Rectangle<int> dialogTitle { 100, 48, 600, 30 };
 
@@ -70,6 +70,19 @@ protected:
         return demo.waitForTextGone (dialogTitle, title, true, 10000);
     }
 
+    /** Saves the preset into the file, then changes a route on screen: the preset differs from its file. */
+    void saveThenChangeARoute (const juce::File& file)
+    {
+        ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
+        ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 15000)) << "no file written";
+
+        demo.click (firstVirtualInput);
+        juce::Thread::sleep (300);
+        demo.click (secondVirtualOutput);
+        ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << "the route did not reach the product";
+    }
+
     DemoSession demo;
 };
 
@@ -119,20 +132,18 @@ namespace
     const juce::Point<int> quitPromptYes { 388, 360 }, quitPromptMiddle { 400, 300 };
 }
 
-// Quitting with a preset changed since it was saved: the prompt's keys only keep the tool open and
-// the file as it was; only a click on "Yes, save file(s)" writes it, and then the tool quits.
+// Quitting with a preset changed since it was saved: Return and Escape, pressed as the prompt
+// opens, only keep the tool open and the file as it was; a click on "Yes, save file(s)" writes it,
+// and then the tool quits.
 TEST_F (PresetBarDemo, TheQuitPromptsKeysOnlyStayAndLeaveTheFileAsItWas)
 {
     const auto file = demo.home.getChildFile ("Live.pvp");
 
-    ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
-    ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 15000)) << "no file written";
+    saveThenChangeARoute (file);
 
-    demo.click (firstVirtualInput);
-    juce::Thread::sleep (300);
-    demo.click (secondVirtualOutput);
-    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << "the route did not reach the product";
+    if (HasFatalFailure())
+        return;
+
     const auto saved = file.loadFileAsString();
 
     auto promptShown = [this] (int timeoutMs) { return demo.waitForText (quitPromptTitle, "Save presets file", true, timeoutMs, false); };
@@ -156,4 +167,168 @@ TEST_F (PresetBarDemo, TheQuitPromptsKeysOnlyStayAndLeaveTheFileAsItWas)
     demo.click (quitPromptYes);
     EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after \"Yes, save file(s)\"";
     EXPECT_TRUE (juce::JSON::parse (file)["Router"][16] == "20000") << file.loadFileAsString();
+}
+
+// The quit prompt answered from the keyboard by a user who watches it: the focus is drawn on
+// "Cancel" when it opens and on each button Tab and Shift-Tab move it to; Return gives the answer
+// of the button drawn with the focus: "Cancel" after going round keeps the tool and the file,
+// "Yes, save file(s)" once the focus is seen on it writes the file and quits.
+TEST_F (PresetBarDemo, TheQuitPromptShowsItsFocusAndReturnGivesTheAnswerShown)
+{
+    const auto file = demo.home.getChildFile ("Live.pvp");
+
+    saveThenChangeARoute (file);
+
+    if (HasFatalFailure())
+        return;
+
+    const auto saved = file.loadFileAsString();
+
+    enum { dontSave, saveFiles, stay, numButtons };
+    const juce::String title ("Save presets file(s)");
+    juce::String seen;
+
+    auto openPrompt = [&]
+    {
+        if (! demo.pressCloseButton() || ! DemoSession::waitUntil ([&] { return demo.isWindowShown (title); }, 15000))
+            return false;
+
+        demo.moveMouse (quitPromptMiddle);
+        return demo.waitForFocusedButton (title, numButtons, stay, 5000, seen);
+    };
+
+    ASSERT_TRUE (openPrompt()) << seen;
+
+    for (int focus : { dontSave, saveFiles, stay })
+    {
+        demo.key ("Tab");
+        ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, focus, 5000, seen)) << "Tab: " << seen;
+    }
+
+    for (int focus : { saveFiles, dontSave, stay })
+    {
+        demo.key ("shift+Tab");
+        ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, focus, 5000, seen)) << "Shift-Tab: " << seen;
+    }
+
+    demo.key ("Return");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (title); }, 10000)) << "the prompt stayed";
+    EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after Return on \"Cancel\"";
+    EXPECT_EQ (file.loadFileAsString(), saved) << "the file was written after Return on \"Cancel\"";
+
+    // Twice Tab: the focus seen on "Yes, save file(s)", Return writes the file and the tool quits.
+    ASSERT_TRUE (openPrompt()) << "the second time: " << seen;
+    demo.key ("Tab");
+    demo.key ("Tab");
+    ASSERT_TRUE (demo.waitForFocusedButton (title, numButtons, saveFiles, 5000, seen)) << seen;
+    demo.key ("Return");
+    EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after Return on \"Yes, save file(s)\"";
+    EXPECT_TRUE (juce::JSON::parse (file)["Router"][16] == "20000") << file.loadFileAsString();
+}
+
+// The file's folder is gone by the time the quit prompt saves it: the box that says so opens with
+// the focus drawn on "Cancel", Tab draws it on "Quit anyway" and back, and Return on "Cancel"
+// keeps the tool.
+TEST_F (PresetBarDemo, TheSaveFailureBoxShowsItsFocusAndReturnGivesTheAnswerShown)
+{
+    const auto folder = demo.home.getChildFile ("presets");
+    ASSERT_TRUE (folder.createDirectory());
+    saveThenChangeARoute (folder.getChildFile ("Live.pvp"));
+
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (folder.deleteRecursively());
+
+    const juce::String promptTitle ("Save presets file(s)"), failureTitle ("Error");
+    enum { quitAnyway, stay, numButtons };
+    juce::String seen;
+
+    ASSERT_TRUE (demo.pressCloseButton());
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (promptTitle); }, 15000)) << "no quit prompt";
+    demo.moveMouse (quitPromptMiddle);
+    demo.key ("Tab");
+    demo.key ("Tab");
+    ASSERT_TRUE (demo.waitForFocusedButton (promptTitle, 3, 1, 5000, seen)) << seen;
+    demo.key ("Return");
+
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (failureTitle); }, 15000)) << "no failure box";
+    ASSERT_TRUE (demo.waitForFocusedButton (failureTitle, numButtons, stay, 5000, seen)) << seen;
+
+    for (int focus : { quitAnyway, stay })
+    {
+        demo.key ("Tab");
+        ASSERT_TRUE (demo.waitForFocusedButton (failureTitle, numButtons, focus, 5000, seen)) << seen;
+    }
+
+    demo.key ("Return");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (failureTitle); }, 10000)) << "the box stayed";
+    EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after Return on \"Cancel\"";
+}
+
+namespace
+{
+    // The box that asks which preset a shared file holds, centred on the window: its title, its
+    // message and its preset buttons (the third is "Cancel"). The router tab's third output.
+    const juce::Rectangle<int> sharedFileTitle { 240, 172, 400, 26 }, sharedFileMessage { 240, 200, 400, 170 };
+    const juce::Point<int> sharedFileSecondPreset { 404, 408 }, thirdVirtualOutput { 574, 158 };
+}
+
+// Preset 1 is saved to Live.pvp and changed; preset 2 is chosen, Live.pvp loaded into it, and changed
+// too. At quit the file is named with both presets: the box opens with the focus drawn on "Cancel"
+// and Escape keeps the tool and the file; a click on a preset writes that preset into the file,
+// once, and the tool quits.
+TEST_F (PresetBarDemo, TwoChangedPresetsOfOneFileAreNamedAtQuitAndTheFileHoldsTheOneClicked)
+{
+    const auto file = demo.home.getChildFile ("Live.pvp");
+
+    saveThenChangeARoute (file);
+
+    if (HasFatalFailure())
+        return;
+
+    // Preset 2, chosen from the selector's list, takes Live.pvp: Load answers once the product is read
+    // again. Its input 1 stays selected in the grid.
+    demo.click (presetArrow);
+    juce::Thread::sleep (500);
+    demo.key ("Down");
+    demo.key ("Return");
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 4 item 0: 0x00004301", 15000)) << "preset 2 was not chosen";
+    ASSERT_TRUE (DemoSession::waitUntil ([this] { return pressForDialog (loadButton, "Load preset", 1500); }, 15000)) << "no load dialog";
+    ASSERT_TRUE (answerDialog (file, "Load preset")) << "the load dialog stayed";
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 1 kind 7 item 1:", 15000)) << "the file's name did not reach preset 2";
+    juce::Thread::sleep (1000);
+    demo.click (thirdVirtualOutput);
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 1 kind 0 item 16: 0x00040000", 15000)) << demo.productWrites().joinIntoString (" | ");
+    const auto saved = file.loadFileAsString();
+
+    auto boxShown = [this] (int timeoutMs) { return demo.waitForText (sharedFileTitle, "One file for several presets", true, timeoutMs, false); };
+    auto askAboutTheFile = [&]
+    {
+        if (! demo.pressCloseButton() || ! demo.waitForText (quitPromptTitle, "Save presets file", true, 15000, false))
+            return false;
+
+        demo.click (quitPromptYes);
+        return boxShown (15000);
+    };
+
+    // The box names the file and both presets; Escape keeps the tool and the file as they were.
+    ASSERT_TRUE (askAboutTheFile()) << "no box about the shared file; read: " << demo.readText (sharedFileTitle, true, false);
+    const auto message = demo.readText (sharedFileMessage, false, false);
+    EXPECT_TRUE (message.contains ("Live.pvp")) << message;
+    EXPECT_TRUE (message.contains ("Preset 1 (Live)")) << message;
+    EXPECT_TRUE (message.contains ("Preset 2 (Live)")) << message;
+    juce::String seen;
+    demo.moveMouse (quitPromptMiddle);
+    EXPECT_TRUE (demo.waitForFocusedButton ("One file for several presets", 3, 2, 5000, seen)) << "not on \"Cancel\": " << seen;
+    demo.key ("Escape");
+    ASSERT_TRUE (demo.waitForTextGone (sharedFileTitle, "One file for several presets", true, 10000, false)) << "the box stayed after Escape";
+    EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after Escape";
+    EXPECT_EQ (file.loadFileAsString(), saved) << "the file was written after Escape";
+
+    // A click on "Preset 2" writes preset 2 into the file, and the tool quits.
+    ASSERT_TRUE (askAboutTheFile()) << "no box about the shared file the second time";
+    demo.click (sharedFileSecondPreset);
+    EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after the choice";
+    EXPECT_TRUE (juce::JSON::parse (file)["Router"][16] == "40000") << file.loadFileAsString();
 }

@@ -1,4 +1,5 @@
 #include "support/app/PresetBarTestSupport.h"
+#include "settings/PresetFileLoader.h"
 
 /* Preset files through the preset bar, against a simulated product: Load and Save as the user
    presses them (the file dialog answered by the test), and the save prompt at quit. Every test
@@ -354,4 +355,137 @@ TEST_F (PresetBarQuit, CancelKeepsTheToolRunningAndTheFileAsItWas)
     ASSERT_TRUE (main->answerBox (Presets::dontSaveButton));
     EXPECT_EQ (quits, 1);
     EXPECT_EQ (file.loadFileAsString(), saved);
+}
+
+// A name the product holds that no typed name may hold: the preset's change is offered at quit all
+// the same, and the file written loads back as it was written, the preset keeping its name.
+TEST_F (PresetBarQuit, APresetTheProductNamesOutsideTheNameRuleIsOfferedAndItsFileLoadsBack)
+{
+    auto product = connect();
+    const auto file = folder.folder.getChildFile ("Live.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+    ASSERT_FALSE (presets().buttonSaveSinglePreset.isEnabled()) << "the preset equals its file";
+
+    // The product comes to hold another name for the preset, as another tool may give it.
+    auto store = product->getProduct().getSettings();
+    packPresetName ("Lead/Bass", store.presetNames[1]);
+    product->getProduct().setSettings (store);
+    device().markForRead (kindPresetName, 1);
+    device().sendPending (kindPresetName);
+    ASSERT_TRUE (runChainToEnd());
+    ASSERT_EQ (selector().getText(), "Lead/Bass");
+
+    device().routerMasks[1][2] ^= 0x10;
+    presets().confirmSaveOnQuit();
+
+    ASSERT_EQ (main->openBoxes.size(), 1u) << "the change was not offered";
+    ASSERT_TRUE (main->answerBox (Presets::saveFilesButton));
+    EXPECT_TRUE (quitRequested());
+
+    // The file gives no name: loaded, it leaves the preset's name as the product holds it.
+    PresetFileRecords records;
+    const auto loaded = PresetFileLoader::loadFile (device(), records, juce::URL (file), 1, false);
+    EXPECT_EQ (loaded.error, "") << file.loadFileAsString();
+    EXPECT_EQ (loaded.changedKinds, 0u);
+    EXPECT_EQ (loaded.presetName, "");
+    EXPECT_EQ (juce::JSON::parse (file)["Router"][2].toString(), juce::String::toHexString (device().routerMasks[1][2]).toUpperCase());
+}
+
+// Preset 2 is saved to Live.pvp, and Live.pvp is loaded into preset 1, as the user copies a preset;
+// both then change. At quit the file is named with both presets, and the user chooses the one it
+// holds: it is written once, with that preset.
+TEST_F (PresetBarQuit, TwoChangedPresetsOfOneFileAreNamedAndTheUserChoosesTheOneItHolds)
+{
+    auto product = connect();
+    const auto file = folder.folder.getChildFile ("Live.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+
+    selector().setSelectedItemIndex (0, juce::sendNotificationSync);
+    ASSERT_TRUE (runChainToEnd (20000)) << main->statusLabel->getText();
+    ASSERT_EQ (device().currentPreset, 0);
+    loadFrom (file);
+    ASSERT_TRUE (runChainToEnd());
+    ASSERT_EQ (presets().presetFileUrls[0], presets().presetFileUrls[1]);
+
+    device().routerMasks[0][2] ^= 0x10;
+    device().routerMasks[1][3] ^= 0x20;
+    const auto saved = file.loadFileAsString();
+    int stays = 0, quits = 0;
+
+    // "Cancel" in the second box writes nothing and keeps the tool running.
+    for (auto* answer : { Presets::stayOpenButton, "Preset 2" })
+    {
+        SCOPED_TRACE (answer);
+        presets().confirmSaveOnQuit ([&quits] { ++quits; }, [&stays] { ++stays; });
+        ASSERT_TRUE (main->answerBox (Presets::saveFilesButton));
+
+        ASSERT_EQ (main->openBoxes.size(), 1u);
+        const auto& box = main->openBoxes.front().options;
+        EXPECT_EQ (box.getTitle(), Presets::sharedFileTitle);
+        EXPECT_TRUE (box.getMessage().contains (file.getFullPathName())) << box.getMessage();
+        EXPECT_TRUE (box.getMessage().contains ("Preset 1 (Live)\nPreset 2 (Live)")) << box.getMessage();
+        ASSERT_EQ (box.getNumButtons(), 3);
+        EXPECT_EQ (box.getButtonText (0), "Preset 1");
+        EXPECT_EQ (box.getButtonText (1), "Preset 2");
+        EXPECT_EQ (box.getButtonText (2), Presets::stayOpenButton);
+        EXPECT_EQ (file.loadFileAsString(), saved) << "written before the choice";
+
+        ASSERT_TRUE (main->answerBox (answer));
+    }
+
+    EXPECT_EQ (stays, 1);
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (main->openBoxes.empty());
+
+    // The file holds preset 2 as it is now; preset 1's change is in the product only.
+    const auto written = juce::JSON::parse (file);
+    EXPECT_EQ (written["Router"][3].toString(), juce::String::toHexString (device().routerMasks[1][3]).toUpperCase());
+    EXPECT_EQ (written["Router"][2].toString(), juce::String::toHexString (device().routerMasks[1][2]).toUpperCase());
+}
+
+// Three presets of one file: the box has room for two of them, so the first is offered against
+// "Another preset", and the rest are asked about in turn. Another preset's own file is written too.
+TEST_F (PresetBarQuit, OfThreePresetsOfOneFileTheUserChoosesOneInTurn)
+{
+    connect();
+    const auto file = folder.folder.getChildFile ("Live.pvp");
+    const auto own = folder.folder.getChildFile ("Own.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+
+    ASSERT_TRUE (own.replaceWithText (PresetFileWriter::createText (device(), 2, "Own")));
+
+    // Live.pvp loaded into presets 1 and 4, Own.pvp into preset 3, each chosen first.
+    for (auto [preset, source] : { std::pair (0, file), std::pair (3, file), std::pair (2, own) })
+    {
+        selector().setSelectedItemIndex (preset, juce::sendNotificationSync);
+        ASSERT_TRUE (runChainToEnd (20000)) << main->statusLabel->getText();
+        loadFrom (source);
+        ASSERT_TRUE (runChainToEnd());
+        ASSERT_EQ (presets().presetFileUrls[preset], juce::URL (source).toString (false));
+    }
+
+    for (int p : { 0, 1, 2, 3 })
+        device().routerMasks[p][5] ^= (juce::uint32) (1 << p);
+
+    presets().confirmSaveOnQuit();
+    ASSERT_TRUE (main->answerBox (Presets::saveFilesButton));
+
+    ASSERT_EQ (main->openBoxes.size(), 1u);
+    EXPECT_TRUE (main->openBoxes.front().options.getMessage().contains ("Preset 1 (Live)\nPreset 2 (Live)\nPreset 4 (Live)"))
+        << main->openBoxes.front().options.getMessage();
+    ASSERT_TRUE (main->answerBox (Presets::anotherPresetButton));
+
+    ASSERT_EQ (main->openBoxes.size(), 1u);
+    const auto& second = main->openBoxes.front().options;
+    EXPECT_TRUE (second.getMessage().contains ("Preset 2 (Live)\nPreset 4 (Live)")) << second.getMessage();
+    EXPECT_FALSE (second.getMessage().contains ("Preset 1")) << second.getMessage();
+    EXPECT_EQ (second.getButtonText (1), "Preset 4");
+    ASSERT_TRUE (main->answerBox ("Preset 4"));
+
+    EXPECT_TRUE (quitRequested());
+    EXPECT_EQ (juce::JSON::parse (file)["Router"][5].toString(), juce::String::toHexString (device().routerMasks[3][5]).toUpperCase());
+    EXPECT_EQ (juce::JSON::parse (own)["Router"][5].toString(), juce::String::toHexString (device().routerMasks[2][5]).toUpperCase());
 }

@@ -521,7 +521,7 @@ TEST_F (PresetFileText, JsonSyntax)
         { "nested 16 deep",             nested (16), "", 0 },
         { "nested 17 deep",             nested (17), notJson + " at \"Extra\"", 0 },
         { "empty",                      "", notJson, 0 },
-        { "a trailing comma",           R"({ "ProductID": "22", "PresetName": "", })", notJson + " at \"PresetName\"", 0 },
+        { "a trailing comma",           R"({ "ProductID": "22", "PresetName": "", "PresetSetting": "5", })", "", 5 },
         { "a missing colon",            R"({ "ProductID" "22", "PresetName": "" })", notJson, 0 },
         { "an open string",             R"({ "ProductID": "22", "PresetName": ")", notJson + " at \"PresetName\"", 0 },
         { "a broken escape",            R"({ "ProductID": "22", "PresetName": "\u12G4" })", notJson + " at \"PresetName\"", 0 },

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P (PresetFile, PresetFileRefusal, ::testing::Values (
     DamageCase { "Router", "out of range",    setArrayEntry ("Router", 35, "100000000"), nullptr, valueError ("Router entry 36", 32) },
     DamageCase { "Router", "non-ASCII",       setArrayEntry ("Router", 0, juce::String::fromUTF8 ("A\xc3\x89")), nullptr, valueError ("Router entry 1", 32) },
     DamageCase { "Router", "not an array",    setKey ("Router", "1"), nullptr, "Error: Routers not found in settings file" },
-    DamageCase { "FilterChannels", "wrong form",   setArrayEntry ("FilterChannels", 0, "0x1F"), nullptr, valueError ("FilterChannels entry 1", 16) },
+    DamageCase { "FilterChannels", "wrong form",   setArrayEntry ("FilterChannels", 0, "#1F"), nullptr, valueError ("FilterChannels entry 1", 16) },
     DamageCase { "FilterChannels", "wrong length", resizeArray ("FilterChannels", 71), nullptr, "Error: FilterChannels in settings file holds 71 entries, not 72" },
     DamageCase { "FilterChannels", "out of range", setArrayEntry ("FilterChannels", 71, "10000"), nullptr, valueError ("FilterChannels entry 72", 16) },
     DamageCase { "FilterStatus", "wrong form",     setArrayEntry ("FilterStatus", 2, 5), nullptr, valueError ("FilterStatus entry 3", 32) },
@@ -207,32 +207,7 @@ protected:
         return PresetFileLoader::loadData (device(), records, text.toRawUTF8(), text.getNumBytesAsUTF8(), source, preset, false);
     }
 
-    /** The values of a preset that a file carries for the connected product and firmware. */
-    std::vector<juce::uint32> carriedImage (int p)
-    {
-        const auto& d = device();
-        std::vector<juce::uint32> image;
-
-        for (int i = 0; i < PresetFileSnapshot::getNumRouterRows (d); ++i)
-            image.push_back (d.routerMasks[p][i]);
-
-        for (int i = 0; i < PresetFileSnapshot::getNumFilterEntries (d); ++i)
-            image.insert (image.end(), { d.filterChannels[p][i], d.filterStatus[p][i] });
-
-        for (int m = 0; PresetFileContents::carriesMappers (d) && m < PresetFileSnapshot::getNumMappers (d); ++m)
-            for (int w = 0; w < 6; ++w)
-                image.push_back (d.mapperRecords[p][m].getWord (w));
-
-        if (d.hostFirmwareVersion > 2.75f)
-            image.insert (image.end(), std::begin (d.presetNames[p]), std::end (d.presetNames[p]));
-
-        if (PresetFileContents::carriesPresetSetting (d))  image.push_back (d.presetSetting);
-        if (PresetFileContents::carriesTrsType (d))        image.push_back ((juce::uint32) d.trsType[p]);
-        if (PresetFileContents::carriesSync24 (d))         image.push_back ((juce::uint32) d.sync24[p]);
-        if (PresetFileContents::carriesPowerDown (d))      image.push_back ((juce::uint32) d.powerDown[p]);
-
-        return image;
-    }
+    std::vector<juce::uint32> carriedImage (int p)  { return PresetFileTest::carriedImage (device(), p); }
 
     PresetFileRecords records;
 };

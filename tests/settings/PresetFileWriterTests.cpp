@@ -134,3 +134,35 @@ TEST_F (PresetFileWriting, RefusedSavesChangeNothing)
     EXPECT_EQ (PresetFileWriter::save (device(), records, juce::URL(), 2).error, "");
     EXPECT_EQ (recordsImage (records), recordsBefore);
 }
+
+TEST_F (PresetFileWriting, AtQuitThePresetsOfOneFileAreFoundTogether)
+{
+    connect (productNorrim, version (4, 5), "Norrim Pro");
+    const auto live = temporary.folder.getChildFile ("Live.pvp");
+    const auto link = temporary.folder.getChildFile ("Link.pvp");
+    ASSERT_TRUE (live.replaceWithText ("{}"));
+    ASSERT_TRUE (live.createSymbolicLink (link, false));
+
+    // Presets 0, 4 and 7 belong to Live.pvp (preset 4 through a link to it), preset 2 to a file of its own.
+    const std::pair<int, juce::File> files[] = { { 0, live }, { 2, temporary.folder.getChildFile ("Own.pvp") }, { 4, link }, { 7, live } };
+
+    for (auto& [preset, file] : files)
+    {
+        records.presetFileUrls[preset] = juce::URL (file).toString (false);
+        device().presetModified[preset] = 1;
+    }
+
+    auto quitFiles = PresetFileWriter::prepareQuitFiles (device(), records);
+    ASSERT_EQ (quitFiles.size(), 4u);
+    EXPECT_EQ (PresetFileWriter::findSharedFile (quitFiles), (std::vector<size_t> { 0, 2, 3 }));
+
+    // Once one of them keeps the file, each file is written once.
+    quitFiles.erase (quitFiles.begin() + 3);
+    quitFiles.erase (quitFiles.begin());
+    EXPECT_TRUE (PresetFileWriter::findSharedFile (quitFiles).empty());
+
+    // A preset equal to its file is not written, so it shares nothing.
+    device().presetModified[4] = 0;
+    device().presetModified[7] = 0;
+    EXPECT_TRUE (PresetFileWriter::findSharedFile (PresetFileWriter::prepareQuitFiles (device(), records)).empty());
+}

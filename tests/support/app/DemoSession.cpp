@@ -1,12 +1,24 @@
 #include "support/app/DemoSession.h"
 
+#include "support/app/BoxButtons.h"
+#include "support/app/ScreenText.h"
 #include "support/app/ScreenTools.h"
+#include "ui/LookAndFeelCustom.h"
 #include "support/headless/TestFolders.h"
 #include "support/app/XWindows.h"
 #include <X11/Xutil.h>
 
 using ScreenTools::findTool;
 using ScreenTools::runTool;
+
+namespace
+{
+    /** A pixel of Xvfb's root, which is 24-bit TrueColor: red, green and blue in its upper bytes. */
+    juce::Colour colourOfRootPixel (unsigned long pixel)
+    {
+        return juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
+    }
+}
 
 DemoSession::DemoSession()
 {
@@ -124,28 +136,87 @@ bool DemoSession::isWindowShown (const juce::String& title)
     return x != nullptr && ! XWindows::findWindowsNamed (x, title).empty();
 }
 
-bool DemoSession::clickButtonOf (const juce::String& windowTitle, const juce::String& buttonText)
+juce::Rectangle<int> DemoSession::windowArea (const juce::String& title)
 {
     auto* x = static_cast<::Display*> (windowSystem);
 
     if (x == nullptr)
+        return {};
+
+    const auto windows = XWindows::findWindowsNamed (x, title);
+    XWindowAttributes attributes {};
+
+    if (windows.empty() || XGetWindowAttributes (x, windows.front(), &attributes) == 0)
+        return {};
+
+    int left = 0, top = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (x, windows.front(), DefaultRootWindow (x), 0, 0, &left, &top, &child);
+    return { left, top, attributes.width, attributes.height };
+}
+
+juce::Image DemoSession::windowImage (const juce::String& title)
+{
+    auto* x = static_cast<::Display*> (windowSystem);
+    const auto area = windowArea (title);
+
+    if (x == nullptr || area.isEmpty())
+        return {};
+
+    // From the root, as the screen shows it: whatever covers the window covers its image too.
+    auto* image = XGetImage (x, DefaultRootWindow (x), area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                             (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return {};
+
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    for (int py = 0; py < area.getHeight(); ++py)
+        for (int px = 0; px < area.getWidth(); ++px)
+            result.setPixelAt (px, py, colourOfRootPixel (XGetPixel (image, px, py)));
+
+    XDestroyImage (image);
+    return result;
+}
+
+bool DemoSession::clickBoxButton (const juce::String& title, int index)
+{
+    const auto area = windowArea (title);
+    const auto buttons = BoxButtons::find (windowImage (title));
+
+    if (area.isEmpty() || ! juce::isPositiveAndBelow (index, (int) buttons.size()))
         return false;
 
-    const auto windows = XWindows::findWindowsNamed (x, windowTitle);
-
-    if (windows.empty())
-        return false;
-
-    const auto area = XWindows::screenArea (x, windows.front()).getIntersection ({ 0, 0, screenWidth, screenHeight });
-    takeScreenshot();
-    const auto word = ScreenTools::findWord (screenshot, area, buttonText, folder.getChildFile ("word.png"));
-
-    if (word.isEmpty())
-        return false;
-
-    const auto centre = word.getCentre();
+    const auto centre = area.getPosition() + buttons[(size_t) index].getCentre();
     return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
                       juce::String (centre.x), juce::String (centre.y), "click", "1" });
+}
+
+bool DemoSession::waitForFocusedButton (const juce::String& title, int numButtons, int index, int timeoutMs, juce::String& seen)
+{
+    juce::Image box;
+
+    const bool shown = waitUntil ([&]
+    {
+        box = windowImage (title);
+        const auto buttons = BoxButtons::find (box);
+        juce::String why;
+        const auto focused = BoxButtons::findFocused (box, buttons, LookAndFeelCustom::focusColour, &why);
+
+        if (! box.isValid())
+            seen = "no window \"" + title + "\"";
+        else
+            seen = juce::String ((int) buttons.size()) + " buttons, focused " + juce::String (focused) + " (" + why + ")";
+
+        return (int) buttons.size() == numButtons && focused == index;
+    }, timeoutMs);
+
+    // What was seen last stays for whoever looks into a failure.
+    if (! shown && box.isValid())
+        ScreenText::savePng (box, folder.getChildFile ("box.png"));
+
+    return shown;
 }
 
 juce::File DemoSession::takeScreenshot()
@@ -178,10 +249,9 @@ juce::Colour DemoSession::liveColourAt (juce::Point<int> windowPosition)
     if (image == nullptr)
         return {};
 
-    // Xvfb's root is 24-bit TrueColor: red, green and blue in the pixel's upper bytes.
-    const auto pixel = XGetPixel (image, 0, 0);
+    const auto colour = colourOfRootPixel (XGetPixel (image, 0, 0));
     XDestroyImage (image);
-    return juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
+    return colour;
 }
 
 juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText)

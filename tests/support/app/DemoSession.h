@@ -44,9 +44,18 @@ public:
     /** True while a window with this title is on the screen (a box's title, say): asked of the X
         server, in a few milliseconds. */
     bool isWindowShown (const juce::String& title);
-    /** Clicks the button of the window with this title (a box) that shows this text, found by OCR
-        in a new screenshot; false when the window or the text was not found. */
-    bool clickButtonOf (const juce::String& windowTitle, const juce::String& buttonText);
+    /** Where the window with this title lies on the screen; empty when no such window is shown. */
+    juce::Rectangle<int> windowArea (const juce::String& title);
+    /** What the display shows of the window with this title now, read straight from the X server;
+        invalid when no such window is shown. */
+    juce::Image windowImage (const juce::String& title);
+    /** Clicks a button of the box with this title, counted from the left, as its image shows the
+        buttons now; false when the box or that button is not shown. */
+    bool clickBoxButton (const juce::String& title, int index);
+    /** Waits until the box with this title shows this many buttons, exactly one of them with the
+        keyboard focus drawn, and that one the button at this index (counted from the left). False
+        when it does not within the time; seen then says what the box showed last. */
+    bool waitForFocusedButton (const juce::String& title, int numButtons, int index, int timeoutMs, juce::String& seen);
 
     /** A screenshot of the whole screen. */
     juce::File takeScreenshot();

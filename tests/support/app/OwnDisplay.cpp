@@ -59,7 +59,11 @@ void OwnDisplay::runCurrentTestOnOwnDisplay (int timeoutSeconds)
     if (output.contains ("[  SKIPPED ]") && child.getExitCode() == 0)
         GTEST_SKIP() << output;
 
+    // A child killed by a signal reports exit code 0 through the framework: only its own words of a
+    // pass count.
     EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test") && ! output.contains ("[  FAILED  ]"))
+        << "the run on its own display did not pass:\n" << output;
 }
 
 bool OwnDisplay::runXdotool (const juce::StringArray& arguments, int timeoutMs)

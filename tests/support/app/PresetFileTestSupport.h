@@ -2,6 +2,7 @@
 
 #include "support/headless/DeviceTestSupport.h"
 #include "settings/PresetFileRecords.h"
+#include "settings/PresetFileContents.h"
 
 #include <functional>
 
@@ -128,6 +129,33 @@ namespace PresetFileTest
         }
 
         image.insert (image.end(), { d.presetSetting, d.currentPreset });
+        return image;
+    }
+
+    /** The values of a preset that a file carries for the connected product and firmware, the
+        name as the product holds it included. */
+    inline std::vector<juce::uint32> carriedImage (const MidiController& d, int p)
+    {
+        std::vector<juce::uint32> image;
+
+        for (int i = 0; i < PresetFileSnapshot::getNumRouterRows (d); ++i)
+            image.push_back (d.routerMasks[p][i]);
+
+        for (int i = 0; i < PresetFileSnapshot::getNumFilterEntries (d); ++i)
+            image.insert (image.end(), { d.filterChannels[p][i], d.filterStatus[p][i] });
+
+        for (int m = 0; PresetFileContents::carriesMappers (d) && m < PresetFileSnapshot::getNumMappers (d); ++m)
+            for (int w = 0; w < 6; ++w)
+                image.push_back (d.mapperRecords[p][m].getWord (w));
+
+        if (d.hostFirmwareVersion > 2.75f)
+            image.insert (image.end(), std::begin (d.presetNames[p]), std::end (d.presetNames[p]));
+
+        if (PresetFileContents::carriesPresetSetting (d))  image.push_back (d.presetSetting);
+        if (PresetFileContents::carriesTrsType (d))        image.push_back ((juce::uint32) d.trsType[p]);
+        if (PresetFileContents::carriesSync24 (d))         image.push_back ((juce::uint32) d.sync24[p]);
+        if (PresetFileContents::carriesPowerDown (d))      image.push_back ((juce::uint32) d.powerDown[p]);
+
         return image;
     }
 

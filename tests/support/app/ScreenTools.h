@@ -23,9 +23,4 @@ namespace ScreenTools
         ground is only scaled by 3. */
     juce::String readText (const juce::File& screenshot, juce::Rectangle<int> area, bool singleLine,
                            bool lightText, const juce::File& cropFile);
-    /** Where a word is shown in an area of a screenshot, in the screenshot's coordinates: read by
-        OCR from a black and white copy scaled by 3, as it is and turned over. Empty when it was not
-        read. */
-    juce::Rectangle<int> findWord (const juce::File& screenshot, juce::Rectangle<int> area, const juce::String& word,
-                                   const juce::File& cropFile);
 }

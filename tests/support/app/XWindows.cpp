@@ -103,16 +103,3 @@ std::vector<::Window> XWindows::findWindowsNamed (::Display* display, const juce
 
     return result;
 }
-
-juce::Rectangle<int> XWindows::screenArea (::Display* display, ::Window window)
-{
-    XWindowAttributes attributes {};
-    int x = 0, y = 0;
-    ::Window child = 0;
-
-    if (XGetWindowAttributes (display, window, &attributes) == 0
-         || XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) == 0)
-        return {};
-
-    return { x, y, attributes.width, attributes.height };
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <juce_graphics/juce_graphics.h>
 #include <X11/Xlib.h>
 #include <sys/types.h>
 #include <vector>
@@ -23,8 +22,6 @@ namespace XWindows
     /** Asks every window to close, as the window manager's close button does. */
     void pressCloseButtons (::Display* display, const std::vector<::Window>& windows);
 
-    /** Where a window lies on the screen (empty when the display does not know it). */
-    juce::Rectangle<int> screenArea (::Display* display, ::Window window);
     /** Makes the windows draw a pixel again: the X traffic wakes an application's event loop. */
     void exposeWindows (::Display* display, const std::vector<::Window>& windows);
 }

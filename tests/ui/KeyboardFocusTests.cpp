@@ -1,0 +1,201 @@
+// The keyboard focus as the user sees it, on a display of its own (no other test's window takes
+// the focus meanwhile): every kind of control draws it, and in a guarded box a focus moved by Tab
+// is drawn before the next key is read.
+
+#include "support/app/OwnDisplay.h"
+#include "support/headless/MessagePump.h"
+#include "ui/BoxPresenter.h"
+#include "ui/LookAndFeelCustom.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** How many pixels of an image have the focus colour. */
+    int countFocusPixels (const juce::Image& image)
+    {
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y).withAlpha ((juce::uint8) 255) == LookAndFeelCustom::focusColour ? 1 : 0;
+
+        return count;
+    }
+
+    /** A window holding one control, in the application's look. */
+    struct ControlWindow
+    {
+        explicit ControlWindow (juce::Component& controlToShow) : control (controlToShow)
+        {
+            host.setLookAndFeel (&lookAndFeel);
+            host.setBounds (100, 100, 240, 60);
+            host.addAndMakeVisible (control);
+            control.setBounds (20, 15, 200, 28);
+            host.addToDesktop (0);
+            host.setVisible (true);
+        }
+
+        ~ControlWindow()
+        {
+            host.removeChildComponent (&control);
+            host.setLookAndFeel (nullptr);
+        }
+
+        juce::Image draw() { return control.createComponentSnapshot (control.getLocalBounds()); }
+
+        juce::Component& control;
+        LookAndFeelCustom lookAndFeel;
+        juce::Component host;
+    };
+
+    /** Makes a look and feel the default one for as long as it lives. */
+    struct ScopedDefaultLookAndFeel
+    {
+        explicit ScopedDefaultLookAndFeel (juce::LookAndFeel& lookAndFeel)  { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+        ~ScopedDefaultLookAndFeel()                                          { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    };
+
+    /** The look and feel of the boxes, noting each button it draws with the keyboard focus. */
+    struct FocusNotingLookAndFeel : public LookAndFeelCustom
+    {
+        void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& colour,
+                                   bool highlighted, bool down) override
+        {
+            if (button.hasKeyboardFocus (false))
+                drawnWithFocus.add (button.getButtonText());
+
+            LookAndFeelCustom::drawButtonBackground (g, button, colour, highlighted, down);
+        }
+
+        juce::StringArray drawnWithFocus;
+    };
+}
+
+// A button (of a box or of a page), a tick box, an image button, a list and a text field: with the
+// keyboard focus each shows the focus ring, without it none does.
+TEST (KeyboardFocus, EveryKindOfControlDrawsItsFocus)
+{
+    if (! OwnDisplay::isChildRun())
+        return OwnDisplay::runCurrentTestOnOwnDisplay();
+
+    juce::TextButton button ("Load");
+    juce::ToggleButton toggle ("MIDI Out 1");
+    juce::ImageButton imageButton;
+    juce::Image pencil (juce::Image::ARGB, 16, 16, true);
+    juce::Graphics (pencil).fillAll (juce::Colours::grey);
+    imageButton.setImages (false, true, true, pencil, 1.0f, {}, pencil, 1.0f, {}, pencil, 1.0f, {});
+    juce::ComboBox list;
+    list.addItem ("Preset 1", 1);
+    list.setSelectedId (1);
+    juce::TextEditor field;
+    field.setText ("Studio Keys");
+
+    struct Control { const char* name; juce::Component& component; };
+
+    for (const auto& c : { Control { "text button", button }, Control { "tick box", toggle },
+                           Control { "image button", imageButton }, Control { "list", list },
+                           Control { "text field", field } })
+    {
+        SCOPED_TRACE (c.name);
+        ControlWindow window (c.component);
+        ASSERT_TRUE (MessagePump::runUntil ([&] { return window.host.isShowing(); }, 10000));
+        EXPECT_EQ (countFocusPixels (window.draw()), 0) << "focus drawn without the focus";
+
+        c.component.grabKeyboardFocus();
+        ASSERT_TRUE (MessagePump::runUntil ([&] { return c.component.hasKeyboardFocus (true); }, 10000)) << "no focus";
+        EXPECT_GE (countFocusPixels (window.draw()), 2 * c.component.getHeight()) << "focus not drawn";
+    }
+}
+
+// Tab moves the focus of a guarded box onto the other button and draws it there at once, before
+// any message is handled; the Return that follows presses the button drawn with the focus.
+TEST (KeyboardFocus, ATabInAGuardedBoxDrawsTheFocusBeforeTheNextKeyIsRead)
+{
+    if (! OwnDisplay::isChildRun())
+        return OwnDisplay::runCurrentTestOnOwnDisplay();
+
+    FocusNotingLookAndFeel lookAndFeel;
+    ScopedDefaultLookAndFeel boxesLook (lookAndFeel);
+
+    juce::Component owner;
+    owner.setBounds (100, 100, 600, 400);
+    owner.addToDesktop (0);
+    owner.setVisible (true);
+
+    int answer = -2;
+    BoxPresenter presenter (owner);
+    BoxPresenter::Guard guard;
+    guard.safeButton = 1;
+    presenter.show (juce::MessageBoxOptions().withTitle ("Warning").withMessage ("Risky")
+                        .withButton ("Go ahead").withButton ("Cancel"),
+                    guard, [&answer] (int result) { answer = result; });
+
+    auto focused = [] { return dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()); };
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return focused() != nullptr && focused()->getButtonText() == "Cancel"; }, 10000))
+        << "the safe button has no focus";
+    MessagePump::runFor (200);
+
+    auto* peer = focused()->getPeer();
+    ASSERT_NE (peer, nullptr);
+    lookAndFeel.drawnWithFocus.clear();
+
+    // The keys come straight from the window system, one after the other.
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_EQ (lookAndFeel.drawnWithFocus.joinIntoString (", "), "Go ahead");
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (MessagePump::runUntil ([&answer] { return answer != -2; }, 10000));
+    EXPECT_EQ (answer, BoxPresenter::resultOfButton (0, 2)) << "Return did not press the button drawn with the focus";
+}
+
+// A focus that reached a risky button without being drawn (the frame after the Tab did not reach
+// the screen in time) takes no Return: the key draws the box, and the next Return presses the button.
+TEST (KeyboardFocus, AReturnOnARiskyButtonWhoseFocusIsNotDrawnYetGivesNothing)
+{
+    if (! OwnDisplay::isChildRun())
+        return OwnDisplay::runCurrentTestOnOwnDisplay();
+
+    FocusNotingLookAndFeel lookAndFeel;
+    ScopedDefaultLookAndFeel boxesLook (lookAndFeel);
+
+    juce::Component owner;
+    owner.setBounds (100, 100, 600, 400);
+    owner.addToDesktop (0);
+    owner.setVisible (true);
+
+    int answer = -2;
+    BoxPresenter presenter (owner);
+    BoxPresenter::Guard guard;
+    guard.safeButton = 1;
+    presenter.show (juce::MessageBoxOptions().withTitle ("Warning").withMessage ("Risky")
+                        .withButton ("Go ahead").withButton ("Cancel"),
+                    guard, [&answer] (int result) { answer = result; });
+
+    auto focused = [] { return dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()); };
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return focused() != nullptr && focused()->getButtonText() == "Cancel"; }, 10000))
+        << "the safe button has no focus";
+    MessagePump::runFor (200);
+
+    juce::Button* risky = nullptr;
+
+    for (auto* child : focused()->getParentComponent()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Go ahead")
+            risky = button;
+
+    ASSERT_NE (risky, nullptr);
+    auto* peer = risky->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The focus moves, and no frame is drawn before the Return.
+    lookAndFeel.drawnWithFocus.clear();
+    risky->grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    MessagePump::runFor (300);
+    EXPECT_EQ (answer, -2) << "Return pressed a risky button whose focus was never drawn";
+    EXPECT_TRUE (lookAndFeel.drawnWithFocus.contains ("Go ahead")) << "the box was not drawn after the key";
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (MessagePump::runUntil ([&answer] { return answer != -2; }, 10000));
+    EXPECT_EQ (answer, BoxPresenter::resultOfButton (0, 2)) << "Return did not press the button drawn with the focus";
+}
