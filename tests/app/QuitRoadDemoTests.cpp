@@ -34,18 +34,31 @@ TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItA
     ASSERT_TRUE (demo.pressCloseButton());
 
     // The write goes unanswered: once its reply wait is over, the box that tells of the silent
-    // product comes, and then the one that names what was not written.
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (timeoutTitle); }, 15000))
-        << (demo.keepFiles = true, "no timeout box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
-    ASSERT_TRUE (demo.clickBoxButton (timeoutTitle, 0)) << (demo.keepFiles = true, "no button found on the box");
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (notWrittenTitle); }, 15000))
-        << (demo.keepFiles = true, "no box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
+    // product and the one that names what was not written both come. Their order is not fixed: the
+    // reply timeout and the close road's next look can fall in one tick of the clock, and then the
+    // road's box is queued first.
+    bool timeoutBoxAnswered = false;
+    ASSERT_TRUE (DemoSession::waitUntil ([&]
+    {
+        if (! timeoutBoxAnswered && demo.isWindowShown (timeoutTitle))
+            timeoutBoxAnswered = demo.clickBoxButton (timeoutTitle, 0);
+
+        return demo.isWindowShown (notWrittenTitle);
+    }, 15000)) << (demo.keepFiles = true, "no box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
 
     // Its buttons: "Quit anyway", then "Cancel".
     ASSERT_TRUE (demo.clickBoxButton (notWrittenTitle, 1)) << (demo.keepFiles = true, "no second button found on the box");
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (notWrittenTitle); }, 15000))
         << (demo.keepFiles = true, "the box stayed");
+
+    // The box that tells of the silent product, when it was queued behind the road's.
+    if (! timeoutBoxAnswered)
+    {
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (timeoutTitle); }, 15000))
+            << (demo.keepFiles = true, "no box told of the silent product");
+        ASSERT_TRUE (demo.clickBoxButton (timeoutTitle, 0)) << (demo.keepFiles = true, "no button found on the box");
+    }
 
     // The product answers again: the tool writes the edit it kept, and does not quit.
     demo.setLinkFaults ("");
