@@ -66,7 +66,7 @@ namespace
     {
         demo.click (loadFirmware);
 
-        if (! demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 5000))
+        if (! demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 15000))
             return false;
 
         demo.click (dialogPathBox);

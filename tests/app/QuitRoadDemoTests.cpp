@@ -47,7 +47,11 @@ TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItA
     }, 15000)) << (demo.keepFiles = true, "no box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
 
-    // Its buttons: "Quit anyway", then "Cancel".
+    // Its buttons: "Quit anyway", then "Cancel". Cancel is clicked once the box is drawn with its
+    // focus on Cancel: a click on a box the window system has mapped but the tool has not drawn
+    // yet is lost on a busy machine.
+    juce::String seen;
+    ASSERT_TRUE (demo.waitForFocusedButton (notWrittenTitle, 2, 1, 15000, seen)) << (demo.keepFiles = true, seen);
     ASSERT_TRUE (demo.clickBoxButton (notWrittenTitle, 1)) << (demo.keepFiles = true, "no second button found on the box");
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (notWrittenTitle); }, 15000))
         << (demo.keepFiles = true, "the box stayed");
