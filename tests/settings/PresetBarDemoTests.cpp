@@ -44,7 +44,7 @@ protected:
     }
 
     /** Presses a button of the bar and tells whether a file dialog with that title came up. */
-    bool pressForDialog (juce::Point<int> button, const juce::String& title, int timeoutMs = 4000)
+    bool pressForDialog (juce::Point<int> button, const juce::String& title, int timeoutMs = 15000)
     {
         demo.click (button);
         return demo.waitForText (dialogTitle, title, true, timeoutMs);

@@ -134,7 +134,12 @@ TEST (KeyboardFocus, ATabInAGuardedBoxDrawsTheFocusBeforeTheNextKeyIsRead)
     auto focused = [] { return dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()); };
     ASSERT_TRUE (MessagePump::runUntil ([&] { return focused() != nullptr && focused()->getButtonText() == "Cancel"; }, 10000))
         << "the safe button has no focus";
-    MessagePump::runFor (200);
+    // The box is on the screen, drawn once with its focus, before the user types at it; then the
+    // window system is given the time to take that frame, since a frame it has not taken yet holds
+    // the next one back (a Return then gives nothing: see the next test).
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return lookAndFeel.drawnWithFocus.contains ("Cancel"); }, 10000))
+        << "the safe button's focus was never drawn";
+    MessagePump::runFor (500);
 
     auto* peer = focused()->getPeer();
     ASSERT_NE (peer, nullptr);
