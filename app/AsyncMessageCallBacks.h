@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include "app/AppVersionInfo.h"
 #include "app/FirmwareVersionInfo.h"
+#include "app/FirmwareOfferOwner.h"
 
 /** The integer type of an AsyncMessageCallBacks. */
 enum CallBackType
@@ -44,4 +45,6 @@ public:
     AppVersionInfo appInfo;
     /** The vidPids that the report server accepted, in report order (reportAccepted only). */
     juce::Array<juce::int32> acceptedDevices;
+    /** The product a catalogue or firmware file was fetched for (firmware messages only). */
+    FirmwareOfferOwner offerOwner;
 };

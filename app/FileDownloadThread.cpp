@@ -60,13 +60,19 @@ void FileDownloadThread::run()
     if (mode == firmwareFileMode)
     {
         if (answered)
-            AsyncMessageCallBacks::post (target, firmwareFile, text, {}, {});
+            post (firmwareFile, text, {});
         else
-            AsyncMessageCallBacks::post (target, firmwareFileFailed, FirmwareUpdateOffer::downloadFailedStatus, {}, {});
+            post (firmwareFileFailed, FirmwareUpdateOffer::downloadFailedStatus, {});
 
         return;
     }
 
-    AsyncMessageCallBacks::post (target, firmwareOffer, {}, answered ? parseFirmwareCatalogue (text)
-                                                                     : FirmwareVersionInfo(), {});
+    post (firmwareOffer, {}, answered ? parseFirmwareCatalogue (text) : FirmwareVersionInfo());
+}
+
+void FileDownloadThread::post (int type, const juce::String& text, const FirmwareVersionInfo& info) const
+{
+    auto message = std::make_unique<AsyncMessageCallBacks> (type, text, info, AppVersionInfo());
+    message->offerOwner = owner;
+    target.postMessage (message.release());
 }

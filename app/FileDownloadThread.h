@@ -41,8 +41,13 @@ public:
     const juce::URL url;
     const int mode;
     const int productCode;
+    /** The product the download is for; every message the thread posts carries it. Set before
+        the thread starts. */
+    FirmwareOfferOwner owner;
 
 private:
+    void post (int type, const juce::String& text, const FirmwareVersionInfo& info) const;
+
     const juce::MessageListener& target;
     FirmwareVersionInfo result;
 

@@ -540,7 +540,13 @@ void MainComponent::showDeviceAlert (bool warningIcon, const juce::String& text,
 void MainComponent::postCallBacksMessage (int type, const juce::String& text, const FirmwareVersionInfo& firmware,
                                           const AppVersionInfo& app)
 {
-    AsyncMessageCallBacks::post (*this, type, text, firmware, app);
+    // As from a worker started now: a firmware message is about the product served now.
+    auto message = std::make_unique<AsyncMessageCallBacks> (type, text, firmware, app);
+
+    if (auto* device = MidiController::getInstance())
+        message->offerOwner = FirmwareOfferOwner::of (*device);
+
+    postMessage (message.release());
 }
 
 void MainComponent::handleMessage (const juce::Message& message)

@@ -90,6 +90,11 @@ void WebUpdates::startFileDownload (int productCode, const juce::String& address
 {
     fileDownloadThread = nullptr;
     fileDownloadThread = std::make_unique<FileDownloadThread> (main, productCode, address, mode);
+
+    // What the download brings is about the product served now, and about no other.
+    if (auto* device = MidiController::getInstance())
+        fileDownloadThread->owner = FirmwareOfferOwner::of (*device);
+
     fileDownloadThread->startThread();
 }
 
@@ -130,10 +135,15 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
     if (isFirmwareMessage (callBack->type) && FirmwareUpgradeController::programmingRuns())
         return;
 
+    // A catalogue or firmware file fetched for a product that has gone, or that an upgrade has
+    // begun to restart, is about no product the tool serves now: nothing comes of it.
+    if (isFirmwareMessage (callBack->type) && ! offerApplies (callBack->offerOwner))
+        return;
+
     switch (callBack->type)
     {
         case firmwareOffer:
-            showFirmwareUpdateDialog (callBack->firmwareInfo);
+            showFirmwareUpdateDialog (callBack->firmwareInfo, callBack->offerOwner);
             break;
 
         case firmwareFile:
@@ -244,11 +254,24 @@ void WebUpdates::downloadAppUpdate (const juce::String& url)
     });
 }
 
+bool WebUpdates::offerApplies (const FirmwareOfferOwner& owner) const
+{
+    auto* device = MidiController::getInstance();
+    return device != nullptr && owner.isServedBy (*device) && ! main.firmwareUpgrade.isUnderWay()
+        && ! main.firmwareUpgrade.isStartPending();
+}
+
 void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info)
+{
+    if (auto* device = MidiController::getInstance())
+        showFirmwareUpdateDialog (info, FirmwareOfferOwner::of (*device));
+}
+
+void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info, const FirmwareOfferOwner& owner)
 {
     auto* device = MidiController::getInstance();
 
-    if (device == nullptr || FirmwareUpgradeController::programmingRuns())
+    if (device == nullptr || FirmwareUpgradeController::programmingRuns() || ! offerApplies (owner))
         return;
 
     const auto decision = FirmwareUpdateOffer::decide (info, FirmwareUpdateOffer::DeviceState::fromDevice (*device, main.firmwareUpgrade.restoreRequested));
@@ -280,23 +303,30 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info)
     const auto url = info.url;
 
     // Escape, and Return as the box opens, decline: a firmware is fetched for the product by a
-    // click, or by Return once the user has moved the focus onto the offer.
+    // click, or by Return once the user has moved the focus onto the offer. The offer goes once
+    // its product, core or mode is no longer served, or an upgrade starts.
     BoxPresenter::Guard guard;
     guard.safeButton = 0;
-
-    main.boxPresenter.show (options, guard, [safeMain, url] (int result)
+    guard.stillApplies = [safeMain, owner]
     {
-        auto* owner = safeMain.getComponent();
+        return safeMain != nullptr && safeMain->webUpdates.offerApplies (owner);
+    };
+
+    main.boxPresenter.show (options, guard, [safeMain, url, owner] (int result)
+    {
+        auto* tool = safeMain.getComponent();
         auto* current = MidiController::getInstance();
 
-        // An answer given while an image is being programmed neither downloads nor switches cores.
-        if (owner == nullptr || current == nullptr || FirmwareUpgradeController::programmingRuns())
+        // An answer given while an image is being programmed, or once the offer's product is gone
+        // or is being upgraded, neither downloads nor switches cores.
+        if (tool == nullptr || current == nullptr || FirmwareUpgradeController::programmingRuns()
+             || result == BoxPresenter::withdrawnResult || ! tool->webUpdates.offerApplies (owner))
             return;
 
         if (result == 0)
         {
             current->postAsyncMessage (statusText, FirmwareUpdateOffer::downloadingStatus);
-            owner->startFileDownload (current->productCode, url, FileDownloadThread::firmwareFileMode);
+            tool->startFileDownload (current->productCode, url, FileDownloadThread::firmwareFileMode);
         }
         else if (FirmwareUpdateOffer::switchesToHostCoreOnDecline (current->productCode, current->deviceMode))
         {

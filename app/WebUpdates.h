@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/FirmwareVersionInfo.h"
 #include "app/AppVersionInfo.h"
+#include "app/FirmwareOfferOwner.h"
 
 class MainComponent;
 class AppVersionCheckThread;
@@ -42,7 +43,13 @@ public:
 
     void showAppUpdateDialog (const AppVersionInfo& info);
     void downloadAppUpdate (const juce::String& url);
+    /** Offers a catalogue entry for the product served now. */
     void showFirmwareUpdateDialog (const FirmwareVersionInfo& info);
+    /** Offers a catalogue entry fetched for this product: only while it is still served. */
+    void showFirmwareUpdateDialog (const FirmwareVersionInfo& info, const FirmwareOfferOwner& owner);
+    /** A firmware offer, or what was fetched for it, still applies: its product, core and mode are
+        served, and no upgrade is being started or run. */
+    bool offerApplies (const FirmwareOfferOwner& owner) const;
 
     std::unique_ptr<FileDownloadThread> fileDownloadThread;
     std::unique_ptr<AppVersionCheckThread> appVersionCheckThread;

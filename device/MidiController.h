@@ -250,6 +250,12 @@ public:
     /** Marks everything the product and firmware have for reading, as the first read does, and
         notes that a full read runs (its end sends the end-of-reading command). Sends nothing. */
     void markAllSettingsForRead();
+    /** The product is on another preset (chosen by the tool or on the product): marks the full read
+        of it and says so on the status line. */
+    void readPresetAfterChange();
+    /** The status line while a preset is read after a change ("%d": the preset from 1). */
+    static constexpr const char* presetReadStatus = "Preset %d: reading its settings from the device...";
+    static juce::String describePresetRead (int preset);
     /** SYSX_TYPE_WRITE when the item waits to be written, SYSX_TYPE_READ otherwise. */
     int directionOf (int kind, int item) const  { return pendingRequests.isWrite (kind, item) ? SYSX_TYPE_WRITE : SYSX_TYPE_READ; }
     /** The one way to send marked work: unless a reply is awaited, builds the first sendable mark

@@ -263,11 +263,11 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         // Edits waiting for the old preset can't reach it any more; the new preset is read in full.
         presetChanged = 0;
         dropWritesOfOtherPresets (reportedPreset);
-        markAllSettingsForRead();
+        readPresetAfterChange();
     }
     else if (readChosenPreset)
     {
-        markAllSettingsForRead();
+        readPresetAfterChange();
     }
 
     continueChain (SYSX_TYPE_READ, kindPresetSetting, 0, nextType, nextKind);
@@ -308,7 +308,7 @@ int MidiController::parseWriteAck (const juce::uint8* reply, int length, juce::u
         // The product is on the preset the tool chose: read it in full.
         presetChanged = 0;
         clearAnsweredMark (SYSX_TYPE_WRITE, kindPresetSetting, 0);
-        markAllSettingsForRead();
+        readPresetAfterChange();
         nextType = SYSX_TYPE_READ;
         nextKind = kindPresetSetting;
         return SYSX_OK;

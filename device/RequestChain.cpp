@@ -65,6 +65,21 @@ void MidiController::markAllSettingsForRead()
     }
 }
 
+void MidiController::readPresetAfterChange()
+{
+    markAllSettingsForRead();
+
+    // The read of a whole preset takes a while on a slow product: the status line says what runs,
+    // unless it keeps a notice about edits or unanswered requests.
+    if (! lostAnswers.isStatusNoticeHeld())
+        postAsyncMessage (statusText, describePresetRead (currentPreset));
+}
+
+juce::String MidiController::describePresetRead (int preset)
+{
+    return juce::String::formatted (presetReadStatus, (preset & 0x0F) + 1);
+}
+
 bool MidiController::isEverythingKnown() const
 {
     for (int kind = 0; kind < PendingRequests::numKinds; ++kind)

@@ -18,6 +18,11 @@ CurveDrawComponent::CurveDrawComponent (VelocityCurvesClass& ownerEditor) : edit
 //==============================================================================
 void CurveDrawComponent::mouseDown (const juce::MouseEvent& e)
 {
+    // A disabled area, or a curve whose values are unknown, takes no stroke (the framework hands
+    // mouse events to disabled components too).
+    if (! editor.takesCurveEdits())
+        return;
+
     editor.stopTimer();
 
     if (editor.isClearOnStartOn())
@@ -28,6 +33,9 @@ void CurveDrawComponent::mouseDown (const juce::MouseEvent& e)
 
 void CurveDrawComponent::mouseDrag (const juce::MouseEvent& e)
 {
+    if (! model.isMouseDown())
+        return;
+
     // The modifier keys come with the event: asking the window system for them would take
     // other events off its connection while the mouse moves.
     const auto offset = e.position - e.mouseDownPosition;
@@ -37,9 +45,12 @@ void CurveDrawComponent::mouseDrag (const juce::MouseEvent& e)
 
 void CurveDrawComponent::mouseUp (const juce::MouseEvent&)
 {
+    if (! model.isMouseDown())
+        return;
+
     auto* device = MidiController::getInstance();
     const auto curve = editor.getSelectedCurve();
-    const auto hasCurve = device != nullptr && UserCurveEdits::isCurve (*device, curve);
+    const auto hasCurve = device != nullptr && editor.takesCurveEdits();
 
     const auto stored = model.release (hasCurve ? &device->userCurves[curve] : nullptr);
     repaint();
@@ -50,6 +61,9 @@ void CurveDrawComponent::mouseUp (const juce::MouseEvent&)
 
 void CurveDrawComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
+    if (! editor.takesCurveEdits())
+        return;
+
     editor.stopTimer();
     model.doubleClick();
     repaint();

@@ -431,7 +431,10 @@ void Mapper::updateEnablement (int mode)
     buttonResetAll->setEnabled (allKnown);
     buttonResetCurrent->setEnabled (allKnown);
     mapperTabs->setEnabled (usable);
-    curveEditor->updateEnablement (usable && curvesKnown);
+    // The curve editor sends what is drawn: like the pages, it waits while the product is read or
+    // changes preset, and goes on while only mapper writes go out.
+    const bool curvesEditable = curvesKnown && (idle || (mode == editorBusy && MapperPageLock::onlyMapperWritesGoOn (*d)));
+    curveEditor->updateEnablement (curvesEditable);
     buttonEditCurves->setEnabled (usable && ! firmwareHasNoCurves());
 
     const int count = getNumMappers();

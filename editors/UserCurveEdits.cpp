@@ -21,6 +21,11 @@ bool UserCurveEdits::isCurve (const MidiController& device, int curve)
     return juce::isPositiveAndBelow (curve, device.getNumVelocityCurves());
 }
 
+bool UserCurveEdits::isKnownCurve (const MidiController& device, int curve)
+{
+    return isCurve (device, curve) && device.isKnown (kindVelocityCurve, curve);
+}
+
 bool UserCurveEdits::markEditedCurve (MidiController& device, int curve)
 {
     if (! isCurve (device, curve) || ! canWriteCurves (device.hostFirmwareVersion))

@@ -28,6 +28,9 @@ public:
 
     /** True when the index names one of the connected product's curves. */
     static bool isCurve (const MidiController& device, int curve);
+    /** True when the model holds what the product holds of that curve (read, or written whole):
+        only such a curve is shown as the product's and takes an edit. */
+    static bool isKnownCurve (const MidiController& device, int curve);
 
     /** After the user changed a curve: marks it for writing and returns true, unless the
         index names no curve, the firmware has no curves, or the curve is exactly what the

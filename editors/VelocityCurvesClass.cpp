@@ -187,6 +187,13 @@ void VelocityCurvesClass::updateEnablement (bool allowed)
                                       (juce::Component*) &saveButton, (juce::Component*) &clearCurveButton,
                                       (juce::Component*) &clearOnStartToggle, (juce::Component*) &drawingArea })
         control->setEnabled (enabled);
+
+    // The selected curve was read, or its value is no longer known (a write of it went unanswered
+    // or was refused): the drawing follows. Not during a stroke, which stores itself when it ends.
+    const bool known = device != nullptr && UserCurveEdits::isKnownCurve (*device, getSelectedCurve());
+
+    if (known != shownCurveKnown && ! drawingArea.isMouseDown())
+        showSelectedCurve();
 }
 
 int VelocityCurvesClass::getSelectedCurve() const
@@ -199,10 +206,19 @@ void VelocityCurvesClass::showSelectedCurve()
     auto* device = MidiController::getInstance();
     const auto curve = getSelectedCurve();
 
-    if (device != nullptr && UserCurveEdits::isCurve (*device, curve))
+    // A curve not read from the product holds the tool's factory values: the drawing stays empty.
+    shownCurveKnown = device != nullptr && UserCurveEdits::isKnownCurve (*device, curve);
+
+    if (shownCurveKnown)
         drawingArea.showCurve (device->userCurves[curve]);
     else
         drawingArea.clearPoints();
+}
+
+bool VelocityCurvesClass::takesCurveEdits() const
+{
+    auto* device = MidiController::getInstance();
+    return isEnabled() && device != nullptr && UserCurveEdits::isKnownCurve (*device, getSelectedCurve());
 }
 
 //==============================================================================
@@ -214,15 +230,18 @@ void VelocityCurvesClass::resetCurves (bool write, bool selectedOnly)
         return;
 
     UserCurveEdits::resetCurves (*device, getSelectedCurve(), selectedOnly);
-    showSelectedCurve();
+    const bool writes = write && UserCurveEdits::canWriteCurves (device->hostFirmwareVersion);
 
-    if (write && UserCurveEdits::canWriteCurves (device->hostFirmwareVersion))
+    // A reset that is written makes its curves whole values the product is to hold: shown after that.
+    if (writes)
     {
         device->postAsyncMessage (statusText, "Writing curves settings...");
 
         if (UserCurveEdits::markAllCurves (*device, selectedOnly ? getSelectedCurve() : -1))
             device->sendPending (kindVelocityCurve);
     }
+
+    showSelectedCurve();
 
     refreshFullSettings();
 }

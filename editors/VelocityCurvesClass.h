@@ -44,8 +44,11 @@ public:
 
     /** The index of the selected curve (-1 none). */
     int getSelectedCurve() const;
-    /** Shows the selected curve in the drawing area, or an empty drawing when none is selected. */
+    /** Shows the selected curve in the drawing area, or an empty drawing when none is selected
+        or the selected curve was not read from the product. */
     void showSelectedCurve();
+    /** The drawing area takes a stroke: the editor is enabled and the selected curve is known. */
+    bool takesCurveEdits() const;
 
     /** Puts the factory curves back (all, or only the selected one) and shows the selected curve;
         with write, all of the product's curves are written at once. */
@@ -97,6 +100,8 @@ public:
 
 private:
     int gridSize = 8;
+    /** The drawing shows a curve read from the product (else it is empty). */
+    bool shownCurveKnown = false;
     Mapper* ownerMapper = nullptr;
     std::unique_ptr<juce::FileChooser> curveChooser;
 

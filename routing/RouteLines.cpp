@@ -21,7 +21,8 @@ RouteLines RouteLines::compute (const MidiController& device, const RouterGridLa
 
     for (int i = 0; i < inputs; ++i)
     {
-        if (i < a && emptyRecord (i))
+        // A row not read from the product holds the tool's defaults, not its routes: none is drawn.
+        if ((i < a && emptyRecord (i)) || ! device.isKnown (kindRouter, i))
             continue;
 
         for (int j = 0; j < outputs; ++j)

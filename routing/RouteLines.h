@@ -27,7 +27,8 @@ struct RouteLines
     bool ticked[RouterGridLayout::portSlotCapacity] = {};
 
     /** selectedInput -1: none. Nothing is drawn or ticked while the reservation view is open,
-        without a product, or in firmware-upgrade mode. */
+        without a product, or in firmware-upgrade mode; nor from an input whose row of the current
+        preset was not read from the product. */
     static RouteLines compute (const MidiController& device, const RouterGridLayout& layout, int gridWidth,
                                int selectedInput, bool reservationViewOpen);
 

@@ -143,7 +143,9 @@ void RouterCommon::updateEnablement (int mode)
 
     buttonReset->setEnabled (idle);
     buttonClear->setEnabled (idle);
-    buttonPortReservation->setEnabled (unlocked && known && device->hostFirmwareVersion >= 3.05f);
+    // The reservation view sends what it changes: like every control that sends, it waits while
+    // the tab is busy.
+    buttonPortReservation->setEnabled (idle && device->hostFirmwareVersion >= 3.05f);
 
     if (grid != nullptr)
         grid->updateEnablement (unlocked, idle);

@@ -176,7 +176,10 @@ UsbPortsReservation* RouterListCommon::getUsbPortsReservation()
 
     // Made when first needed: a product with host ports, or the user, asks for it.
     if (findUsbPortsReservation() == nullptr)
+    {
         reservationViewport->setViewedComponent (new UsbPortsReservation (this, routerKind), true);
+        enableReservationView();
+    }
 
     return findUsbPortsReservation();
 }
@@ -820,6 +823,15 @@ void RouterListCommon::applyEnablement()
         hostInLockButtons[s]->setEnabled (slot.inLock);
         hostOutLockButtons[s]->setEnabled (slot.outLock);
     }
+
+    enableReservationView();
+}
+
+void RouterListCommon::enableReservationView()
+{
+    // What the view changes is sent: like the outputs, it is used only while the tab is idle.
+    if (auto* view = findUsbPortsReservation())
+        view->setEnabled (enableOutputs);
 }
 
 //==============================================================================

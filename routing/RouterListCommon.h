@@ -123,6 +123,8 @@ private:
     juce::TextButton& createInputButton (int index);
     juce::ToggleButton& createOutputToggle (int index);
     void applyEnablement();
+    /** The reservation view sends what it changes: it is enabled as the outputs are, while idle. */
+    void enableReservationView();
     /** Works the ticks and lines out again from the routing, the rows and the selection. */
     void updateRoutes();
     void openReservationView();

@@ -153,8 +153,9 @@ void UsbPortsReservation::enableApplyWhenConsistent()
 {
     const bool consistent = checkInputReservations() && checkOutputReservations();
 
+    // A view disabled while the tab is busy applies nothing either.
     if (auto* tab = grid != nullptr ? grid->getTab() : nullptr)
-        tab->buttonPortReservation->setEnabled (consistent);
+        tab->buttonPortReservation->setEnabled (consistent && isEnabled());
 }
 
 //==============================================================================

@@ -347,7 +347,7 @@ TEST_P (DamagedFirmwareUpgrade, SendsNothingAndLeavesTheFlashAsItWas)
     ASSERT_TRUE (firmwareTab().startUpgradeButton->isEnabled());
 
     if (c.downloaded)
-        AsyncMessageCallBacks::post (*main, firmwareFile, damaged, {}, {});
+        main->postCallBacksMessage (firmwareFile, damaged, {}, {});
     else
         firmwareTab().loadFirmwareFile (writeFirmwareFile (damaged));
 

@@ -38,6 +38,45 @@ TEST_F (RequestChain, PresetChangedOnTheProductStartsOneFullReadAgain)
     expectModelMatchesStore (*product);
 }
 
+// However the product came onto another preset, the status line says that preset is read, from the
+// start of its read until the read ends.
+class RequestChainPresetRead : public RequestChain,
+                               public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (RequestChainPresetRead, IsNamedOnTheStatusLineUntilItEnds)
+{
+    const bool chosenByTheTool = GetParam();
+    auto product = connectJorvek (1);
+    device().readAllSettings();
+    ASSERT_TRUE (runChainToEnd());
+    ui.statusTexts.clear();
+
+    if (chosenByTheTool)
+    {
+        device().switchPreset (4);
+    }
+    else
+    {
+        product->changePresetOnProduct (4);
+        device().markForRead (kindPresetSetting, 0);
+        ASSERT_EQ (device().buildCommand (SYSX_TYPE_READ, kindPresetSetting), SYSX_OK);
+        device().sendCommand (4.0f);
+    }
+
+    ASSERT_TRUE (pumpUntil ([this] { return ! ui.statusTexts.isEmpty(); }, 2000));
+    EXPECT_EQ (ui.statusTexts[0], "Preset 5: reading its settings from the device...");
+    EXPECT_TRUE (device().fullReadRunning) << "said as the read starts";
+
+    ASSERT_TRUE (runChainToEnd());
+    EXPECT_EQ (ui.statusTexts.joinIntoString (" | "), "Preset 5: reading its settings from the device... | -");
+    expectModelMatchesStore (*product);
+}
+
+INSTANTIATE_TEST_SUITE_P (Roads, RequestChainPresetRead, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "ChosenInTheTool" : "ChangedOnTheProduct"; });
+
 TEST_F (RequestChain, WriteChainReachesTheStoreWithoutEndOfRead)
 {
     auto product = connectJorvek (0);

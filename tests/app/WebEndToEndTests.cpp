@@ -3,6 +3,7 @@
 
 #include "app/MainComponent.h"
 #include "app/WebEndpoints.h"
+#include "app/FirmwareUpdateOffer.h"
 
 #include <deque>
 
@@ -385,6 +386,83 @@ INSTANTIATE_TEST_SUITE_P (Cases, WebEndToEndFirmware, ::testing::Values (
     FirmwareCase { "NotHexIsAParseError",      false, FirmwareCase::notHex, 200, hexError2 },
     FirmwareCase { "ErrorStatusFailsTheFile",  false, FirmwareCase::image,  500, firmwareDownloadFailed },
     FirmwareCase { "MissingFileKeepsTheDeviceCore", true, FirmwareCase::image, 0, firmwareDownloadFailed }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A firmware offer belongs to the product it was made for: it goes with it, and an answer given
+// after it went fetches nothing, whatever product is served then.
+
+struct OfferOwnerCase
+{
+    const char* name;
+    bool plugInCalder;       ///< another product is plugged in and read after the Jorvek went
+    bool answerAtOnce;       ///< "Yes, upgrade" as soon as the Jorvek is forgotten, before the box could go
+};
+
+void PrintTo (const OfferOwnerCase& c, std::ostream* os)  { *os << c.name; }
+
+class WebEndToEndOfferOwner : public WebEndToEnd,
+                              public ::testing::WithParamInterface<OfferOwnerCase>
+{
+};
+
+TEST_P (WebEndToEndOfferOwner, TheOfferGoesWithItsProductAndItsAnswerFetchesNothing)
+{
+    const auto& param = GetParam();
+    const juce::String filePath ("/fw/jorvek.hex");
+
+    LocalHttpServer server;
+    server.setResponse (WebEndpoints::firmwareCataloguePath,
+                        LocalHttpServer::Response::text (catalogueOffering ("jorvekpro", "4.6", server.getOrigin() + filePath)));
+    server.setResponse (filePath, LocalHttpServer::Response::text (HexImage (jorvekHostImageId).text));
+
+    auto jorvek = plugInJorvek();
+    ASSERT_NO_FATAL_FAILURE (startTool (server, server, server));
+
+    auto* offer = waitForBox ("New firmware available (Host core)", 20000);
+    ASSERT_NE (offer, nullptr);
+    ASSERT_TRUE (main->boxPresenter.isShowing());
+    ASSERT_TRUE (waitForHostCoreRead());
+
+    jorvek->unplug();
+    ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productNone; }, 5000));
+
+    if (param.answerAtOnce)
+        offer->answer (0);
+
+    EXPECT_TRUE (pumpUntil ([this] { return ! main->boxPresenter.isShowing(); }, 2000)) << "the offer stayed on screen";
+
+    if (param.plugInCalder)
+    {
+        SimulatedProduct::Config calder;
+        calder.productCode = productCalder;
+        calder.hostFirmware = { 4, 5 };
+        calder.deviceFirmware = { 7, 1 };
+        addProduct (calder);
+        ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productCalder && device().deviceMode == 1
+                                                && device().readCompleteSent == 1 && status() == "-"; }, 20000)) << status();
+    }
+
+    offer->answer (0);
+    pump (2000);
+
+    EXPECT_TRUE (requestsFor (server, filePath).isEmpty()) << "the Jorvek's image was fetched";
+    EXPECT_NE (status(), FirmwareUpdateOffer::downloadingStatus);
+    EXPECT_EQ (device().firmwareImageSize, 0u);
+    EXPECT_EQ (boxes.size(), 1u) << "no other offer";
+
+    if (param.plugInCalder)
+    {
+        EXPECT_EQ (device().productCode, productCalder);
+        EXPECT_EQ (device().deviceMode, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WebEndToEndOfferOwner, ::testing::Values (
+    OfferOwnerCase { "Unplugged",                    false, false },
+    OfferOwnerCase { "UnpluggedAnsweredAtOnce",      false, true },
+    OfferOwnerCase { "AnotherProductRead",           true,  false },
+    OfferOwnerCase { "AnotherProductReadAnsweredAtOnce", true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================

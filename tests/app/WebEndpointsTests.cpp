@@ -3,6 +3,7 @@
 #include "app/AppUpdateOffer.h"
 #include "app/DeviceReport.h"
 #include "app/FirmwareUpdateOffer.h"
+#include "app/FirmwareOfferOwner.h"
 #include "app/InstallerDownload.h"
 #include "app/WebAnswerParsers.h"
 #include "app/WebEndpoints.h"
@@ -469,6 +470,59 @@ TEST (WebFirmwareUpdateOffer, NoValidEntryClearsTheConnectedCoresFlagOnly)
 
     device->deviceFirmwareBeta = savedDevice;
     device->hostFirmwareBeta = savedHost;
+}
+
+//==============================================================================
+// The product an offer belongs to: the offer applies only while the same product, core and mode
+// are served and no upgrade restarts or programs it.
+
+TEST (WebFirmwareOfferOwner, AppliesOnlyToTheSameProductCoreAndModeWhileNoUpgradeRuns)
+{
+    auto* device = MidiController::getInstance();
+    ASSERT_NE (device, nullptr);
+
+    const auto savedCode = device->productCode;
+    const auto savedMode = device->deviceMode;
+    const auto savedSerial = device->serialText;
+    const auto savedUpgrade = device->upgradeInProgress;
+
+    auto serve = [device] (int code, int mode, const char* serial, int upgrade)
+    {
+        device->productCode = code;
+        device->deviceMode = mode;
+        device->serialText = serial;
+        device->upgradeInProgress = (juce::uint8) upgrade;
+    };
+
+    struct Case { const char* what; int code, mode; const char* serial; int upgrade; bool applies; };
+
+    for (const auto& c : { Case { "the same",                  productJorvek,       1, "S1", 0, true },
+                           Case { "another serial",            productJorvek,       1, "S2", 0, false },
+                           Case { "another product",           productCalder,       1, "S1", 0, false },
+                           Case { "its device core",           productJorvekDevice, 1, "S1", 0, false },
+                           Case { "its bootloader",            productJorvek,       0, "S1", 0, false },
+                           Case { "restarting for an upgrade", productJorvek,       1, "S1", 1, false },
+                           Case { "none",                      productNone,       255, "",   0, false } })
+    {
+        serve (productJorvek, 1, "S1", 0);
+        const auto owner = FirmwareOfferOwner::of (*device);
+        serve (c.code, c.mode, c.serial, c.upgrade);
+        EXPECT_EQ (owner.isServedBy (*device), c.applies) << c.what;
+    }
+
+    // An offer made while no product answered belongs to none, and never applies.
+    serve (productNone, 255, "", 0);
+    const auto nobody = FirmwareOfferOwner::of (*device);
+    EXPECT_FALSE (nobody.isServedBy (*device));
+
+    // A bootloader's offer applies to that bootloader.
+    serve (productJorvek, 0, "S1", 0);
+    EXPECT_TRUE (FirmwareOfferOwner::of (*device).isServedBy (*device));
+
+    device->productCode = savedCode;
+    device->deviceMode = savedMode;
+    device->serialText = savedSerial;
+    device->upgradeInProgress = savedUpgrade;
 }
 
 //==============================================================================

@@ -153,6 +153,47 @@ TEST_F (CurveEditor, ACurveReadRedrawsOnlyTheSelectedCurve)
     EXPECT_EQ (editor().drawingArea.getPoints(), rowsOf (storedCurve (1)));
 }
 
+// A curve the product has not given is not shown as its curve: the drawing stays empty and takes
+// no stroke. Once read it is shown and edited.
+TEST_F (CurveEditor, ACurveNotReadIsShownEmptyAndTakesNoStroke)
+{
+    auto product = connectJorvek ({ 4, 2 });
+    selectCurve (2);
+    ASSERT_TRUE (editor().isEnabled());
+
+    const auto emptyDrawing = rowsOf (flatCurve (-128 & 0xFF));
+    const auto unread = modelCurve (1);
+    EXPECT_EQ (editor().drawingArea.getPoints(), emptyDrawing) << "the tool's factory curve is not the product's";
+
+    DrawingMouse mouse (editor().drawingArea);
+    auto stroke = [&mouse]
+    {
+        mouse.press (0, 120);
+        mouse.drag (64, 60);
+        mouse.drag (127, 3);
+        mouse.release();
+    };
+
+    stroke();
+    mouse.doubleClick();
+    EXPECT_EQ (editor().drawingArea.getPoints(), emptyDrawing);
+    EXPECT_EQ (modelCurve (1), unread);
+    pump (VelocityCurvesClass::writeDelayMs + 500);
+    EXPECT_TRUE (curveRequests (SYSX_TYPE_WRITE).empty());
+
+    ASSERT_TRUE (readCurves ({ 1 }));
+    EXPECT_EQ (editor().drawingArea.getPoints(), rowsOf (storedCurve (1)));
+
+    // Read, it takes the stroke, which reaches the product.
+    stroke();
+    const auto drawn = modelCurve (1);
+    EXPECT_NE (drawn, storedCurve (1));
+    EXPECT_EQ (editor().drawingArea.getPoints(), rowsOf (drawn));
+    ASSERT_TRUE (pumpUntil ([this] { return curveRequests (SYSX_TYPE_WRITE).size() == 1; }, VelocityCurvesClass::writeDelayMs + 3000));
+    ASSERT_TRUE (waitUntilCurvesAreDone (3000));
+    EXPECT_EQ (productCurve (*product, 1), drawn);
+}
+
 TEST_F (CurveEditor, FirmwareWithoutCurvesDisablesTheEditorAndNothingOfTheCurvesIsEverSent)
 {
     connectJorvek ({ 3, 8 });

@@ -298,6 +298,7 @@ TEST_F (RouterGridLayoutTest, PortsBeyondTheTableAreShownDisabled)
 TEST_F (RouterGridLayoutTest, RouteLinesAndTicksOfTheSelectedInput)
 {
     connectProduct (productDorvin, version (4, 6));
+    knowEveryItem (device());
     occupy (0, 5, "KEYS", 0x05821234);
     device().wirelessModule = 0;
     const int v0 = 8, w = 12, d0 = 13;
@@ -323,6 +324,18 @@ TEST_F (RouterGridLayoutTest, RouteLinesAndTicksOfTheSelectedInput)
     EXPECT_EQ (rows[v0] & 2u, 2u) << "its route stays in the table";
 
     EXPECT_TRUE (RouteLines::compute (device(), l, gridWidth, v0, true).lines.empty()) << "the reservation view is open";
+
+    // A row not read from the product shows no route, and ticks nothing, whatever the model holds.
+    device().knowledge.setKnown (kindRouter, 0, v0, false);
+    const auto unread = RouteLines::compute (device(), l, gridWidth, v0, false);
+    ASSERT_EQ (unread.lines.size(), 1u);
+    EXPECT_EQ (unread.lines[0].input, 0);
+    EXPECT_FALSE (unread.ticked[d0]);
+    EXPECT_FALSE (unread.ticked[w]);
+    device().knowledge.forgetAll();
+    EXPECT_TRUE (RouteLines::compute (device(), l, gridWidth, v0, false).lines.empty()) << "nothing read";
+    knowEveryItem (device());
+
     device().setProductCode (productUpgradeMode);
     EXPECT_TRUE (RouteLines::compute (device(), l, gridWidth, v0, false).lines.empty());
 }

@@ -86,6 +86,7 @@ protected:
     {
         DeviceFixture::SetUp();
         connectProduct (productJorvek, 4.505f);
+        knowEveryItem (device());
         layout = RouterGridLayout::compute (device(), gridWidth);
         std::fill (std::begin (device().routerMasks[0]), std::end (device().routerMasks[0]), 0u);
     }

@@ -1,6 +1,7 @@
 #include "support/app/ChainTestSupport.h"
 #include "routing/RouterMidi.h"
 #include "routing/DefaultRouting.h"
+#include "routing/UsbPortsReservation.h"
 
 // Every test here builds a main component, which deletes the device object when it goes:
 // run them through ctest (one process per test) or one at a time.
@@ -220,10 +221,27 @@ TEST_F (RouterTab, TheTabFollowsTheModeAndTheUnplug)
     EXPECT_TRUE (tab().buttonPortReservation->isEnabled());
     EXPECT_EQ (tab().buttonPortReservation->getTooltip(), "Define USB devices ports reservation");
 
+    // The reservation view sends what it changes: busy, neither it nor its button can be used.
+    click (*tab().buttonPortReservation);
+    ASSERT_TRUE (grid().isReservationViewOpen());
+    auto* reservations = grid().getUsbPortsReservation();
+    ASSERT_NE (reservations, nullptr);
+    EXPECT_TRUE (reservations->isEnabled());
+
     tab().setEditorMode (editorBusy);
     EXPECT_FALSE (tab().buttonReset->isEnabled());
     EXPECT_FALSE (tab().buttonClear->isEnabled());
+    EXPECT_FALSE (tab().buttonPortReservation->isEnabled());
+    EXPECT_FALSE (reservations->isEnabled());
+    EXPECT_FALSE (reservations->resetAllButton->isEnabled());
+
+    tab().setEditorMode (editorIdle);
     EXPECT_TRUE (tab().buttonPortReservation->isEnabled());
+    EXPECT_TRUE (reservations->isEnabled());
+    click (*tab().buttonPortReservation);
+    ASSERT_FALSE (grid().isReservationViewOpen());
+
+    tab().setEditorMode (editorBusy);
     EXPECT_TRUE (grid().inputButtons[16]->isEnabled());
     EXPECT_FALSE (grid().outputToggles[16]->isEnabled());
 

@@ -310,6 +310,15 @@ bool DemoSession::click (juce::Point<int> windowPosition)
                       juce::String (p.x), juce::String (p.y), "click", "1" });
 }
 
+bool DemoSession::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    const auto a = from + windowOrigin, b = to + windowOrigin, middle = (a + b) / 2;
+    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"),
+                      "mousemove", "--sync", juce::String (a.x), juce::String (a.y), "mousedown", "1", "sleep", "0.15",
+                      "mousemove", "--sync", juce::String (middle.x), juce::String (middle.y), "sleep", "0.15",
+                      "mousemove", "--sync", juce::String (b.x), juce::String (b.y), "sleep", "0.15", "mouseup", "1" });
+}
+
 bool DemoSession::moveMouse (juce::Point<int> windowPosition)
 {
     // Without --sync, which waits for a motion that never comes when the mouse is already there.

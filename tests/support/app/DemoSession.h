@@ -78,6 +78,8 @@ public:
 
     /** A left click at a position of the window. */
     bool click (juce::Point<int> windowPosition);
+    /** Presses the left button at one position of the window, moves to another and lets go there. */
+    bool drag (juce::Point<int> from, juce::Point<int> to);
     /** Moves the mouse to a position of the window. */
     bool moveMouse (juce::Point<int> windowPosition);
     /** Turns the mouse wheel towards the user (scrolls down) this many notches, at a position of the window. */

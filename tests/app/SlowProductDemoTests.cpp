@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include "support/app/DemoSession.h"
+
+// The demo build with a slow simulated Jorvek, as a person meets it: what the status line says
+// while the product is read, and what the router and the curve editor show of settings that were
+// not read. Read back from screenshots of the window and from the product's own log.
+
+namespace
+{
+    // Window positions: the preset selector's arrow, the mapper tab, its "Edit curves" button.
+    const juce::Point<int> presetArrow { 770, 471 }, mapperTab { 240, 14 }, editCurves { 585, 58 };
+
+    // Between the routing grid's input buttons and its output toggles only route lines are drawn.
+    const juce::Rectangle<int> routeArea { 250, 40, 280, 370 };
+    // The curve editor's plot area (inside its grid frame).
+    const juce::Rectangle<int> curveArea { 362, 102, 338, 352 };
+
+    /** A route line, full (0xffffa500) or faint (a quarter of it over the grid's 0xff323e44, which
+        gives about 0xff65583a, less where the line only partly covers a pixel). */
+    bool isRouteColour (juce::Colour c)
+    {
+        return c.getRed() >= 80 && c.getRed() > c.getGreen() && c.getRed() >= c.getBlue() + 25;
+    }
+
+    /** The curve's stroke (0xffeb663e). */
+    bool isCurveColour (juce::Colour c)
+    {
+        return c.getRed() > 180 && c.getGreen() > 70 && c.getGreen() < 140 && c.getBlue() < 110;
+    }
+
+    /** Pixels of that colour in an area of the last screenshot, every second pixel looked at. */
+    int countPixels (DemoSession& demo, juce::Rectangle<int> area, bool (*matches) (juce::Colour))
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
+                count += matches (demo.colourAt ({ x, y })) ? 1 : 0;
+
+        return count;
+    }
+
+    /** The curve editor is on screen: the light frame of its drawing area, left of the plot area. */
+    bool curveEditorShown (DemoSession& demo)
+    {
+        demo.takeScreenshot();
+        int frame = 0;
+
+        for (int y = 150; y < 400; y += 2)
+            for (int x = 356; x <= 360; ++x)
+                frame += demo.colourAt ({ x, y }).getBrightness() > 0.7f ? 1 : 0;
+
+        return frame > 60;
+    }
+
+    int routePixelsNow (DemoSession& demo)
+    {
+        demo.takeScreenshot();
+        return countPixels (demo, routeArea, isRouteColour);
+    }
+
+    int curvePixelsNow (DemoSession& demo)
+    {
+        demo.takeScreenshot();
+        return countPixels (demo, curveArea, isCurveColour);
+    }
+
+    /** Closes the device object's alerts ("Info": a request went unanswered), which would take the
+        clicks meant for the window. */
+    void closeAlerts (DemoSession& demo)
+    {
+        for (int i = 0; i < 5 && demo.isWindowShown ("Info"); ++i)
+        {
+            demo.clickBoxButton ("Info", 0);
+            juce::Thread::sleep (300);
+        }
+    }
+
+    int countWrites (const DemoSession& demo, const juce::String& part)
+    {
+        int count = 0;
+
+        for (auto& line : demo.productWrites())
+            count += line.contains (part) ? 1 : 0;
+
+        return count;
+    }
+}
+
+// Replies 150 ms apart: a preset change reads the whole preset again for half a minute, and the
+// status line says so until the read ends. Read, the product's route and curve are drawn.
+TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    // The first USB-C virtual input of presets 1 and 2 routed to the second USB-C virtual output.
+    demo.setProductSetup ({ "preset 0 kind 0 item 16: 0x00020000", "preset 1 kind 0 item 16: 0x00020000" });
+    demo.setReplyDelay (150);
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected (120000)) << (demo.keepFiles = true, "the first read did not end");
+
+    EXPECT_GT (routePixelsNow (demo), 0) << "the product's route is drawn once read";
+
+    // Preset 2, chosen from the selector's list.
+    demo.click (presetArrow);
+    juce::Thread::sleep (500);
+    demo.key ("Down");
+    demo.key ("Return");
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 4 item 0: 0x00004301", 15000)) << "preset 2 was not chosen";
+
+    EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "reading", true, 5000))
+        << "status line read: " << demo.readText (DemoSession::statusLine(), true);
+
+    // Still said well into the read, and "-" once it has ended.
+    juce::Thread::sleep (10000);
+    demo.takeScreenshot();
+    EXPECT_TRUE (demo.readText (DemoSession::statusLine(), true).contains ("reading"))
+        << "status line read: " << demo.readText (DemoSession::statusLine(), true);
+    EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "-", true, 90000))
+        << "status line read: " << demo.readText (DemoSession::statusLine(), true);
+    EXPECT_GT (routePixelsNow (demo), 0) << "preset 2's route is drawn once read";
+
+    // The curve editor shows the product's curve once it has read it.
+    demo.click (mapperTab);
+    juce::Thread::sleep (500);
+    demo.click (editCurves);
+    EXPECT_TRUE (DemoSession::waitUntil ([&demo] { return curveEditorShown (demo); }, 5000)) << "the curve editor did not open";
+    EXPECT_TRUE (DemoSession::waitUntil ([&demo] { return curvePixelsNow (demo) > 0; }, 10000)) << "no curve drawn";
+
+    demo.keepFiles = ::testing::Test::HasFailure();
+}
+
+// Replies 4.5 s apart, past the 4 s timeout: whatever was not read is not shown as the product's.
+// The product holds no route, so the grid draws none; the curve editor draws no curve and takes no
+// stroke, and nothing of the curves is written.
+TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    demo.setReplyDelay (4500);
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "Jorvek Pro", false, 90000))
+        << (demo.keepFiles = true, "the product was not named");
+
+    // Looked at for a while as the slow read goes on.
+    for (int look = 0; look < 8; ++look)
+    {
+        closeAlerts (demo);
+        EXPECT_EQ (routePixelsNow (demo), 0) << "look " << look;
+        juce::Thread::sleep (1500);
+    }
+
+    closeAlerts (demo);
+    demo.click (mapperTab);
+    juce::Thread::sleep (500);
+    closeAlerts (demo);
+    demo.click (editCurves);
+    juce::Thread::sleep (1500);
+    closeAlerts (demo);
+    ASSERT_TRUE (curveEditorShown (demo)) << (demo.keepFiles = true, "the curve editor did not open");
+    EXPECT_EQ (curvePixelsNow (demo), 0) << "a curve is drawn";
+
+    // A stroke across the drawing, then a while for a write to go out.
+    demo.drag ({ 380, 440 }, { 690, 120 });
+    juce::Thread::sleep (500);
+    closeAlerts (demo);
+    EXPECT_EQ (curvePixelsNow (demo), 0) << "the stroke was taken";
+    juce::Thread::sleep (4000);
+    closeAlerts (demo);
+    EXPECT_EQ (curvePixelsNow (demo), 0);
+    EXPECT_EQ (countWrites (demo, " kind 11 "), 0) << demo.productWrites().joinIntoString (" | ");
+
+    demo.keepFiles = ::testing::Test::HasFailure();
+}
