@@ -38,14 +38,17 @@ namespace
     }
 }
 
+// Only a port opened here under its identifier can be looked for among the computer's ports.
 bool MidiController::openOutputIsGone() const
 {
-    return midiOutput != nullptr && ! isListed (MidiPortSystem::get().getAvailableOutputs(), openedOutputIdentifier);
+    return midiOutput != nullptr && openedOutputIdentifier.isNotEmpty()
+        && ! isListed (MidiPortSystem::get().getAvailableOutputs(), openedOutputIdentifier);
 }
 
 bool MidiController::openPortsAreGone() const
 {
-    return (midiInput != nullptr && ! isListed (MidiPortSystem::get().getAvailableInputs(), openedInputIdentifier))
+    return (midiInput != nullptr && openedInputIdentifier.isNotEmpty()
+             && ! isListed (MidiPortSystem::get().getAvailableInputs(), openedInputIdentifier))
         || openOutputIsGone();
 }
 
