@@ -83,15 +83,17 @@ bool ChainDrain::hasEnded (Outcome& outcome)
         if (! productPortIsGone())
             return false;
 
-        outcome = Outcome::productLost;
-        main.onDeviceDisconnected();
-        return true;
+        return letProductGo (outcome);
     }
 
     if (device->hasHeldEdits())
     {
         if (device->sendPending() || device->isAwaitingReply())
             return false;
+
+        // Edits are never sent into the dead ports of a product that dropped off the bus.
+        if (device->hasHeldEdits() && productPortIsGone())
+            return letProductGo (outcome);
 
         // Held edits that cannot go out now wait for a product that left them unanswered or refused them.
         if (device->hasHeldEdits())
@@ -105,18 +107,19 @@ bool ChainDrain::hasEnded (Outcome& outcome)
     return waits == Waits::forEdits || ! device->isRecoveryPaused();
 }
 
+bool ChainDrain::letProductGo (Outcome& outcome)
+{
+    outcome = Outcome::productLost;
+    main.onDeviceDisconnected();
+    return true;
+}
+
 bool ChainDrain::productPortIsGone() const
 {
+    // The ports the tool has open, not those a scan chose since: a product plugged in again at once
+    // comes back under new ports, and the open ones are dead.
     auto* device = MidiController::getInstance();
-
-    if (device == nullptr || device->inputIdentifier.isEmpty())
-        return false;
-
-    for (auto& input : MidiPortSystem::get().getAvailableInputs())
-        if (input.identifier == device->inputIdentifier)
-            return false;
-
-    return true;
+    return device != nullptr && device->openPortsAreGone();
 }
 
 bool ChainDrain::lastFailureWasRefusal()

@@ -63,6 +63,8 @@ private:
     /** Looks once: the outcome, or none while the chain goes on. */
     bool hasEnded (Outcome& outcome);
     bool productPortIsGone() const;
+    /** The product is gone: its reset runs now, and the wait ends with that outcome. */
+    bool letProductGo (Outcome& outcome);
     void end (Outcome outcome);
 
     MainComponent& main;

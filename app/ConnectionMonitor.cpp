@@ -86,7 +86,7 @@ void ConnectionMonitor::tick()
 
     if (connectionState == productUpgradeMode)
     {
-        lost = settings->scanMidiPorts() != productUpgradeMode;
+        lost = device->openPortsAreGone() || settings->scanMidiPorts() != productUpgradeMode;
     }
     else if (connectionState == 0)
     {
@@ -117,7 +117,14 @@ void ConnectionMonitor::tick()
     }
     else if (connectionState > 0)
     {
-        if (device->getFirstPendingKind() == 0xFF)
+        // A product that dropped off the bus and came back between two ticks is found in the same
+        // places under the same name: only its ports' identifiers tell. They are looked at even
+        // while edits wait, which would go nowhere through the dead ports.
+        if (device->openPortsAreGone())
+        {
+            lost = true;
+        }
+        else if (device->getFirstPendingKind() == 0xFF)
         {
             const int result = settings->scanMidiPorts();
             lost = result != lastScanCode || selectedInputIndex != previousInput || selectedOutputIndex != previousOutput;

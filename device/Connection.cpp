@@ -9,6 +9,7 @@ int MidiController::openInput (const juce::String& identifier)
     if (midiInput == nullptr)
         return -1;
 
+    openedInputIdentifier = identifier;
     midiInput->start();
     return 1;
 }
@@ -17,7 +18,38 @@ int MidiController::openOutput (const juce::String& identifier)
 {
     closeOutput();
     midiOutput = MidiPortSystem::get().openOutput (identifier);
-    return midiOutput != nullptr ? 1 : -1;
+
+    if (midiOutput == nullptr)
+        return -1;
+
+    openedOutputIdentifier = identifier;
+    return 1;
+}
+
+namespace
+{
+    bool isListed (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
+    {
+        for (auto& port : ports)
+            if (port.identifier == identifier)
+                return true;
+
+        return false;
+    }
+}
+
+// Only a port opened here under its identifier can be looked for among the computer's ports.
+bool MidiController::openOutputIsGone() const
+{
+    return midiOutput != nullptr && openedOutputIdentifier.isNotEmpty()
+        && ! isListed (MidiPortSystem::get().getAvailableOutputs(), openedOutputIdentifier);
+}
+
+bool MidiController::openPortsAreGone() const
+{
+    return (midiInput != nullptr && openedInputIdentifier.isNotEmpty()
+             && ! isListed (MidiPortSystem::get().getAvailableInputs(), openedInputIdentifier))
+        || openOutputIsGone();
 }
 
 int MidiController::closeConnection()

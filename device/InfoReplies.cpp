@@ -288,6 +288,12 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
 {
     const int index = reply[9];
 
+    // The product sends a record whenever a host port changes, also before the tool knows which
+    // product and firmware answer, which decide how many records there are and how they are laid
+    // out. A record of before is let go quietly: nothing of it can be told from a broken one.
+    if (deviceMode != 1 || ! ProductTables::isHostCode (productCode))
+        return SYSX_OK;
+
     if (index >= 2 * getNumUsbHostPorts() || index >= numUsedHostRecords)
         return SYSX_OUT_OF_RANGE;
 

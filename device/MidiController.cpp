@@ -153,6 +153,8 @@ void MidiController::closeOutput()
         midiOutput->discardPendingMessages();
         midiOutput.reset();
     }
+
+    openedOutputIdentifier.clear();
 }
 
 void MidiController::closeInput()
@@ -162,6 +164,8 @@ void MidiController::closeInput()
         midiInput->stop();
         midiInput.reset();
     }
+
+    openedInputIdentifier.clear();
 }
 
 bool MidiController::setUsbDevicePortMask (juce::int32 vidPid, juce::uint32 mask, bool allowNew)

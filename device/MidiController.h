@@ -165,6 +165,9 @@ public:
     bool isKindKnown (int kind) const  { return areKnown (kind, 0, getReadItemCount (kind)); }
     /** Everything a full read fetches is known for the current preset. */
     bool isEverythingKnown() const;
+    /** What a preset file holds of this preset is known: its tables and words as a full read fetches
+        them, its name and the preset setting. */
+    bool isPresetRead (int preset) const;
     /** The chain holds work of this kind on its way: the request that is out, or a mark that goes
         out as soon as the chain gets to it (not one that waits for a product leaving requests
         unanswered). */
@@ -338,6 +341,12 @@ public:
     // Connection
     int openInput (const juce::String& identifier);
     int openOutput (const juce::String& identifier);
+    /** True when a port the tool has open is no longer among the computer's ports: the product was
+        unplugged, or unplugged and plugged in again under new port identifiers (the port the tool
+        holds is dead either way). False while nothing is open. */
+    bool openPortsAreGone() const;
+    /** The same for the output alone. */
+    bool openOutputIsGone() const;
     int closeConnection();
     void requestIdentity();
     /** Sends the identity request again after the delay, so that the newly addressed core answers. */
@@ -438,6 +447,8 @@ public:
     const juce::uint8 messageStatusTable[7] = { 0x90, 0x80, 0xB0, 0xC0, 0xE0, 0xD0, 0xA0 };
     juce::CriticalSection replyRingLock;
     std::unique_ptr<MidiPortSystem::Input> midiInput;
+    /** The identifiers the open ports were opened with: a port scan may name other ports meanwhile. */
+    juce::String openedInputIdentifier, openedOutputIdentifier;
     juce::MidiMessage preparedRequest;
     juce::uint8 warningShown = 0, infoShown = 0;
     juce::uint8 replyRing[replyRingSlots][replyRingSlotSize];

@@ -89,6 +89,24 @@ bool MidiController::isEverythingKnown() const
     return true;
 }
 
+bool MidiController::isPresetRead (int preset) const
+{
+    if (! isProductKnown() || ! juce::isPositiveAndBelow (preset, ItemKnowledge::numPresets))
+        return false;
+
+    for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+    {
+        const int count = getReadItemCount (kind);
+
+        if (isPerPresetKind (kind) ? ! knowledge.areKnown (kind, preset, 0, count)
+                                   : (kind == kindPresetSetting && count > 0 && ! knowledge.isKnown (kind, 0, 0))
+                                       || (kind == kindPresetName && preset < count && ! knowledge.isKnown (kind, 0, preset)))
+            return false;
+    }
+
+    return true;
+}
+
 bool MidiController::hasWork (int kind) const
 {
     // While the tool pauses after a lost answer, and for items that wait out a pause of their own,
@@ -510,6 +528,12 @@ bool MidiController::sendCommand (float timeoutSeconds)
             return false;
     }
 
+    // An edit never goes into a dead port: it stays held until the monitor has let the product go,
+    // and is then named as not written.
+    if (preparedRequest.getRawDataSize() >= 8 && (preparedRequest.getRawData()[6] & 0x0F) == SYSX_TYPE_WRITE
+         && openOutputIsGone())
+        return false;
+
     waitingForReply = 0;
     awaitedReply = {};
 
@@ -680,6 +704,11 @@ void MidiController::recoverFromRefusal (const AwaitedReply& refused, int result
 void MidiController::resumeAfterLostAnswer()
 {
     if (isAwaitingReply() || isProgrammingFirmware() || connectionClosed || upgradeInProgress != 0)
+        return;
+
+    // A product that dropped off the bus, even if it came back under new ports at once, is not
+    // asked through the dead ones: the monitor lets it go and connects it again.
+    if (openPortsAreGone())
         return;
 
     if (userInterface != nullptr && isInLostAnswerEpisode())

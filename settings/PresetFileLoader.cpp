@@ -193,8 +193,7 @@ PresetFileLoader::Result PresetFileLoader::apply (MidiController& device, Preset
 
     snapshot.sharedWordsPreset = p;
 
-    records.presetFileUrls[p] = source.toString (false);
-    records.presetFileNames[p] = PresetFileRecords::getShownFileName (source);
+    records.linkFile (p, source, PresetFileRecords::getShownFileName (source), device.serialText);
 
     // A new name goes first, then the changed kinds in their order.
     if (result.hasChanged (kindPresetName))

@@ -18,6 +18,29 @@ void PresetFileRecords::forgetFiles()
     }
 }
 
+void PresetFileRecords::linkFile (int preset, const juce::URL& file, const juce::String& shownName, const juce::String& serial)
+{
+    if (! juce::isPositiveAndBelow (preset, numPresets))
+        return;
+
+    if (serial != productSerial)
+    {
+        forgetFiles();
+        productSerial = serial;
+    }
+
+    presetFileUrls[preset] = file.toString (false);
+    presetFileNames[preset] = shownName;
+}
+
+void PresetFileRecords::productIdentified (const juce::String& serial)
+{
+    if (serial.isEmpty() || serial != productSerial)
+        forgetFiles();
+
+    productSerial = serial;
+}
+
 bool PresetFileRecords::checkPresetModified (MidiController& device, const juce::String& nameText) const
 {
     if (! PresetName::check (nameText).valid)
@@ -59,8 +82,9 @@ juce::Array<int> PresetFileRecords::getPresetsToSaveOnQuit (const MidiController
     if (device.deviceMode == 0)
         return presets;
 
+    // A preset not read (yet) holds the tool's defaults, which are not written over its file.
     for (int p = 0; p < numPresets; ++p)
-        if (device.presetModified[p] != 0 && presetFileUrls[p].isNotEmpty())
+        if (device.presetModified[p] != 0 && presetFileUrls[p].isNotEmpty() && device.isPresetRead (p))
             presets.add (p);
 
     return presets;

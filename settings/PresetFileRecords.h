@@ -15,12 +15,20 @@ struct PresetFileRecords
     /** Per preset, the file name shown for it ("" none). */
     juce::String presetFileNames[numPresets];
     PresetFileSnapshot fileSnapshot;
+    /** The serial of the product whose presets the files were read into or written from. */
+    juce::String productSerial;
 
     /** The name a file is shown by: its decoded local file name, else the URL's last path segment. */
     static juce::String getShownFileName (const juce::URL& file);
 
-    /** Forgets which file each preset came from (the product went away); the snapshot stays. */
+    /** Forgets which file each preset came from; the snapshot stays. */
     void forgetFiles();
+    /** The preset's file is this one now, for the product with this serial: another product's files
+        are forgotten first. */
+    void linkFile (int preset, const juce::URL& file, const juce::String& shownName, const juce::String& serial);
+    /** A product was identified: the files stay linked when it is the one they belong to (the same
+        product plugged in again, or back after an upgrade), and are forgotten otherwise. */
+    void productIdentified (const juce::String& serial);
 
     /** Recomputes whether the current preset differs from its file, for the name shown in the
         selector. A name that fails the name rule gives false and leaves the preset's modified
@@ -37,8 +45,8 @@ struct PresetFileRecords
         (a name that a typed name may not hold leaves checkPresetModified without a verdict). */
     void checkCurrentPresetUnderItsProductName (MidiController& device) const;
 
-    /** The presets to write back at quit: modified, and with a file. None while only a
-        bootloader answers. */
+    /** The presets to write back at quit: modified, with a file, and read from the product. None
+        while only a bootloader answers. */
     juce::Array<int> getPresetsToSaveOnQuit (const MidiController& device) const;
 
 private:

@@ -114,8 +114,7 @@ PresetFileWriter::Result PresetFileWriter::save (MidiController& device, PresetF
     if (result.error.isNotEmpty())
         return result;
 
-    records.presetFileUrls[p] = target.toString (false);
-    records.presetFileNames[p] = result.presetName;
+    records.linkFile (p, target, result.presetName, device.serialText);
     takeSnapshot (device, records.fileSnapshot, p, result.presetName);
 
     if (PresetName::getDevicePresetName (device, p) != result.presetName)

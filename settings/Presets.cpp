@@ -128,6 +128,9 @@ void Presets::fillPresetSelector()
     if (device == nullptr)
         return;
 
+    // The files stay linked to the presets of the product they came from, across a replug or an upgrade.
+    fileRecords.productIdentified (device->serialText);
+
     selector.setTooltip (TRANS (PresetSelectorRules::getTooltip (*device)));
     selector.setTextWhenNothingSelected (TRANS (PresetSelectorRules::getTextWhenNothingSelected (*device)));
 
@@ -640,7 +643,6 @@ void Presets::buttonClicked (juce::Button* button)
 void Presets::productLost()
 {
     enablementKey.forget();
-    fileRecords.forgetFiles();
     presetSelector.comboBox.setSelectedItemIndex (-1, juce::dontSendNotification);
     resetPresetList();
     setControlsEnabled (false);

@@ -21,7 +21,8 @@ public:
     ~Presets() override;
 
     //==============================================================================
-    /** Items "Preset 1" to "Preset N" for the connected product, with their tooltip; sends nothing. */
+    /** Items "Preset 1" to "Preset N" for the product just identified, with their tooltip; sends
+        nothing. The preset files stay linked when it is the product they belong to. */
     void fillPresetSelector();
     /** Back to the first preset, its default names and no file shown; sends nothing. */
     void resetPresetList();

@@ -97,6 +97,12 @@ void SimulatedProductRunner::removePorts()
     connections.clear();
 }
 
+void SimulatedProductRunner::replug()
+{
+    unplug();
+    plugIn();
+}
+
 bool SimulatedProductRunner::isPluggedIn() const
 {
     const std::lock_guard<std::mutex> sl (stateLock);

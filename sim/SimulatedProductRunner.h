@@ -42,6 +42,9 @@ public:
         cancelled, and the product loses its power. */
     void unplug();
     bool isPluggedIn() const;
+    /** A short dropout: the product is unplugged and plugged in again at once. It starts afresh,
+        and its ports come back under the same names with new identifiers. */
+    void replug();
 
     /** The product's ports while plugged in. */
     juce::MidiDeviceInfo getInputInfo() const;

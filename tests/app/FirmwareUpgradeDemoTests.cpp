@@ -1,4 +1,5 @@
 #include "support/app/DemoSession.h"
+#include "support/app/PresetBarDemoSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,44 @@ TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdi
     demo.keepFiles = ! written;
     ASSERT_TRUE (written) << "product writes: " << demo.productWrites().joinIntoString (" | ");
     EXPECT_EQ (demo.productWrites().size(), writesBefore + 1);
+}
+
+// A preset saved into a file and changed since; then the firmware is upgraded, whose end replugs the
+// product. The same product comes back and is read again, and the quit prompt still offers to write
+// the preset into its file: a click on "Yes, save file(s)" writes the change.
+TEST_F (FirmwareUpgradeDemo, AfterTheUpgradeTheQuitPromptStillOffersThePresetsFile)
+{
+    startWithImage (38);
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    const auto file = demo.home.getChildFile ("Live.pvp");
+    demo.click (routerTab);
+    juce::Thread::sleep (300);
+    PresetBarDemoSteps::saveThenChangeARoute (demo, file);
+
+    if (HasFatalFailure())
+        return;
+
+    demo.click (firmwareTab);
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    demo.click (startUpgrade);
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "No device connected", false, 15000))
+        << (demo.keepFiles = true, "the product did not go: ") << demo.readText (DemoSession::infoLine(), false);
+    ASSERT_TRUE (demo.waitUntilConnected (30000)) << (demo.keepFiles = true, "the product did not come back");
+
+    ASSERT_TRUE (PresetBarDemoSteps::closeForQuitPrompt (demo))
+        << (demo.keepFiles = true, "no quit prompt; read: ") << demo.readText (PresetBarDemoSteps::quitPromptTitle, true, false);
+    demo.click (PresetBarDemoSteps::quitPromptYes);
+    EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after \"Yes, save file(s)\"";
+    EXPECT_TRUE (juce::JSON::parse (file)["Router"][16] == "20000") << (demo.keepFiles = true, file.loadFileAsString());
 }
 
 namespace

@@ -243,6 +243,43 @@ TEST_F (InfoReplies, BrokenHostRecordsChangeNothing)
     EXPECT_EQ (device().usbHostDevices[4].deviceHandle, -1);
 }
 
+TEST_F (InfoReplies, RecordsBeforeTheHostCoreIsKnownAreLetGoQuietly)
+{
+    // A slow product's records arrive after its ports were opened, before its host core was
+    // identified: no error is shown, nothing is stored, and the records after it are taken.
+    struct Case { const char* name; int code; int mode; };
+    const Case cases[] = {
+        { "nothing identified yet",   productJorvekDevice, 255 },
+        { "the device core answered", productJorvekDevice, 1 },
+        { "its bootloader answered",  productJorvek,       0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        resetDeviceForTest (device());
+        device().userInterface = &ui;
+        device().midiOutput = std::make_unique<RecordingOutput> (sent);
+        device().setAcceptedInput (inputId);
+        device().setProductCode (c.code);
+        device().deviceMode = c.mode;
+        ui = RecordingUserInterface();
+
+        Record r;
+        r.index = 3;
+        deliver (hostRecordReply (r, version (3, 4)));
+        EXPECT_TRUE (ui.settingsErrors.isEmpty());
+        EXPECT_EQ (device().usbHostDevices[3].deviceHandle, -1);
+
+        deliver (identityReply (38, 3, 4, 38));
+        pump (10);
+        ASSERT_EQ (device().productCode, productJorvek);
+        deliver (hostRecordReply (r, device().hostFirmwareVersion));
+        EXPECT_TRUE (ui.settingsErrors.isEmpty());
+        EXPECT_EQ (device().usbHostDevices[3].deviceHandle, 5);
+    }
+}
+
 TEST_F (InfoReplies, EmptyRecordClearsTheSlot)
 {
     connectProduct (productJorvek, version (3, 4));

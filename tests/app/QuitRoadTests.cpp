@@ -415,7 +415,8 @@ TEST_P (QuitPrompt, TheFileIsWrittenOrItsFailureShownAndTheQuitWaitsForTheAnswer
     {
         product->unplug();
         ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productNone; }, 5000));
-        ASSERT_EQ (presets().presetFileUrls[preset], "") << "the records are gone";
+        ASSERT_EQ (presets().presetFileUrls[preset], juce::URL (target).toString (false))
+            << "the file stays linked to the product's preset, should the same product come back";
     }
 
     const auto requestsBeforeAnswer = received (*product);

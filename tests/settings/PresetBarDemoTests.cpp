@@ -1,30 +1,9 @@
-#include "support/app/DemoSession.h"
-
-#include <gtest/gtest.h>
+#include "support/app/PresetBarDemoSteps.h"
 
 /* The preset bar in the demo build, as a person uses it: clicked and typed into on a virtual display,
    the file dialog answered by typing a path, and read back from what the simulated Jorvek carried out. */
 
-namespace
-{
-    // Window positions of the preset bar (156 x 75 at 623, 460) and of the file dialog, which
-    // opens centred on the screen (600 x 500).
-    const juce::Point<int> presetText { 660, 471 }, presetArrow { 770, 471 }, loadButton { 659, 518 }, saveButton { 742, 518 };
-    const juce::Point<int> dialogFileBox { 400, 488 }, dialogCancel { 560, 526 };
-    const juce::Rectangle<int> dialogTitle { 100, 48, 600, 30 };
-
-    // The router tab, shown after start-up: the Jorvek's first USB-C virtual input and its second
-    // USB-C virtual output in the routing grid.
-    const juce::Point<int> firstVirtualInput { 142, 94 }, secondVirtualOutput { 574, 126 };
-
-    /** The last write the product carried out ("" none). */
-    juce::String lastWrite (const DemoSession& demo)
-    {
-        const auto writes = demo.productWrites();
-        return writes.isEmpty() ? juce::String() : writes[writes.size() - 1];
-    }
-
-}
+using namespace PresetBarDemoSteps;
 
 class PresetBarDemo : public ::testing::Test
 {
@@ -46,42 +25,12 @@ protected:
     /** Presses a button of the bar and tells whether a file dialog with that title came up. */
     bool pressForDialog (juce::Point<int> button, const juce::String& title, int timeoutMs = 15000)
     {
-        demo.click (button);
-        return demo.waitForText (dialogTitle, title, true, timeoutMs);
+        return PresetBarDemoSteps::pressForDialog (demo, button, title, timeoutMs);
     }
 
-    /** Answers the open file dialog by typing the file's path into its file name box (the first
-        Return goes to the file's folder, the second takes the file), then waits until the dialog
-        is gone from the screen: the window under it keeps the dialog's pixels until the demo has
-        repainted there, which a busy machine can put off for a second or more. */
-    bool answerDialog (const juce::File& file, const juce::String& title)
-    {
-        demo.click (dialogFileBox);
-        demo.key ("ctrl+a");
-        demo.type (file.getFullPathName());
-        demo.key ("Return");
-        juce::Thread::sleep (300);
-        demo.key ("Return");
-        return dialogGone (title);
-    }
-
-    bool dialogGone (const juce::String& title)
-    {
-        return demo.waitForTextGone (dialogTitle, title, true, 10000);
-    }
-
-    /** Saves the preset into the file, then changes a route on screen: the preset differs from its file. */
-    void saveThenChangeARoute (const juce::File& file)
-    {
-        ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
-        ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
-        ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 15000)) << "no file written";
-
-        demo.click (firstVirtualInput);
-        juce::Thread::sleep (300);
-        demo.click (secondVirtualOutput);
-        ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << "the route did not reach the product";
-    }
+    bool answerDialog (const juce::File& file, const juce::String& title)  { return PresetBarDemoSteps::answerDialog (demo, file, title); }
+    bool dialogGone (const juce::String& title)                            { return PresetBarDemoSteps::dialogGone (demo, title); }
+    void saveThenChangeARoute (const juce::File& file)                     { PresetBarDemoSteps::saveThenChangeARoute (demo, file); }
 
     DemoSession demo;
 };
@@ -123,13 +72,6 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     EXPECT_EQ (writes.size(), writesBefore + 1) << writes.joinIntoString ("\n");
     EXPECT_EQ (lastWrite (demo), "preset 0 kind 0 item 16: 0x00000000") << "the route is not taken back";
     EXPECT_FALSE (pressForDialog (saveButton, "Save preset", 1500)) << "Save still active after loading the file";
-}
-
-namespace
-{
-    // The quit prompt, centred on the window: its title and its three buttons.
-    const juce::Rectangle<int> quitPromptTitle { 190, 222, 300, 26 };
-    const juce::Point<int> quitPromptYes { 388, 360 }, quitPromptMiddle { 400, 300 };
 }
 
 // Quitting with a preset changed since it was saved: Return and Escape, pressed as the prompt

@@ -55,12 +55,12 @@ juce::StringArray SimulatedDeviceFixture::receivedHex (SimulatedProductRunner& p
 class ObservedPortSystem::LoggedOutput : public MidiPortSystem::Output
 {
 public:
-    LoggedOutput (ObservedPortSystem& ownerSystem, std::unique_ptr<Output> port)
-        : owner (ownerSystem), inner (std::move (port)) {}
+    LoggedOutput (ObservedPortSystem& ownerSystem, std::unique_ptr<Output> port, const juce::String& portIdentifier)
+        : owner (ownerSystem), inner (std::move (port)), identifier (portIdentifier) {}
 
     void sendMessageNow (const juce::MidiMessage& message) override
     {
-        owner.logSent (message);
+        owner.logSent (message, identifier);
         inner->sendMessageNow (message);
     }
 
@@ -69,6 +69,7 @@ public:
 private:
     ObservedPortSystem& owner;
     std::unique_ptr<Output> inner;
+    juce::String identifier;
 };
 
 juce::Array<juce::MidiDeviceInfo> ObservedPortSystem::getAvailableInputs()
@@ -88,13 +89,13 @@ std::unique_ptr<MidiPortSystem::Output> ObservedPortSystem::openOutput (const ju
     if (port == nullptr)
         return nullptr;
 
-    return std::make_unique<LoggedOutput> (*this, std::move (port));
+    return std::make_unique<LoggedOutput> (*this, std::move (port), identifier);
 }
 
-void ObservedPortSystem::logSent (const juce::MidiMessage& message)
+void ObservedPortSystem::logSent (const juce::MidiMessage& message, const juce::String& port)
 {
     const std::lock_guard<std::mutex> sl (observedLock);
-    sent.push_back ({ deviceClockNow(), message });
+    sent.push_back ({ deviceClockNow(), message, port });
 }
 
 juce::Array<juce::uint32> ObservedPortSystem::getScanTimes() const

@@ -48,6 +48,8 @@ public:
     {
         juce::uint32 time;
         juce::MidiMessage message;
+        /** The identifier of the output it was sent to. */
+        juce::String port;
     };
 
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
@@ -61,7 +63,7 @@ public:
 
 private:
     class LoggedOutput;
-    void logSent (const juce::MidiMessage& message);
+    void logSent (const juce::MidiMessage& message, const juce::String& port);
 
     mutable std::mutex observedLock;
     juce::Array<juce::uint32> scanTimes;

@@ -1,0 +1,70 @@
+#include "support/app/SimTestSupport.h"
+#include "app/WebEndpoints.h"
+
+// A slow product, answering 150 ms after each request, with two USB devices on its host ports: it
+// sends their records as it is plugged in, and they reach the tool after its ports were opened,
+// before the product was identified. The tool shows no error for them, and the read completes with
+// the records the product sends after it. The plug-in comes at every phase of the monitor's tick.
+// The whole main component against a simulated Jorvek, on the virtual clock; one test per process.
+
+class SlowProductConnection : public SimulatedAppFixture
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedAppFixture::SetUp();
+        main->propertiesFile->setValue (WebEndpoints::catalogueServerKey, "http://127.0.0.1:9");
+    }
+};
+
+TEST_F (SlowProductConnection, RecordsBeforeTheProductIsKnownShowNoErrorAndTheReadCompletes)
+{
+    SimulatedProduct::Config config;
+    config.productCode = productJorvek;
+    config.hostFirmware = { 4, 5 };
+    config.deviceFirmware = { 7, 1 };
+    auto product = addProduct (config, false);
+    product->setReplyDelay (150);
+
+    SimulatedProduct::UsbDeviceSpec keys;
+    keys.vidPid = 0x0A4D1234;
+    keys.name = "Studio Keys 61";
+    SimulatedProduct::UsbDeviceSpec pads;
+    pads.vidPid = 0x1C75A0B2;
+    pads.name = "Pad Grid";
+    pads.inputCables = 2;
+    pads.outputCables = 2;
+
+    size_t reads = 0;
+
+    for (int beforeTick = 50; beforeTick <= 950; beforeTick += 150)
+    {
+        SCOPED_TRACE ("plugged in " + juce::String (beforeTick) + " ms before a tick");
+
+        // Plugged in that long before the monitor's next tick, the devices attached at once.
+        const auto looks = ports->getScanTimes().size();
+        ASSERT_TRUE (pumpUntil ([&] { return ports->getScanTimes().size() > looks; }, 3000));
+        pump (1000 - beforeTick);
+        const auto plugged = deviceClockNow();
+        product->plugIn();
+        const int attached[] = { product->attachUsbDevice (keys), product->attachUsbDevice (pads) };
+
+        ASSERT_TRUE (pumpUntilReadEnds (60000, ++reads)) << main->statusLabel->getText();
+        pump (2000);
+
+        for (auto& line : main->statusLines)
+            EXPECT_FALSE (line.time >= plugged && line.text.startsWith ("Error")) << line.text << " at " << (line.time - plugged) << " ms";
+
+        int filled = 0;
+        for (int i = 0; i < 2 * device().getNumUsbHostPorts(); ++i)
+            filled += device().usbHostDevices[i].deviceHandle != -1 ? 1 : 0;
+
+        EXPECT_EQ (filled, 6) << "the records the product sent after the read are taken";
+
+        for (int handle : attached)
+            product->detachUsbDevice (handle);
+
+        product->unplug();
+        ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productNone; }, 3000));
+    }
+}

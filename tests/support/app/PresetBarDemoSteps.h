@@ -1,0 +1,77 @@
+#pragma once
+
+#include "support/app/DemoSession.h"
+
+#include <gtest/gtest.h>
+
+/** What a person does with the preset bar of the demo build: its buttons, the file dialog answered
+    by typing a path, a route changed in the router tab, and the quit prompt. */
+namespace PresetBarDemoSteps
+{
+    // Window positions of the preset bar (156 x 75 at 623, 460) and of the file dialog, which
+    // opens centred on the screen (600 x 500).
+    inline const juce::Point<int> presetText { 660, 471 }, presetArrow { 770, 471 }, loadButton { 659, 518 }, saveButton { 742, 518 };
+    inline const juce::Point<int> dialogFileBox { 400, 488 }, dialogCancel { 560, 526 };
+    inline const juce::Rectangle<int> dialogTitle { 100, 48, 600, 30 };
+
+    // The router tab, shown after start-up: the Jorvek's first USB-C virtual input and its second
+    // USB-C virtual output in the routing grid.
+    inline const juce::Point<int> firstVirtualInput { 142, 94 }, secondVirtualOutput { 574, 126 };
+
+    // The quit prompt, centred on the window: its title and its three buttons.
+    inline const juce::Rectangle<int> quitPromptTitle { 190, 222, 300, 26 };
+    inline const juce::Point<int> quitPromptYes { 388, 360 }, quitPromptMiddle { 400, 300 };
+
+    /** The last write the product carried out ("" none). */
+    inline juce::String lastWrite (const DemoSession& demo)
+    {
+        const auto writes = demo.productWrites();
+        return writes.isEmpty() ? juce::String() : writes[writes.size() - 1];
+    }
+
+    /** Presses a button of the bar and tells whether a file dialog with that title came up. */
+    inline bool pressForDialog (DemoSession& demo, juce::Point<int> button, const juce::String& title, int timeoutMs = 15000)
+    {
+        demo.click (button);
+        return demo.waitForText (dialogTitle, title, true, timeoutMs);
+    }
+
+    inline bool dialogGone (DemoSession& demo, const juce::String& title)
+    {
+        return demo.waitForTextGone (dialogTitle, title, true, 10000);
+    }
+
+    /** Answers the open file dialog by typing the file's path into its file name box (the first
+        Return goes to the file's folder, the second takes the file), then waits until the dialog
+        is gone from the screen: the window under it keeps the dialog's pixels until the demo has
+        repainted there, which a busy machine can put off for a second or more. */
+    inline bool answerDialog (DemoSession& demo, const juce::File& file, const juce::String& title)
+    {
+        demo.click (dialogFileBox);
+        demo.key ("ctrl+a");
+        demo.type (file.getFullPathName());
+        demo.key ("Return");
+        juce::Thread::sleep (300);
+        demo.key ("Return");
+        return dialogGone (demo, title);
+    }
+
+    /** Saves the preset into the file, then changes a route on screen: the preset differs from its file. */
+    inline void saveThenChangeARoute (DemoSession& demo, const juce::File& file)
+    {
+        ASSERT_TRUE (pressForDialog (demo, saveButton, "Save preset")) << "no save dialog";
+        ASSERT_TRUE (answerDialog (demo, file, "Save preset")) << "the save dialog stayed";
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 15000)) << "no file written";
+
+        demo.click (firstVirtualInput);
+        juce::Thread::sleep (300);
+        demo.click (secondVirtualOutput);
+        ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << "the route did not reach the product";
+    }
+
+    /** Presses the close button and waits for the quit prompt. */
+    inline bool closeForQuitPrompt (DemoSession& demo, int timeoutMs = 15000)
+    {
+        return demo.pressCloseButton() && demo.waitForText (quitPromptTitle, "Save presets file", true, timeoutMs, false);
+    }
+}
