@@ -89,16 +89,7 @@ protected:
 
     std::shared_ptr<SimulatedProductRunner> connect()
     {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 6 };
-        config.deviceFirmware = { 7, 1 };
-
-        auto product = addProduct (config, false);
-        product->getProduct().setSettings (ChainTest::patternedStore (0));
-        product->plugIn();
-        EXPECT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
-        EXPECT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 5000));
+        auto product = plugInPatterned();
         product->getProduct().clearAppliedWrites();
         grid().rebuildIfScheduled();
         return product;

@@ -1,4 +1,5 @@
 #include "support/app/ChainTestSupport.h"
+#include "support/app/NotedEdits.h"
 #include "app/WebEndpoints.h"
 #include "device/EditNames.h"
 #include "routing/RouterMidi.h"
@@ -25,12 +26,7 @@ namespace
 
     void PrintTo (const ReplugCase& c, std::ostream* os)  { *os << c.name; }
 
-    /** An edit the user made, the name the tool gives it, and whether the product holds it. */
-    struct Edit
-    {
-        juce::String name;
-        std::function<bool (const SimulatedProduct&)> onProduct;
-    };
+    using Edit = NotedEdit;
 }
 
 class Replug : public SimulatedAppFixture,
@@ -47,17 +43,7 @@ protected:
 
     std::shared_ptr<SimulatedProductRunner> connect()
     {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 6 };
-        config.deviceFirmware = { 7, 1 };
-
-        auto product = addProduct (config, false);
-        product->getProduct().setSettings (ChainTest::patternedStore (0));
-        product->plugIn();
-        EXPECT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
-        EXPECT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 5000));
-        return product;
+        return plugInPatterned();
     }
 
     RouterListMidi& grid()
@@ -70,25 +56,7 @@ protected:
     /** A route clicked in the grid as the user clicks it; the edit goes out after the grid's debounce. */
     bool clickRoute (int row, int output)
     {
-        auto& g = grid();
-
-        if (g.inputButtons[row] == nullptr || g.outputToggles[output] == nullptr || ! g.inputButtons[row]->isEnabled())
-            return false;
-
-        g.inputButtons[row]->triggerClick();
-        pump (20);
-
-        if (! g.outputToggles[output]->isEnabled())
-            return false;
-
-        g.outputToggles[output]->triggerClick();
-        pump (20);
-
-        const int preset = device().currentPreset;
-        const auto value = device().routerMasks[preset][row];
-        edits.push_back ({ EditNames::describe (device(), kindRouter, preset, row),
-                           [preset, row, value] (const SimulatedProduct& p) { return p.getSettings().routerMasks[preset][row] == value; } });
-        return true;
+        return clickRouteAndNote (grid(), device(), row, output, edits, [this] { pump (20); });
     }
 
     /** Pumps until the monitor's next tick has looked at the ports. */

@@ -1,4 +1,5 @@
 #include "support/app/ChainTestSupport.h"
+#include "support/app/NotedEdits.h"
 #include "support/app/FirmwareImages.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "app/QuitSequence.h"
@@ -74,12 +75,7 @@ namespace
         return requests;
     }
 
-    /** An edit the user made, the name the tool gives it, and whether the product holds it. */
-    struct Edit
-    {
-        juce::String name;
-        std::function<bool (const SimulatedProduct&)> onProduct;
-    };
+    using Edit = NotedEdit;
 
     /** A box the user answered, and the answer. */
     struct Answered
@@ -118,17 +114,10 @@ protected:
 
     std::shared_ptr<SimulatedProductRunner> connect()
     {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 6 };
-        config.deviceFirmware = { 7, 1 };
+        auto config = jorvekConfig();
         config.reenumerationDelayMs = 5;
 
-        auto product = addProduct (config, false);
-        product->getProduct().setSettings (ChainTest::patternedStore (0));
-        product->plugIn();
-        EXPECT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
-        EXPECT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 5000));
+        auto product = plugInPatterned (config);
         EXPECT_TRUE (product->waitUntilIdle (2000));
         product->getProduct().clearAppliedWrites();
         product->clearLogs();
@@ -146,25 +135,7 @@ protected:
         noted with the value the product is to hold. False when the row can't be edited now. */
     bool clickRoute (int row, int output)
     {
-        auto& g = grid();
-
-        if (g.inputButtons[row] == nullptr || g.outputToggles[output] == nullptr || ! g.inputButtons[row]->isEnabled())
-            return false;
-
-        g.inputButtons[row]->triggerClick();
-        pump (20);
-
-        if (! g.outputToggles[output]->isEnabled())
-            return false;
-
-        g.outputToggles[output]->triggerClick();
-        pump (20);
-
-        const int preset = device().currentPreset;
-        const auto value = device().routerMasks[preset][row];
-        edits.push_back ({ EditNames::describe (device(), kindRouter, preset, row),
-                           [preset, row, value] (const SimulatedProduct& p) { return p.getSettings().routerMasks[preset][row] == value; } });
-        return true;
+        return clickRouteAndNote (grid(), device(), row, output, edits, [this] { pump (20); });
     }
 
     /** A product-wide setting changed as the preset bar changes a name: usable while the preset is in doubt. */

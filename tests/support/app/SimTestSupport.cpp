@@ -1,4 +1,5 @@
 #include "support/app/SimTestSupport.h"
+#include "support/app/ChainTestSupport.h"
 #include "app/WebEndpoints.h"
 
 SimulatedPorts::SimulatedPorts() : system (std::make_shared<SimulatedMidiPortSystem>())
@@ -227,6 +228,25 @@ bool SimulatedAppFixture::pumpUntilReadEnds (int timeoutMs, size_t readsEnded)
         return ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ).size() >= readsEnded
                  && device().waitingForReply == 0 && main->statusLabel->getText() == "-";
     }, timeoutMs);
+}
+
+SimulatedProduct::Config SimulatedAppFixture::jorvekConfig()
+{
+    SimulatedProduct::Config config;
+    config.productCode = productJorvek;
+    config.hostFirmware = { 4, 6 };
+    config.deviceFirmware = { 7, 1 };
+    return config;
+}
+
+std::shared_ptr<SimulatedProductRunner> SimulatedAppFixture::plugInPatterned (const SimulatedProduct::Config& config)
+{
+    auto product = addProduct (config, false);
+    product->getProduct().setSettings (ChainTest::patternedStore (0));
+    product->plugIn();
+    EXPECT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
+    EXPECT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 5000));
+    return product;
 }
 
 juce::File toolPropertiesFileIn (const juce::File& home)
