@@ -6,56 +6,75 @@ using ProductTables::isDeviceCode;
 
 namespace
 {
-    // Per product code 1..6
-    constexpr int hostPorts[]    = { 8, 8, 12, 16, 24, 24 };
-    constexpr int virtualPorts[] = { 4, 2, 4, 8, 8, 8 };
-    constexpr int localPorts[]   = { 7, 3, 8, 14, 16, 20 };
-    constexpr int presets[]      = { 4, 4, 4, 6, 8, 12 };
-    constexpr int hostIds[]      = { 31, 34, 36, 38, 40, 42 };
-    constexpr int deviceIds[]    = { 33, 35, 37, 39, 41, 43 };
-    const char* const modelNames[]     = { "Dorvin BC", "Calder Pro", "Gavrel Pro", "Jorvek Pro", "Lissar Pro", "Norrim Pro" };
-    const char* const modelPortNames[] = { "Dorvin-BC", "Calder-Pro", "Gavrel-Pro", "Jorvek-Pro", "Lissar-Pro", "Norrim-Pro" };
+    using namespace ProductTables;
 
-    struct FlashRange { juce::uint32 start, end; };
+    constexpr juce::uint32 bit (Feature f) { return 1u << (int) f; }
 
-    FlashRange flashRangeOf (int code)
+    // By host code 1 to 6.
+    const ProductRow rows[numProducts] =
     {
-        switch (code)
-        {
-            case 1: case 2:  return { 0x3000, 0x40000 };
-            case 4:          return { 0x3000, 0x78000 };
-            case 6:          return { 0x3000, 0x80000 };
-            case 3: case 5:  return { 0x3000, 0 };
-            case 7: case 8:  return { 0x2800, 0x8000 };
-            case 10:         return { 0x2800, 0x20000 };
-            case 12:         return { 0x2800, 0x40000 };
-            case 9: case 11: return { 0x2800, 0 };
-            default:         return { 0, 0 };
-        }
-    }
+        { 1, "Dorvin BC",  "Dorvin-BC",  "[DR]", 31, 33,  8, 4,  7,  4, 16,  0, 0.0f,
+          { 0x3000, 0x40000 }, { 0x2800, 0x8000 },  "dorvinbc",  "ramselprofordorvinbc",  0, 0, 0,
+          bit (Feature::buttonAction) | bit (Feature::wirelessModule) },
+        { 2, "Calder Pro", "Calder-Pro", "[CL]", 34, 35,  8, 2,  3,  4, 16,  0, 0.0f,
+          { 0x3000, 0x40000 }, { 0x2800, 0x8000 },  "calderpro", "ramselproforcalderpro", 0, 0, 0,
+          bit (Feature::buttonAction) },
+        { 3, "Gavrel Pro", "Gavrel-Pro", nullptr, 36, 37, 12, 4,  8,  4, 16,  0, 0.0f,
+          { 0x3000, 0 },       { 0x2800, 0 },       "gavrelpro", "ramselproforgavrelpro", 0, 0, 0,
+          0 },
+        { 4, "Jorvek Pro", "Jorvek-Pro", "[JK]", 38, 39, 16, 8, 14,  6, 16, 24, 4.45f,
+          { 0x3000, 0x78000 }, { 0x2800, 0x20000 }, "jorvekpro", "tovaneproforjorvekpro", 6, 1, 6,
+          bit (Feature::trsJacks) | bit (Feature::powerDown) | bit (Feature::builtInHub) | bit (Feature::usbCHostPorts) },
+        { 5, "Lissar Pro", "Lissar-Pro", nullptr, 40, 41, 24, 8, 16,  8, 24,  0, 0.0f,
+          { 0x3000, 0 },       { 0x2800, 0 },       "lissarpro", "tovaneproforlissarpro", 8, 0, 0,
+          bit (Feature::builtInHub) },
+        { 6, "Norrim Pro", "Norrim-Pro", "[NM]", 42, 43, 24, 8, 20, 12, 24,  0, 0.0f,
+          { 0x3000, 0x80000 }, { 0x2800, 0x40000 }, "norrimpro", "tovaneprofornorrimpro", 12, 11, 13,
+          bit (Feature::trsJacks) | bit (Feature::sync24) | bit (Feature::powerDown) | bit (Feature::builtInHub) },
+    };
+
+    const ProductRow* hostRow (int code) noexcept { return isHostCode (code) ? &rows[code - 1] : nullptr; }
 }
 
-int MidiController::getNumUsbHostPorts() const    { return isHostCode (productCode) ? hostPorts[productCode - 1] : 0; }
-int MidiController::getNumUsbVirtualPorts() const { return isHostCode (productCode) ? virtualPorts[productCode - 1] : 0; }
-int MidiController::getNumLocalPorts() const      { return isHostCode (productCode) ? localPorts[productCode - 1] : 0; }
-int MidiController::getNumPresets() const         { return isHostCode (productCode) ? presets[productCode - 1] : 0; }
+const ProductRow* ProductTables::rowOf (int code) noexcept
+{
+    return isDeviceCode (code) ? hostRow (code - numProducts) : hostRow (code);
+}
+
+const ProductRow* ProductTables::begin() noexcept { return rows; }
+const ProductRow* ProductTables::end() noexcept   { return rows + numProducts; }
+
+bool ProductTables::has (int code, Feature feature) noexcept
+{
+    const auto* row = rowOf (code);
+    return row != nullptr && row->has (feature);
+}
+
+ProductTables::FlashRange ProductTables::flashRangeOf (int code)
+{
+    const auto* row = rowOf (code);
+
+    if (row == nullptr)
+        return {};
+
+    return isDeviceCode (code) ? row->deviceFlash : row->hostFlash;
+}
+
+int MidiController::getNumUsbHostPorts() const    { return isHostCode (productCode) ? hostRow (productCode)->hostPorts : 0; }
+int MidiController::getNumUsbVirtualPorts() const { return isHostCode (productCode) ? hostRow (productCode)->virtualPorts : 0; }
+int MidiController::getNumLocalPorts() const      { return isHostCode (productCode) ? hostRow (productCode)->localPorts : 0; }
+int MidiController::getNumPresets() const         { return isHostCode (productCode) ? hostRow (productCode)->presets : 0; }
 int MidiController::getNumVelocityCurves() const  { return isHostCode (productCode) ? 4 : 0; }
 int MidiController::getNumLfos() const            { return isHostCode (productCode) ? 4 : 0; }
 
 int MidiController::getNumMappers() const
 {
-    if (! isHostCode (productCode))
-        return 0;
-
-    if (productCode == productJorvek)
-        return hostFirmwareVersion >= 4.45f ? 24 : 16;
-
-    return productCode >= productLissar ? 24 : 16;
+    return isHostCode (productCode) ? hostRow (productCode)->getNumMappers (hostFirmwareVersion) : 0;
 }
 
 //==============================================================================
-int ProductTables::hostIdOf (int product)   { return isHostCode (product) ? hostIds[product - 1] : 0; }
-int ProductTables::deviceIdOf (int product) { return isHostCode (product) ? deviceIds[product - 1] : 0; }
+int ProductTables::hostIdOf (int product)   { return isHostCode (product) ? hostRow (product)->hostId : 0; }
+int ProductTables::deviceIdOf (int product) { return isHostCode (product) ? hostRow (product)->deviceId : 0; }
 
 int ProductTables::idByteOfCode (int code)
 {
@@ -82,14 +101,14 @@ juce::String ProductTables::modelNameOfId (int id)
 {
     const int code = codeOfIdByte (id);
 
-    if (isHostCode (code))   return modelNames[code - 1];
-    if (isDeviceCode (code)) return modelPortNames[code - 1 - numProducts];
+    if (isHostCode (code))   return rowOf (code)->modelName;
+    if (isDeviceCode (code)) return rowOf (code)->portName;
     return {};
 }
 
 juce::String ProductTables::modelPortName (int product)
 {
-    return isHostCode (product) ? juce::String (modelPortNames[product - 1]) : juce::String();
+    return isHostCode (product) ? juce::String (hostRow (product)->portName) : juce::String();
 }
 
 //==============================================================================
@@ -140,7 +159,7 @@ void MidiController::switchToHostCore()
 
 int MidiController::getWirelessModulePortOffset (int code, bool includeAbsent) const
 {
-    if (code != productDorvin)
+    if (! isHostCode (code) || ! has (code, Feature::wirelessModule))
         return -1;
 
     if (wirelessModule != 0 || includeAbsent)

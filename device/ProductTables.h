@@ -3,13 +3,70 @@
 #include <juce_core/juce_core.h>
 
 /** The facts of the six products and their two cores, by product code (1 to 6 the host cores,
-    7 to 12 the device cores of the same products in the same order) and by id byte. */
+    7 to 12 the device cores of the same products in the same order) and by id byte.
+
+    Every fact that tells one product from another lives in the product's row here: callers ask
+    for a row field or a feature (`has (code, Feature::sync24)`) and never compare product codes. */
 namespace ProductTables
 {
     constexpr int numProducts = 6;
 
     inline bool isHostCode (int code)   { return code >= 1 && code <= numProducts; }
     inline bool isDeviceCode (int code) { return code > numProducts && code <= 2 * numProducts; }
+
+    /** What some products have and others lack. */
+    enum class Feature
+    {
+        buttonAction,       // the product's button (presetSetting bit 24)
+        trsJacks,           // TRS output types, and the Active Sensing keep-alive of power-down
+        sync24,             // the Sync-24 output
+        powerDown,          // power-down after inactivity
+        wirelessModule,     // the port of an optional wireless module, after the USB-C virtual ports
+        builtInHub,         // a USB hub built in behind the host ports
+        usbCHostPorts,      // host ports with USB-C connectors (the others are USB-A)
+    };
+    constexpr int numFeatures = 7;
+
+    /** A programmable flash range: [start, end); end 0 when the core has none. */
+    struct FlashRange { juce::uint32 start = 0, end = 0; };
+
+    /** Everything that differs between the products. */
+    struct ProductRow
+    {
+        int code;                       // the host core's product code, 1 to 6
+        const char* modelName;          // "Dorvin BC": as the host core's identity names it
+        const char* portName;           // "Dorvin-BC": as the device core, its ports and USB name spell it
+        const char* portTag;            // "[DR]": the short form some port names carry; nullptr when never seen
+        int hostId, deviceId;           // request id bytes of the two cores
+        int hostPorts;                  // USB host slots A
+        int virtualPorts;               // USB-C virtual ports D
+        int localPorts;                 // ports after the host slots B
+        int presets;
+        int mappers;                    // mappers per preset
+        int mappersFromLaterFirmware;   // 0, or the mappers from host firmware `laterMappersFirmware` on
+        float laterMappersFirmware;
+        FlashRange hostFlash, deviceFlash;
+        const char* catalogueHostId;    // the firmware catalogue's name of the host core
+        const char* catalogueDeviceId;  // ... and of the device core
+        int builtInHubPorts;            // the ports of the hub built in; 0 without one
+        int firstTrsOutput, lastTrsOutput;     // the numbers of the MIDI outputs that are TRS jacks; 0, 0 without
+        juce::uint32 features;          // bit per Feature
+
+        bool has (Feature feature) const noexcept { return (features >> (int) feature & 1u) != 0; }
+        int getNumMappers (float hostFirmware) const noexcept
+        {
+            return mappersFromLaterFirmware > 0 && hostFirmware >= laterMappersFirmware ? mappersFromLaterFirmware : mappers;
+        }
+    };
+
+    /** The row of product code 1 to 12 (a device core shares its product's row); nullptr otherwise. */
+    const ProductRow* rowOf (int code) noexcept;
+    /** The rows of the six products, by host code. */
+    const ProductRow* begin() noexcept;
+    const ProductRow* end() noexcept;
+
+    /** Whether the product of code 1 to 12 has the feature (false for any other code). */
+    bool has (int code, Feature feature) noexcept;
 
     /** The id byte of the host core of product 1 to 6 (0 otherwise). */
     int hostIdOf (int product);
@@ -20,6 +77,8 @@ namespace ProductTables
     /** The product code 1 to 12 of an id byte (0 when no core has it). */
     int codeOfIdByte (int id);
     bool isDeviceCoreId (int id);
+    /** The programmable flash of product code 1 to 12 (empty for any other code). */
+    FlashRange flashRangeOf (int code);
 
     /** "Dorvin BC" ... for a host core's id, "Dorvin-BC" ... for a device core's; empty otherwise. */
     juce::String modelNameOfId (int id);
