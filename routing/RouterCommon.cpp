@@ -20,6 +20,9 @@ namespace
 
 RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
 {
+    // The tab fills its whole area: nothing beneath it needs painting.
+    setOpaque (true);
+
     buttonReset = makeButton ("buttonReset", TRANS ("Reset router"), TRANS ("Reset all routers to their default values and update device"));
     addAndMakeVisible (*buttonReset);
     buttonReset->addListener (this);
