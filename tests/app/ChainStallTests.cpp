@@ -1,4 +1,5 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "support/app/ComponentSearch.h"
 #include "routing/RouterMidi.h"
 

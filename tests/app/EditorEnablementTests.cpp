@@ -1,4 +1,5 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 
 // The editors' enablement changes with the chain's phases and with what the device knows, never
 // at every request: a full read of the largest product, with the whole main component. One test

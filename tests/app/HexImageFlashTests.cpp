@@ -2,7 +2,7 @@
 // flash: whatever the order of the records, the flash ends up holding exactly the image; records
 // that disagree are refused with their line, and then nothing is erased.
 
-#include "support/app/ChainTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "app/HexFileParser.h"
 
 #include <algorithm>

@@ -7,7 +7,8 @@
 // Every test builds a main component, which deletes the device object when it goes: run them
 // through ctest (one process per test) or one at a time.
 
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "support/app/ComponentSearch.h"
 #include "support/app/CurveEditorTestSupport.h"
 #include "editors/FilterPortList.h"

@@ -1,4 +1,5 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "routing/RouterMidi.h"
 
 // A preset change whose answer is lost, comes late or comes spoilt: until the tool has read again

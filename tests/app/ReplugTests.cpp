@@ -1,4 +1,5 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "support/app/NotedEdits.h"
 #include "app/WebEndpoints.h"
 #include "device/EditNames.h"

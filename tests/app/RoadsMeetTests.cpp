@@ -1,4 +1,5 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "support/app/NotedEdits.h"
 #include "support/app/FirmwareImages.h"
 #include "app/AsyncMessageCallBacks.h"

@@ -1,4 +1,4 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "routing/RouterEdits.h"
 
 /* The routing edits on the device model alone, against a simulated product: what the debounce's

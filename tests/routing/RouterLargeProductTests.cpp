@@ -1,4 +1,5 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "routing/RouterMidi.h"
 
 /* The Lissar and the Norrim have more ports (40 and 44) than the routing table holds (36 rows of

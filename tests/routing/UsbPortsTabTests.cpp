@@ -1,4 +1,5 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "routing/RouterMidi.h"
 #include "routing/UsbPortsReservation.h"
 #include "routing/SettingsUsbDevPortObject.h"

@@ -3,7 +3,7 @@
 // model, the pending table or the product. Every file the tool writes, and the files kept from
 // earlier versions, load as before.
 
-#include "support/app/ChainTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "support/app/PresetFileTestSupport.h"
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileWriter.h"

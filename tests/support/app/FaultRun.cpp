@@ -1,5 +1,5 @@
 #include "support/app/FaultRun.h"
-#include "support/app/ChainTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "support/headless/MessagePump.h"
 #include "app/Upgrader.h"
 #include "app/WebEndpoints.h"

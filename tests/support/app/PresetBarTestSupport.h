@@ -1,6 +1,7 @@
 #pragma once
 
-#include "support/app/ChainTestSupport.h"
+#include "support/app/SimTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 #include "support/app/PresetFileTestSupport.h"
 #include "settings/Presets.h"
 #include "settings/PresetFileWriter.h"

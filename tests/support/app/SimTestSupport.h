@@ -1,44 +1,8 @@
 #pragma once
 
-#include "support/headless/DeviceTestSupport.h"
-#include "sim/SimulatedMidiPortSystem.h"
+#include "support/headless/SimulatedDeviceFixture.h"
 #include "app/MainComponent.h"
 
-/** Puts a simulated port system in place of the computer's MIDI ports for as long as it lives. */
-class SimulatedPorts
-{
-public:
-    SimulatedPorts();
-    ~SimulatedPorts();
-
-    std::shared_ptr<SimulatedProductRunner> addProduct (const SimulatedProduct::Config& config, bool plugIn = true)
-    {
-        return system->addProduct (config, plugIn);
-    }
-
-    std::shared_ptr<SimulatedMidiPortSystem> system;
-};
-
-/** A device fixture whose device object talks to simulated products through the port seam. */
-class SimulatedDeviceFixture : public DeviceFixture
-{
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    /** A simulated product, plugged in. */
-    std::shared_ptr<SimulatedProductRunner> addProduct (const SimulatedProduct::Config& config);
-
-    /** Opens the product's ports the way a connection does; true when both opened. */
-    bool openPorts (SimulatedProductRunner& product);
-
-    /** The requests the product received, as "F0 00 ..." texts. */
-    static juce::StringArray receivedHex (SimulatedProductRunner& product);
-
-    std::unique_ptr<SimulatedPorts> ports;
-};
-
-//==============================================================================
 /** A simulated port system that also notes every port scan and every message the tool
     sends to any output (even to a port whose product is gone). */
 class ObservedPortSystem : public SimulatedMidiPortSystem

@@ -1,4 +1,4 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 
 /* The ways an edit can be lost, misdirected or sent twice, each against a simulated Jorvek whose
    store holds patterned values: the product's request log and its store are what counts. */

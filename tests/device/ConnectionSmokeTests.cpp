@@ -1,4 +1,4 @@
-#include "support/app/SimTestSupport.h"
+#include "support/headless/SimulatedDeviceFixture.h"
 
 using ConnectionSmoke = SimulatedDeviceFixture;
 

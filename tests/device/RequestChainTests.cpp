@@ -1,4 +1,4 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 
 TEST_F (RequestChain, FullReadFollowsTheKindOrderAndMirrorsTheStore)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/app/SimTestSupport.h"
+#include "support/headless/SimulatedDeviceFixture.h"
 #include "sim/VirtualDeviceClock.h"
 
 #include <array>

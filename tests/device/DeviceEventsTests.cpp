@@ -1,4 +1,4 @@
-#include "support/app/ChainTestSupport.h"
+#include "support/headless/ChainTestSupport.h"
 
 /* The device object speaks outward through its events: what it tells, and in which order. */
 
