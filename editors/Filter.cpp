@@ -1,6 +1,6 @@
 #include "editors/Filter.h"
 #include "ui/PanelStyle.h"
-#include "editors/EditorFlush.h"
+#include "device/EditorFlush.h"
 #include "editors/FilterEdits.h"
 #include "editors/FilterEnablement.h"
 #include "editors/FilterMessageBits.h"

@@ -1,7 +1,7 @@
 #include "editors/Lfo.h"
 #include "ui/PanelStyle.h"
 #include "editors/LfoObject.h"
-#include "editors/EditorFlush.h"
+#include "device/EditorFlush.h"
 #include "ui/LayoutRules.h"
 #include "ui/EditorHost.h"
 #include "device/MidiController.h"

@@ -1,6 +1,6 @@
 #include "editors/Mapper.h"
 #include "ui/PanelStyle.h"
-#include "editors/EditorFlush.h"
+#include "device/EditorFlush.h"
 #include "editors/MapperPageLock.h"
 #include "editors/MapperRecordCodec.h"
 #include "ui/LayoutRules.h"

@@ -1,6 +1,6 @@
 #include "editors/VelocityCurvesClass.h"
 #include "ui/PanelStyle.h"
-#include "editors/EditorFlush.h"
+#include "device/EditorFlush.h"
 #include "editors/CurveDrawGeometry.h"
 #include "editors/CurveTextFile.h"
 #include "editors/UserCurveEdits.h"

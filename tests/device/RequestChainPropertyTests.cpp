@@ -1,5 +1,5 @@
 #include "support/headless/ChainTestSupport.h"
-#include "editors/EditorFlush.h"
+#include "device/EditorFlush.h"
 
 #include <set>
 #include <tuple>

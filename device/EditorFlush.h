@@ -4,8 +4,8 @@
 
 class MidiController;
 
-/** What every debounced editor's timer runs when it fires: the filter tab, the mapper tab, the
-    curve editor and the LFO tab share it.
+/** What every debounced editor's timer runs when it fires: the editors share it through this one
+    entry to the request chain.
 
     It stops the editor's timer, so that the timer fires once per burst of edits. Unless a firmware
     upgrade is programming or only the bootloader answers, it then starts the writes: the lowest

@@ -1,4 +1,4 @@
-#include "editors/EditorFlush.h"
+#include "device/EditorFlush.h"
 #include "device/MidiController.h"
 
 bool flushEditorWrites (ClockTimer& editorTimer)

@@ -1,5 +1,5 @@
 #include "support/headless/DeviceTestSupport.h"
-#include "editors/EditorFlush.h"
+#include "device/EditorFlush.h"
 
 namespace
 {
