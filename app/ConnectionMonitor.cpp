@@ -1,6 +1,7 @@
 #include "app/ConnectionMonitor.h"
 #include "app/MainComponent.h"
 #include "device/MidiController.h"
+#include "device/ProductTables.h"
 #include "device/DeviceClock.h"
 
 ConnectionMonitor::ConnectionMonitor (MainComponent& owner) : main (owner) {}
@@ -175,9 +176,9 @@ void ConnectionMonitor::sendKeepAlive()
 {
     auto* device = MidiController::getInstance();
 
-    // These two products power down after a quiet while unless they hear from the tool.
+    // A product that powers down (Feature::powerDown) does so after a quiet while unless it hears from the tool.
     if (device != nullptr && device->hostFirmwareVersion >= 3.75f
-         && (device->productCode == productJorvek || device->productCode == productNorrim)
+         && ProductTables::hostHas (device->productCode, ProductTables::Feature::powerDown)
          && (device->powerDown[device->currentPreset & 0x0F] & 0x3FC) != 0
          && device->getFirstPendingKind() == 0xFF
          && device->midiOutput != nullptr && ! device->isSendingHeld())

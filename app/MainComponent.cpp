@@ -35,6 +35,9 @@ juce::PropertiesFile::Options MainComponent::getPropertiesOptions()
 //==============================================================================
 MainComponent::MainComponent()
 {
+    // The window's content fills its whole area: the window beneath it needs no painting.
+    setOpaque (true);
+
     propertiesFile = std::make_unique<juce::PropertiesFile> (getPropertiesOptions());
 
     statusLabel = PanelStyle::makeLabel ("status", "-\n", 15.0f, juce::Justification::centred);

@@ -1,4 +1,5 @@
 #include "app/WebEndpoints.h"
+#include "device/ProductTables.h"
 
 juce::String WebEndpoints::joinOriginAndPath (const juce::String& origin, const juce::String& path)
 {
@@ -84,17 +85,12 @@ juce::String WebEndpoints::getAddress (Endpoint endpoint, const juce::PropertySe
 
 juce::String WebEndpoints::getCatalogueProductId (int productCode)
 {
-    static const char* const ids[] =
-    {
-        "dorvinbc", "calderpro", "gavrelpro", "jorvekpro", "lissarpro", "norrimpro",
-        "ramselprofordorvinbc", "ramselproforcalderpro", "ramselproforgavrelpro",
-        "tovaneproforjorvekpro", "tovaneproforlissarpro", "tovaneprofornorrimpro"
-    };
+    const auto* row = ProductTables::rowOf (productCode);
 
-    if (productCode >= 1 && productCode <= (int) juce::numElementsInArray (ids))
-        return ids[productCode - 1];
+    if (row == nullptr)
+        return {};
 
-    return {};
+    return ProductTables::isDeviceCode (productCode) ? row->catalogueDeviceId : row->catalogueHostId;
 }
 
 float WebEndpoints::getVersionValue (const juce::String& versionText)

@@ -189,7 +189,7 @@ void MidiController::handleIdentityAnswer (int slot)
         return;
     }
 
-    if (productCode == productDorvin)
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::wirelessModule))
     {
         if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_MODULE_INFO) == SYSX_OK)
             sendCommand (4.0f);

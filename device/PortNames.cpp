@@ -1,4 +1,5 @@
 #include "device/MidiController.h"
+#include "device/ProductTables.h"
 
 juce::String MidiController::getPortName (int index, const juce::String& direction, juce::String* tooltip,
                                           bool includeAbsentWireless, bool shortNames, bool markNotInstalled,
@@ -22,11 +23,13 @@ juce::String MidiController::getPortName (int index, const juce::String& directi
     }
 
     const bool isInput = direction.compare ("Out") < 0;
-    const bool namedProduct = productCode >= 1 && productCode <= 4;
-    const int hostPorts = namedProduct ? getNumUsbHostPorts() : 24;
-    const int virtualPorts = namedProduct ? getNumUsbVirtualPorts() : 8;
-    const juce::String hostName = productCode == productJorvek ? "USB-C Host " : "USB-A Host ";
-    const juce::String hostConnector = productCode == productJorvek ? "Pellion USB-C Host " : "Pellion USB-A Host ";
+    // Without a product's row the ports are numbered as on the largest products.
+    const bool knownProduct = ProductTables::isHostCode (productCode);
+    const int hostPorts = knownProduct ? getNumUsbHostPorts() : 24;
+    const int virtualPorts = knownProduct ? getNumUsbVirtualPorts() : 8;
+    const bool usbC = ProductTables::hostHas (productCode, ProductTables::Feature::usbCHostPorts);
+    const juce::String hostName = usbC ? "USB-C Host " : "USB-A Host ";
+    const juce::String hostConnector = usbC ? "Pellion USB-C Host " : "Pellion USB-A Host ";
 
     if (index < hostPorts)
     {
@@ -48,7 +51,7 @@ juce::String MidiController::getPortName (int index, const juce::String& directi
             {
                 auto& t = *tooltip;
                 t = "Connected MIDI ";
-                t << (productCode == productJorvek ? "device to Jorvek USB-C Host " : "device to Pellion USB-A Host ")
+                t << (usbC ? "device to Jorvek USB-C Host " : "device to Pellion USB-A Host ")
                   << direction << juce::String::formatted (" Port %d/%d\n\nDevice: ", index + 1, hostPorts)
                   << record->getName();
 

@@ -18,9 +18,9 @@ namespace ProductTables
     enum class Feature
     {
         buttonAction,       // the product's button (presetSetting bit 24)
-        trsJacks,           // TRS output types, and the Active Sensing keep-alive of power-down
+        trsJacks,           // TRS output types
         sync24,             // the Sync-24 output
-        powerDown,          // power-down after inactivity
+        powerDown,          // power-down after inactivity, held off by the tool's Active Sensing keep-alive
         wirelessModule,     // the port of an optional wireless module, after the USB-C virtual ports
         builtInHub,         // a USB hub built in behind the host ports
         usbCHostPorts,      // host ports with USB-C connectors (the others are USB-A)
@@ -51,6 +51,11 @@ namespace ProductTables
         int builtInHubPorts;            // the ports of the hub built in; 0 without one
         int firstTrsOutput, lastTrsOutput;     // the numbers of the MIDI outputs that are TRS jacks; 0, 0 without
         juce::uint32 features;          // bit per Feature
+        bool pairsPortsByNumber;        // below host firmware 4.25 the factory routing pairs host slot i with USB-C
+                                        // port i and MIDI port i
+        int portNameRank;               // 1, 2 ...: the order in which the ports' names are matched against portName
+                                        // and portTag; 0 when the product is never recognised by its port names
+        bool connectableByHand;         // offered in the product list of a connection made by hand (in portNameRank order)
 
         bool has (Feature feature) const noexcept { return (features >> (int) feature & 1u) != 0; }
         int getNumMappers (float hostFirmware) const noexcept
@@ -61,12 +66,18 @@ namespace ProductTables
 
     /** The row of product code 1 to 12 (a device core shares its product's row); nullptr otherwise. */
     const ProductRow* rowOf (int code) noexcept;
+    /** The row of host code 1 to 6 only; nullptr for a device core's code and any other. */
+    const ProductRow* hostRowOf (int code) noexcept;
+    /** The row whose portNameRank is the given one (1 the first); nullptr past the last. */
+    const ProductRow* rowOfPortNameRank (int rank) noexcept;
     /** The rows of the six products, by host code. */
     const ProductRow* begin() noexcept;
     const ProductRow* end() noexcept;
 
     /** Whether the product of code 1 to 12 has the feature (false for any other code). */
     bool has (int code, Feature feature) noexcept;
+    /** Whether host code 1 to 6 has the feature (false for a device core's code and any other). */
+    bool hostHas (int code, Feature feature) noexcept;
 
     /** The id byte of the host core of product 1 to 6 (0 otherwise). */
     int hostIdOf (int product);
@@ -80,6 +91,8 @@ namespace ProductTables
     /** The programmable flash of product code 1 to 12 (empty for any other code). */
     FlashRange flashRangeOf (int code);
 
+    /** "Dorvin BC" ... for host code 1 to 6, "Dorvin-BC" ... for device code 7 to 12; empty otherwise. */
+    juce::String modelNameOfCode (int code);
     /** "Dorvin BC" ... for a host core's id, "Dorvin-BC" ... for a device core's; empty otherwise. */
     juce::String modelNameOfId (int id);
     /** "Dorvin-BC" ... for product 1 to 6: the model as its ports and USB name spell it; empty otherwise. */

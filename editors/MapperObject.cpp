@@ -11,6 +11,7 @@
 #include "ui/ProductReading.h"
 #include "ui/EditorHost.h"
 #include "device/MidiController.h"
+#include "device/ProductTables.h"
 
 #if PELLION_HAS_RESOURCES
  #include "BinaryData.h"
@@ -266,7 +267,8 @@ void MapperObject::buildInputPortList()
         const int c = d->getNumUsbVirtualPorts();
         const auto codec = makeCodec();
 
-        inputPortCombo->addSectionHeading (d->productCode == productJorvek ? "USB-C Host inputs" : "USB-A Host inputs");
+        const bool usbC = ProductTables::hostHas (d->productCode, ProductTables::Feature::usbCHostPorts);
+        inputPortCombo->addSectionHeading (usbC ? "USB-C Host inputs" : "USB-A Host inputs");
         inputPortCombo->addSeparator();
 
         for (int port = 0; port < a + b; ++port)

@@ -7,28 +7,25 @@ namespace
     struct ProductPorts
     {
         int hostPorts = 0, virtualPorts = 0, midiPorts = 0;
-        int wireless = -1;      // index of the wireless-module port (Dorvin only)
+        int wireless = -1;      // index of the wireless-module port (Feature::wirelessModule only)
         int firstMidi = 0;
+        bool pairsByNumber = false;
 
         int host (int h) const     { return h < hostPorts ? h : -1; }
         int usbC (int i) const     { return i < virtualPorts ? hostPorts + i : -1; }
         int midi (int i) const     { return i < midiPorts ? firstMidi + i : -1; }
     };
 
-    ProductPorts portsOf (int productCode)
+    ProductPorts portsOf (const ProductTables::ProductRow& row)
     {
-        static constexpr int hostPorts[]    = { 8, 8, 12, 16, 24, 24 };
-        static constexpr int virtualPorts[] = { 4, 2, 4, 8, 8, 8 };
-        static constexpr int localPorts[]   = { 7, 3, 8, 14, 16, 20 };
-
         ProductPorts p;
-        const int i = productCode - 1;
-        p.hostPorts = hostPorts[i];
-        p.virtualPorts = virtualPorts[i];
-        const bool hasWireless = productCode == productDorvin;
-        p.midiPorts = localPorts[i] - virtualPorts[i] - (hasWireless ? 1 : 0);
+        p.hostPorts = row.hostPorts;
+        p.virtualPorts = row.virtualPorts;
+        const bool hasWireless = row.has (ProductTables::Feature::wirelessModule);
+        p.midiPorts = row.localPorts - row.virtualPorts - (hasWireless ? 1 : 0);
         p.wireless = hasWireless ? p.hostPorts + p.virtualPorts : -1;
         p.firstMidi = p.hostPorts + p.virtualPorts + (hasWireless ? 1 : 0);
+        p.pairsByNumber = row.pairsPortsByNumber;
         return p;
     }
 }
@@ -40,10 +37,12 @@ bool DefaultRouting::isRoutable (int input, int output) noexcept
 
 void DefaultRouting::fillPreset (juce::uint32* rows, int productCode, float hostFirmware)
 {
-    if (! ProductTables::isHostCode (productCode))
+    const auto* row = ProductTables::hostRowOf (productCode);
+
+    if (row == nullptr)
         return;
 
-    const auto p = portsOf (productCode);
+    const auto p = portsOf (*row);
 
     auto route = [rows] (int input, int output)
     {
@@ -57,7 +56,7 @@ void DefaultRouting::fillPreset (juce::uint32* rows, int productCode, float host
     for (int i = 0; i < p.midiPorts; ++i)
         route (p.usbC (i), p.midi (i));
 
-    if (productCode == productDorvin)
+    if (p.wireless >= 0)
     {
         route (p.wireless, p.host (0));
         route (p.wireless, p.usbC (0));
@@ -83,7 +82,7 @@ void DefaultRouting::fillPreset (juce::uint32* rows, int productCode, float host
         for (int h = 0; h < p.hostPorts; ++h)
             toEveryMidi (p.host (h));
 
-        if (productCode == productDorvin)
+        if (p.wireless >= 0)
             toEveryHost (p.wireless);
 
         return;
@@ -95,9 +94,8 @@ void DefaultRouting::fillPreset (juce::uint32* rows, int productCode, float host
         route (p.midi (i), p.usbC (i));
     }
 
-    if (productCode == productJorvek)
+    if (p.pairsByNumber)
     {
-        // The Jorvek pairs its ports by number.
         for (int i = 0; i < p.virtualPorts; ++i)
             route (p.usbC (i), p.host (i));
 

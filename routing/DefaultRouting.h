@@ -5,7 +5,7 @@
 /** The factory routing of each product and host firmware.
 
     Rows and outputs use the port index: the host slots, the USB-C virtual ports, the wireless
-    port on the Dorvin, then the MIDI ports. The routing table holds rows 0 to 35 and outputs 0 to
+    port (Feature::wirelessModule), then the MIDI ports. The routing table holds rows 0 to 35 and outputs 0 to
     31: a route from or to a port beyond them (the MIDI ports of the Lissar and the Norrim) has no
     place in it and is left out, never folded onto another port.
 */

@@ -12,7 +12,8 @@ RouteLines RouteLines::compute (const MidiController& device, const RouterGridLa
     const int ports = device.getNumUsbHostPorts() + device.getNumLocalPorts();
     const int inputs = juce::jmin (ports, MidiController::numRouterRows, RouterGridLayout::portSlotCapacity);
     const int outputs = juce::jmin (ports, 32);
-    const int wireless = device.productCode == productDorvin ? a + 4 : -1;
+    const int wirelessOffset = device.getWirelessModulePortOffset (device.productCode, true);
+    const int wireless = wirelessOffset >= 0 ? a + wirelessOffset : -1;
     const bool wirelessAbsent = device.wirelessModule == 0;
     const auto* rows = device.routerMasks[device.currentPreset & 0x0F];
     const float endX = (float) RouterGridLayout::outputX (gridWidth);

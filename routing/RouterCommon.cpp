@@ -20,6 +20,9 @@ namespace
 
 RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
 {
+    // The tab fills its whole area: nothing beneath it needs painting.
+    setOpaque (true);
+
     buttonReset = makeButton ("buttonReset", TRANS ("Reset router"), TRANS ("Reset all routers to their default values and update device"));
     addAndMakeVisible (*buttonReset);
     buttonReset->addListener (this);
@@ -170,11 +173,12 @@ void RouterCommon::setPortReservationButtonText (const juce::String& text)
 
 const char* RouterCommon::getReservationCaption (const MidiController* device)
 {
-    // The connector is named once the product's host core is known: the Jorvek's host ports are USB-C.
+    // The connector is named once the product's host core is known (Feature::usbCHostPorts).
     if (device == nullptr || ! ProductTables::isHostCode (device->productCode))
         return "USB Host Ports reservation";
 
-    return device->productCode == productJorvek ? "USB-C Host Ports reservation" : "USB-A Host Ports reservation";
+    return ProductTables::hostHas (device->productCode, ProductTables::Feature::usbCHostPorts)
+        ? "USB-C Host Ports reservation" : "USB-A Host Ports reservation";
 }
 
 void RouterCommon::reservationViewClosed()

@@ -25,7 +25,8 @@ RouterGridEnablement RouterGridEnablement::compute (const MidiController& device
     }
 
     const int ports = juce::jmin (a + b, RouterGridLayout::portSlotCapacity);
-    const bool absentWireless = device.productCode == productDorvin && device.wirelessModule == 0;
+    const int wirelessOffset = device.getWirelessModulePortOffset (device.productCode, true);
+    const bool absentWireless = wirelessOffset >= 0 && device.wirelessModule == 0;
     const bool open = ! reservationViewOpen;
 
     auto occupied = [&device] (int record)
@@ -36,7 +37,7 @@ RouterGridEnablement RouterGridEnablement::compute (const MidiController& device
 
     for (int i = 0; i < ports; ++i)
     {
-        if (absentWireless && i == a + 4)
+        if (absentWireless && i == a + wirelessOffset)
             continue;
 
         if (i < a)

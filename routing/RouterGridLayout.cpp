@@ -80,15 +80,9 @@ bool RouterGridLayout::isBuiltInHub (const MidiController& device, juce::uint8 h
     if (hubId != 1)
         return false;
 
-    const int ports = getHubPortCount (device, hubId);
-
-    switch (device.productCode)
-    {
-        case productJorvek: return ports == 6;
-        case productLissar: return ports == 8;
-        case productNorrim: return ports == 12;
-        default:            return false;
-    }
+    const auto* row = ProductTables::hostRowOf (device.productCode);
+    return row != nullptr && row->has (ProductTables::Feature::builtInHub)
+        && getHubPortCount (device, hubId) == row->builtInHubPorts;
 }
 
 int RouterGridLayout::getPortGroupGap (const MidiController& device, int portIndex)
@@ -101,7 +95,10 @@ int RouterGridLayout::getPortGroupGap (const MidiController& device, int portInd
     if (portIndex == 0 || portIndex == a + device.getNumUsbVirtualPorts())
         return groupGap;
 
-    if (device.productCode == productDorvin && (portIndex == a + 4 || portIndex == a + 5))
+    // The wireless port sits in a group of its own.
+    const int wirelessOffset = device.getWirelessModulePortOffset (device.productCode, true);
+
+    if (wirelessOffset >= 0 && (portIndex == a + wirelessOffset || portIndex == a + wirelessOffset + 1))
         return groupGap;
 
     return 0;
@@ -316,13 +313,14 @@ RouterGridLayout RouterGridLayout::compute (MidiController& device, int gridWidt
     if (known)
     {
         const int c = device.getNumUsbVirtualPorts();
-        const int m = b - c - (code == productDorvin ? 1 : 0);
+        const bool wireless = ProductTables::hostHas (code, ProductTables::Feature::wirelessModule);
+        const int m = b - c - (wireless ? 1 : 0);
         const int usbDeviceY = 24;
         const int bluetoothY = usbDeviceY + rowHeight / 2 + rowPitch * c + 28;
-        const int midiY = bluetoothY + (code == productDorvin ? 76 : 0);
+        const int midiY = bluetoothY + (wireless ? 76 : 0);
         const int hostY = midiY + groupGap + rowPitch * m;
         const int ys[numGroups] = { usbDeviceY, bluetoothY, midiY, hostY };
-        const bool shown[numGroups] = { c > 0, code == productDorvin, m > 0, a > 0 };
+        const bool shown[numGroups] = { c > 0, wireless, m > 0, a > 0 };
 
         for (int g = 0; g < numGroups; ++g)
         {
@@ -336,7 +334,7 @@ RouterGridLayout RouterGridLayout::compute (MidiController& device, int gridWidt
                                        { outputX (w) - outputIconShift + icon.x / 2, centreY } };
         }
 
-        layout.usbCHost = code == productJorvek;
+        layout.usbCHost = ProductTables::hostHas (code, ProductTables::Feature::usbCHostPorts);
         layout.noDeviceIn.bounds = { inputX, hostY + rowPitch, inputWidth, noticeHeight };
         layout.noDeviceOut.bounds = { outputX (w), hostY + rowPitch, outputWidth, noticeHeight };
         layout.availableIn.bounds = { inputX, layout.height - noticeHeight, inputWidth, noticeHeight };

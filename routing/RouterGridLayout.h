@@ -6,7 +6,7 @@
     devices on its host slots, and the names the rows show.
 
     The left column holds the inputs, the right column the outputs, grouped under headings: the
-    USB-C virtual ports, the wireless port (Dorvin), the MIDI ports, then the host slots that a
+    USB-C virtual ports, the wireless port (Feature::wirelessModule), the MIDI ports, then the host slots that a
     device occupies, grouped by the hub port they sit on. Only the placement is decided here; the
     grid applies it to its widgets.
 */
@@ -72,7 +72,7 @@ struct RouterGridLayout
     juce::String inputTooltips[portSlotCapacity], outputTooltips[portSlotCapacity];
     juce::Array<HubHeading> hubHeadingsIn, hubHeadingsOut;
     GroupHeading inputGroups[numGroups], outputGroups[numGroups];
-    /** "USB-C Host Ins" on the Jorvek, "USB-A Host Ins" otherwise. */
+    /** "USB-C Host Ins" with Feature::usbCHostPorts, "USB-A Host Ins" otherwise. */
     bool usbCHost = false;
     Notice noDeviceIn, noDeviceOut, availableIn, availableOut;
     int shownHostInputs = 0, shownHostOutputs = 0;
@@ -89,10 +89,10 @@ struct RouterGridLayout
     static int getHubPortCount (const MidiController& device, juce::uint8 hubId);
     /** The n-th hub met in the records (0xFF when there are fewer). */
     static juce::uint8 getNthHubId (const MidiController& device, int n);
-    /** The hub built into the Jorvek, Lissar and Norrim. */
+    /** The hub built into the product (Feature::builtInHub): hub 1 with the row's builtInHubPorts. */
     static bool isBuiltInHub (const MidiController& device, juce::uint8 hubId);
     /** 44 before a new group of ports (host slots, the ports after the USB-C ports, around the
-        Dorvin's wireless port), else 0; always 0 without a product or in firmware-upgrade mode. */
+        wireless port), else 0; always 0 without a product or in firmware-upgrade mode. */
     static int getPortGroupGap (const MidiController& device, int portIndex);
 
     /** The order in which the hub pass visits hubs: the built-in hub first, then the others in the

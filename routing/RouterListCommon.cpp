@@ -43,8 +43,15 @@ namespace
 //==============================================================================
 RouterListCommon::RouterListCommon (juce::Component* ownerTab) : owner (ownerTab)
 {
+    // The grid fills its whole area: nothing beneath it needs painting.
+    setOpaque (true);
+
     lockedImage = RouterImages::locked();
     unlockedImage = RouterImages::unlocked();
+    usbAImage = RouterImages::usbA();
+    usbCImage = RouterImages::usbC();
+    bluetoothImage = RouterImages::bluetooth();
+    midiImage = RouterImages::midi();
     const auto pencil = RouterImages::pencil();
 
     auto addHidden = [this] (juce::Component& c) { addChildComponent (c); };
@@ -745,16 +752,16 @@ void RouterListCommon::layoutGroupLabels (bool visible)
     }
 
     const bool usbC = layout.usbCHost;
-    const auto hostPicture = usbC ? RouterImages::usbC() : RouterImages::usbA();
+    const auto& hostPicture = usbC ? usbCImage : usbAImage;
 
     for (auto* icon : { deviceInputsIcon.get(), deviceOutputsIcon.get() })
-        RouterImages::setPicture (*icon, RouterImages::usbC());
+        RouterImages::setPicture (*icon, usbCImage);
 
     for (auto* icon : { bluetoothInputIcon.get(), bluetoothOutputIcon.get() })
-        RouterImages::setPicture (*icon, RouterImages::bluetooth());
+        RouterImages::setPicture (*icon, bluetoothImage);
 
     for (auto* icon : { midiInputsIcon.get(), midiOutputsIcon.get() })
-        RouterImages::setPicture (*icon, RouterImages::midi());
+        RouterImages::setPicture (*icon, midiImage);
 
     hostInputsLabel->setText (TRANS (usbC ? "USB-C Host Ins" : "USB-A Host Ins"), juce::dontSendNotification);
     hostOutputsLabel->setText (TRANS (usbC ? "USB-C Host Outs" : "USB-A Host Outs"), juce::dontSendNotification);

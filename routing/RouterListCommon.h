@@ -142,6 +142,8 @@ private:
     /** The colours the "Ports" buttons show now (0 before the first enablement). */
     juce::uint32 inPortsColours[hostSlotCapacity] = {}, outPortsColours[hostSlotCapacity] = {};
     juce::Image lockedImage, unlockedImage;
+    /** The group icons, decoded once as the grid is made rather than inside the first read. */
+    juce::Image usbAImage, usbCImage, bluetoothImage, midiImage;
     juce::Array<juce::Component::SafePointer<juce::CallOutBox>> callOuts;
     /** A waiting rebuild is done just before the display's next frame is painted. */
     juce::VBlankAttachment vBlank { this, [this] { rebuildWhenDue(); } };

@@ -1,19 +1,23 @@
 #include "settings/DeviceSettingTabs.h"
+#include "device/ProductTables.h"
 
 juce::Array<DeviceSettingTabs::Tab> DeviceSettingTabs::getTabs (int productCode)
 {
+    using ProductTables::Feature;
+    auto has = [productCode] (Feature feature) { return ProductTables::hostHas (productCode, feature); };
+
     juce::Array<Tab> tabs { presetsTab };
 
-    if (productCode == productDorvin || productCode == productCalder)
+    if (has (Feature::buttonAction))
         tabs.add (buttonTab);
 
-    if (productCode == productJorvek || productCode == productNorrim)
+    if (has (Feature::trsJacks))
         tabs.add (trsTypesTab);
 
-    if (productCode == productNorrim)
+    if (has (Feature::sync24))
         tabs.add (sync24Tab);
 
-    if (productCode == productJorvek || productCode == productNorrim)
+    if (has (Feature::powerDown))
         tabs.add (powerTab);
 
     tabs.add (deviceTab);

@@ -2,9 +2,10 @@
 
 #include "device/MidiController.h"
 
-/** The device-setting sub-tabs of the Settings page for a product: "Presets" always, "Button" on the
-    Dorvin and the Calder, "TRS Types" and "Power" on the Jorvek and the Norrim, "Sync-24" on the
-    Norrim, and "Device" (the descriptor dump) always, usable from host firmware 2.45.
+/** The device-setting sub-tabs of the Settings page for a product: "Presets" always, "Button",
+    "TRS Types", "Sync-24" and "Power" where the product's row has the feature (buttonAction,
+    trsJacks, sync24, powerDown), and "Device" (the descriptor dump) always, usable from host
+    firmware 2.45.
 */
 struct DeviceSettingTabs
 {

@@ -1,4 +1,5 @@
 #include "settings/PresetChangeSetting.h"
+#include "device/ProductTables.h"
 
 namespace
 {
@@ -27,14 +28,8 @@ namespace
 
 int PresetChangeSetting::getValueSpan (int productCode)
 {
-    switch (productCode)
-    {
-        case productDorvin: case productCalder: case productGavrel: return 4;
-        case productJorvek:  return 6;
-        case productLissar:  return 8;
-        case productNorrim:  return 12;
-        default:             return 16;
-    }
+    const auto* row = ProductTables::hostRowOf (productCode);
+    return row != nullptr ? row->presets : 16;
 }
 
 juce::StringArray PresetChangeSetting::getValueItems (int productCode)

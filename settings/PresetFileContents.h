@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/MidiController.h"
+#include "device/ProductTables.h"
 
 /** The settings a preset file holds for the connected product, as the reader took them:
     only as many rows, entries and mappers as the product uses and the tables hold, and only
@@ -33,7 +34,10 @@ struct PresetFileContents
     /** Which optional values a file for the connected product carries. */
     static bool carriesMappers (const MidiController& device)       { return device.hostFirmwareVersion > 0.55f; }
     static bool carriesPresetSetting (const MidiController& device) { return device.hostFirmwareVersion > 1.05f; }
-    static bool carriesTrsType (const MidiController& device)       { return device.productCode == productJorvek || device.productCode == productNorrim; }
-    static bool carriesSync24 (const MidiController& device)        { return device.productCode == productNorrim; }
-    static bool carriesPowerDown (const MidiController& device)     { return carriesTrsType (device) && device.hostFirmwareVersion > 3.75f; }
+    static bool carriesTrsType (const MidiController& device)       { return ProductTables::hostHas (device.productCode, ProductTables::Feature::trsJacks); }
+    static bool carriesSync24 (const MidiController& device)        { return ProductTables::hostHas (device.productCode, ProductTables::Feature::sync24); }
+    static bool carriesPowerDown (const MidiController& device)
+    {
+        return ProductTables::hostHas (device.productCode, ProductTables::Feature::powerDown) && device.hostFirmwareVersion > 3.75f;
+    }
 };

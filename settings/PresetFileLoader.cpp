@@ -2,6 +2,7 @@
 #include "settings/PresetFileReader.h"
 #include "settings/PresetName.h"
 #include "files/UserFileReader.h"
+#include "device/ProductTables.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ namespace
 
     bool isProductConnected (const MidiController& device)
     {
-        return device.productCode >= productDorvin && device.productCode <= productNorrim;
+        return ProductTables::isHostCode (device.productCode);
     }
 
     /** The items a load marks for writing, and what each of them waited for before. */

@@ -1,4 +1,5 @@
 #include "settings/PresetFileSnapshot.h"
+#include "device/ProductTables.h"
 
 int PresetFileSnapshot::getNumRouterRows (const MidiController& device)
 {
@@ -53,16 +54,16 @@ bool PresetFileSnapshot::differsInSharedWords (const MidiController& device, int
     if (((filePresetSetting ^ device.presetSetting) & ~0x1Fu) != 0)
         return true;
 
-    const int code = device.productCode;
-    const bool hasTrsAndPowerDown = code == productJorvek || code == productNorrim;
+    using ProductTables::Feature;
+    auto has = [&device] (Feature feature) { return ProductTables::hostHas (device.productCode, feature); };
 
-    if (hasTrsAndPowerDown && fileTrsType != device.trsType[preset])
+    if (has (Feature::trsJacks) && fileTrsType != device.trsType[preset])
         return true;
 
-    if (code == productNorrim && fileSync24 != device.sync24[preset])
+    if (has (Feature::sync24) && fileSync24 != device.sync24[preset])
         return true;
 
-    if (hasTrsAndPowerDown && filePowerDown != device.powerDown[preset])
+    if (has (Feature::powerDown) && filePowerDown != device.powerDown[preset])
         return true;
 
     return false;

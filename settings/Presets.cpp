@@ -154,7 +154,7 @@ void Presets::resetPresetList()
 
     device->resetPresetNames();
 
-    const int presets = device->productCode >= productDorvin && device->productCode <= productNorrim ? device->getNumPresets() : 0;
+    const int presets = device->getNumPresets();
 
     for (int i = 1; i <= juce::jmin (presets, selector.getNumItems()); ++i)
         selector.changeItemText (i, "Preset " + juce::String (i));

@@ -6,6 +6,7 @@
 #include "ui/LayoutRules.h"
 #include "ui/EditorHost.h"
 #include "device/DeviceClock.h"
+#include "device/ProductTables.h"
 
 namespace
 {
@@ -146,21 +147,16 @@ int Settings::productCodeFromPortName (const juce::String& name)
     if (name.contains ("Pellion Upg") || name.contains ("Saffrel Upg"))
         return productUpgradeMode;
 
-    struct Pattern { const char* text; bool testWithoutModel; int code; };
-    static const Pattern patterns[] = {
-        { "Calder-Pro", true, productCalderDevice }, { "[CL]", false, productCalderDevice },
-        { "Dorvin-BC",  true, productDorvinDevice }, { "[DR]", false, productDorvinDevice },
-        { "Jorvek-Pro", true, productJorvekDevice }, { "[JK]", false, productJorvekDevice },
-        { "Norrim-Pro", true, productNorrimDevice }, { "[NM]", false, productNorrimDevice },
-    };
-
-    for (const auto& pattern : patterns)
+    // The ports name the device core: the model as the ports spell it, or its tag.
+    for (int rank = 1; const auto* row = ProductTables::rowOfPortNameRank (rank); ++rank)
     {
-        if (! name.contains (pattern.text))
-            continue;
+        const int code = row->code + ProductTables::numProducts;
 
-        auto tested = pattern.testWithoutModel ? name.replace (pattern.text, "") : name;
-        return isNotFirstPort (tested) ? (int) productNone : pattern.code;
+        if (name.contains (row->portName))
+            return isNotFirstPort (name.replace (row->portName, "")) ? (int) productNone : code;
+
+        if (row->portTag != nullptr && name.contains (row->portTag))
+            return isNotFirstPort (name) ? (int) productNone : code;
     }
 
     return productNone;
@@ -168,14 +164,12 @@ int Settings::productCodeFromPortName (const juce::String& name)
 
 juce::String Settings::productEntryText (int code, int slot)
 {
-    static const char* const names[] = { "Dorvin BC", "Calder Pro", "Gavrel Pro", "Jorvek Pro", "Lissar Pro", "Norrim Pro",
-                                         "Dorvin-BC", "Calder-Pro", "Gavrel-Pro", "Jorvek-Pro", "Lissar-Pro", "Norrim-Pro",
-                                         "Pellion Upg" };
+    const auto name = code == productUpgradeMode ? juce::String ("Pellion Upg") : ProductTables::modelNameOfCode (code);
 
-    if (code < 1 || code > 13)
+    if (name.isEmpty())
         return {};
 
-    return juce::String::formatted ("#%d Kelmora ", slot + 1) + names[code - 1];
+    return juce::String::formatted ("#%d Kelmora ", slot + 1) + name;
 }
 
 void Settings::resetSlots()
@@ -255,12 +249,7 @@ int Settings::scanPorts (const juce::Array<juce::MidiDeviceInfo>& inputs, const 
     if (! automatic)
     {
         if (productCombo.getNumItems() == 0)
-        {
-            productCombo.clear (juce::dontSendNotification);
-            productCombo.addItem ("Kelmora Calder Pro", productCalderDevice);
-            productCombo.addItem ("Kelmora Dorvin BC", productDorvinDevice);
-            productCombo.addItem ("Kelmora Jorvek Pro", productJorvekDevice);
-        }
+            fillFixedProductList();
 
         if (productCombo.getSelectedItemIndex() >= 0)
             return productCombo.getSelectedId();
@@ -324,9 +313,11 @@ void Settings::showAutomaticModeTexts()
 void Settings::fillFixedProductList()
 {
     productCombo.clear (juce::dontSendNotification);
-    productCombo.addItem ("Kelmora Calder Pro", productCalderDevice);
-    productCombo.addItem ("Kelmora Dorvin BC", productDorvinDevice);
-    productCombo.addItem ("Kelmora Jorvek Pro", productJorvekDevice);
+
+    // A connection made by hand talks to the device core.
+    for (int rank = 1; const auto* row = ProductTables::rowOfPortNameRank (rank); ++rank)
+        if (row->connectableByHand)
+            productCombo.addItem (juce::String ("Kelmora ") + row->modelName, row->code + ProductTables::numProducts);
 }
 
 bool Settings::bothPortsChosen() const

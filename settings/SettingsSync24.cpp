@@ -2,6 +2,7 @@
 #include "ui/PanelStyle.h"
 #include "settings/Sync24Setting.h"
 #include "ui/LayoutRules.h"
+#include "device/ProductTables.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ void SettingsSync24::refresh()
 {
     auto* device = MidiController::getInstance();
 
-    if (device == nullptr || device->productCode != productNorrim)
+    if (device == nullptr || ! ProductTables::hostHas (device->productCode, ProductTables::Feature::sync24))
         return;
 
     const auto word = device->sync24[device->currentPreset & 0x0F];

@@ -1,4 +1,5 @@
 #include "settings/Sync24Setting.h"
+#include "device/ProductTables.h"
 
 namespace
 {
@@ -73,7 +74,7 @@ juce::int32 Sync24Setting::withChoice (juce::int32 word, int inputIndex, bool ou
 
 bool Sync24Setting::store (MidiController& device, int inputIndex, bool outputOn)
 {
-    if (device.productCode != productNorrim || inputIndex < 0)
+    if (! ProductTables::hostHas (device.productCode, ProductTables::Feature::sync24) || inputIndex < 0)
         return false;
 
     auto& word = device.sync24[device.currentPreset & 0x0F];
@@ -84,7 +85,9 @@ bool Sync24Setting::store (MidiController& device, int inputIndex, bool outputOn
 
 bool Sync24Setting::isToggleEnabled (const MidiController& device, int editorMode)
 {
-    return device.deviceMode == 1 && (device.productCode == productJorvek || device.productCode == productNorrim)
+    // Enabled on the products with TRS jacks, as the TRS panel; the word itself is read only from
+    // a product with the Sync-24 output.
+    return device.deviceMode == 1 && ProductTables::hostHas (device.productCode, ProductTables::Feature::trsJacks)
         && editorMode == editorIdle && device.isKnown (kindSync24, 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include "device/MidiController.h"
 
-/** The Norrim's sync24 word of a preset: bits 0-5 the input port whose messages trigger the
+/** The sync24 word of a preset (products with Feature::sync24): bits 0-5 the input port whose messages trigger the
     Sync-24 signals, bit 31 set while the Sync-24 output is on; bits 6-30 are kept as they are.
 */
 struct Sync24Setting
@@ -37,7 +37,7 @@ struct Sync24Setting
     static juce::int32 withChoice (juce::int32 word, int inputIndex, bool outputOn);
 
     /** Stores the choice into the current preset's word and writes it. False, with nothing stored
-        or sent, unless the product is a Norrim and an input is chosen. */
+        or sent, unless the product has the Sync-24 output and an input is chosen. */
     static bool store (MidiController& device, int inputIndex, bool outputOn);
 
     /** The toggle can be used: the application answering, a product with Sync-24, the mode idle. */

@@ -1,14 +1,15 @@
 #include "settings/TrsTypeSetting.h"
+#include "device/ProductTables.h"
 
 juce::Array<int> TrsTypeSetting::getOutputNumbers (int productCode)
 {
-    if (productCode == productJorvek)
-        return { 1, 2, 3, 4, 5, 6 };
+    juce::Array<int> numbers;
 
-    if (productCode == productNorrim)
-        return { 11, 12, 13 };
+    if (const auto* row = ProductTables::hostRowOf (productCode))
+        for (int n = row->firstTrsOutput; n > 0 && n <= row->lastTrsOutput; ++n)
+            numbers.add (n);
 
-    return {};
+    return numbers;
 }
 
 juce::String TrsTypeSetting::getOutputItemText (int outputNumber)

@@ -3,8 +3,8 @@
 #include "device/MidiController.h"
 
 /** The trsType word of a preset: bit 15 + n set makes the MIDI output numbered n, a TRS
-    jack, Type A; clear, Type B. The Jorvek's TRS outputs are 1 to 6, the Norrim's 11 to 13;
-    every other bit is kept as it is.
+    jack, Type A; clear, Type B. The TRS outputs are those of the product's row (firstTrsOutput
+    to lastTrsOutput); every other bit is kept as it is.
 */
 struct TrsTypeSetting
 {

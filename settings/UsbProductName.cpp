@@ -1,4 +1,5 @@
 #include "settings/UsbProductName.h"
+#include "device/ProductTables.h"
 
 void UsbProductName::pack (const juce::String& name, juce::uint32 (&words)[6])
 {
@@ -107,11 +108,9 @@ juce::String getDefaultUsbProductName (const MidiController& device)
     if (device.deviceMode == 0 || device.hostFirmwareVersion < 0.1f)
         return {};
 
-    static const char* const models[] = { "Calder Pro", "Dorvin BC", "Gavrel Pro", "Jorvek Pro", "Lissar Pro", "Norrim Pro" };
-
-    for (auto* model : models)
-        if (device.productName == model)
-            return device.productName.replaceCharacter (' ', '-');
+    for (const auto* row = ProductTables::begin(); row != ProductTables::end(); ++row)
+        if (device.productName == row->modelName)
+            return row->portName;
 
     return {};
 }

@@ -59,7 +59,7 @@ struct UsbProductName
     static bool store (MidiController& device, const juce::String& name);
 };
 
-/** The model string of the connected product with its blank made a hyphen ("Calder-Pro");
+/** The model string of the connected product as its ports spell it (the row's portName);
     empty for an unknown model, while only a bootloader answers or below host firmware 0.1. */
 juce::String getDefaultUsbProductName (const MidiController& device);
 
