@@ -558,12 +558,6 @@ private:
     bool isRequestGatePassed (int kind) const;
     /** The items a count rule of the setting kinds' rows gives for the connected product. */
     int countItems (SettingKinds::ItemCount count) const;
-    /** The connected product's host core has the feature (a device core shares its product's row,
-        but the settings of a feature are written to the host core only). */
-    bool hostCoreHas (ProductTables::Feature feature) const
-    {
-        return ProductTables::isHostCode (productCode) && ProductTables::has (productCode, feature);
-    }
     void finishChain();
 
     int parseCommandAck (const juce::uint8* reply, int length);

@@ -22,7 +22,7 @@ int MidiController::getReadItemCount (int kind) const
                            || (row.readFrom == ReadFrom::hostCore && ProductTables::isHostCode (productCode));
 
     if (! productReads || ! row.readFirmware.isReachedBy (hostFirmwareVersion, deviceFirmwareVersion)
-         || (row.readFeature.has_value() && ! ProductTables::has (productCode, *row.readFeature)))
+         || (row.readFeature.has_value() && ! ProductTables::hostHas (productCode, *row.readFeature)))
         return 0;
 
     return juce::jmax (0, juce::jmin (countItems (row.readCount), row.tableLimit));
@@ -808,7 +808,7 @@ void MidiController::writePresetSetting()
 
 void MidiController::writeTrsTypes()
 {
-    if (hostCoreHas (ProductTables::Feature::trsJacks))
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::trsJacks))
     {
         markForWrite (kindTrsType, 0);
         sendPending (kindTrsType);
@@ -817,7 +817,7 @@ void MidiController::writeTrsTypes()
 
 void MidiController::writeSync24()
 {
-    if (hostCoreHas (ProductTables::Feature::sync24))
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::sync24))
     {
         markForWrite (kindSync24, 0);
         sendPending (kindSync24);
@@ -826,7 +826,7 @@ void MidiController::writeSync24()
 
 void MidiController::writePowerDown()
 {
-    if (hostCoreHas (ProductTables::Feature::powerDown))
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::powerDown))
     {
         markForWrite (kindPowerDown, 0);
         sendPending (kindPowerDown);

@@ -66,7 +66,7 @@ namespace SettingKinds
         ItemCount readCount;            // the items a full read fetches; none: only read when asked for
         Firmware readFirmware;          // ... from these versions on
         ReadFrom readFrom;              // ... of these products
-        std::optional<ProductTables::Feature> readFeature;  // ... when the product has this
+        std::optional<ProductTables::Feature> readFeature;  // ... when the host core has this
         int valuesPerItem;              // 32-bit values per item, the count byte of a request; -1 when refused
         bool alwaysItemZero;            // a single item 0 that requests never take from the pending list
         bool perPreset;                 // kept per preset: a write carries the value of one preset's row
