@@ -83,79 +83,57 @@ void DeviceEventHub::itemAnswered (int type, int kind, int item)
 
 void DeviceEventHub::itemRead (int kind, int item)
 {
-    auto* router = main.getRouter();
-    auto* filter = main.getFilter();
-    auto* mapper = main.getMapper();
-    auto* settings = main.getSettings();
+    // The preset setting concerns every editor of a preset's settings, and the preset bar.
+    if (kind == kindPresetSetting)
+        return presetSettingRead();
 
+    // The preset names are the preset bar's.
+    if (kind == kindPresetName)
+    {
+        if (auto* presets = main.getPresets())
+            if (auto* d = device())
+                presets->setPresetItemText (item, PresetName::getDevicePresetName (*d, item));
+
+        return;
+    }
+
+    // Otherwise the editor that shows the kind hears of it, each in its own way.
+    auto shows = [kind] (const EditorPanel* editor) { return editor != nullptr && EditorKinds::contains (editor->getShownKinds(), kind); };
+
+    if (auto* router = main.getRouter(); shows (router))
+    {
+        router->refreshRouter();
+
+        if (kind == kindPortReservation)
+            if (auto* list = router->getRouterList())
+                if (auto* reservation = list->getUsbPortsReservation())
+                    reservation->showReservation (item);
+    }
+
+    if (auto* filter = main.getFilter(); shows (filter))
+        filter->showPortFilters (item);
+
+    if (auto* mapper = main.getMapper(); shows (mapper))
+    {
+        if (kind != kindVelocityCurve)
+            mapper->recordArrived (item);
+        else if (auto* curves = mapper->getCurveEditor(); curves != nullptr && curves->getSelectedCurve() == item)
+            curves->showSelectedCurve();
+    }
+
+    if (auto* settings = main.getSettings(); shows (settings))
+        settingRead (*settings, kind);
+}
+
+void DeviceEventHub::settingRead (Settings& settings, int kind)
+{
     switch (kind)
     {
-        case kindRouter:
-        case kindUsbDevicePorts:
-            if (router != nullptr)
-                router->refreshRouter();
-            break;
-
-        case kindChannelFilter:
-        case kindMessageFilter:
-            if (filter != nullptr)
-                filter->showPortFilters (item);
-            break;
-
-        case kindMapper:
-            if (mapper != nullptr)
-                mapper->recordArrived (item);
-            break;
-
-        case kindPresetSetting:
-            presetSettingRead();
-            break;
-
-        case kindTrsType:
-            refreshPanel (settings != nullptr ? settings->getTrsPanel() : nullptr);
-            break;
-
-        case kindSync24:
-            refreshPanel (settings != nullptr ? settings->getSync24Panel() : nullptr);
-            break;
-
-        case kindPowerDown:
-            refreshPanel (settings != nullptr ? settings->getPowerDownPanel() : nullptr);
-            break;
-
-        case kindPresetName:
-        {
-            if (auto* presets = main.getPresets())
-                if (auto* d = device())
-                    presets->setPresetItemText (item, PresetName::getDevicePresetName (*d, item));
-            break;
-        }
-
-        case kindPortReservation:
-            if (router != nullptr)
-            {
-                router->refreshRouter();
-
-                if (auto* list = router->getRouterList())
-                    if (auto* reservation = list->getUsbPortsReservation())
-                        reservation->showReservation (item);
-            }
-            break;
-
-        case kindVelocityCurve:
-            if (mapper != nullptr)
-                if (auto* curves = mapper->getCurveEditor())
-                    if (curves->getSelectedCurve() == item)
-                        curves->showSelectedCurve();
-            break;
-
-        case kindUsbProductName:
-            if (settings != nullptr)
-                settings->loadUsbProductName();
-            break;
-
-        default:
-            break;
+        case kindTrsType:        refreshPanel (settings.getTrsPanel()); break;
+        case kindSync24:         refreshPanel (settings.getSync24Panel()); break;
+        case kindPowerDown:      refreshPanel (settings.getPowerDownPanel()); break;
+        case kindUsbProductName: settings.loadUsbProductName(); break;
+        default:                 break;
     }
 }
 

@@ -4,6 +4,7 @@
 
 class MainComponent;
 class MidiController;
+class Settings;
 
 /** Tells the editors, the preset bar and the full-settings window what happened on the device side.
 
@@ -32,6 +33,8 @@ private:
     /** The editors' enablement is applied again: at once, or once at the end of the reply. */
     void updateEnablement();
     void itemRead (int kind, int item);
+    /** A setting the Settings page shows was read: the panel that shows it shows it again. */
+    void settingRead (Settings& settings, int kind);
     void presetSettingRead();
     MidiController* device() const;
 

@@ -268,18 +268,9 @@ void MainComponent::flushEditorEdits()
 
 void MainComponent::refreshEditorsShowing (juce::uint32 kinds)
 {
-    auto refreshWhenShowing = [kinds] (EditorPanel* editor, std::initializer_list<int> shownKinds)
-    {
-        if (editor != nullptr)
-            for (int kind : shownKinds)
-                if ((kinds >> kind & 1) != 0)
-                    return editor->refreshFromModel();
-    };
-
-    refreshWhenShowing (getRouter(),   { kindRouter, kindUsbDevicePorts, kindPortReservation });
-    refreshWhenShowing (getFilter(),   { kindChannelFilter, kindMessageFilter });
-    refreshWhenShowing (getMapper(),   { kindMapper, kindVelocityCurve });
-    refreshWhenShowing (getSettings(), { kindPresetSetting, kindTrsType, kindSync24, kindPowerDown, kindUsbProductName });
+    for (auto* editor : editorPanels)
+        if (editor != nullptr && (editor->getShownKinds() & kinds) != 0)
+            editor->refreshFromModel();
 
     if (auto* fullMap = getFullMap())
         fullMap->refresh();

@@ -1,4 +1,5 @@
 #include "device/DeviceTypes.h"
+#include "device/SettingKinds.h"
 
 #include <cstring>
 
@@ -41,6 +42,12 @@ void UsbHostDevice::clear()
 juce::String UsbHostDevice::getName() const
 {
     return juce::String (name, (size_t) strnlen (name, sizeof (name)));
+}
+
+//==============================================================================
+bool isPerPresetKind (int kind)
+{
+    return SettingKinds::rowOf (kind).perPreset;
 }
 
 //==============================================================================

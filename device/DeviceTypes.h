@@ -156,11 +156,7 @@ struct UsbHostDevice
 };
 
 /** Kinds whose values are kept per preset: a write of one of them carries the value of one preset's row. */
-inline bool isPerPresetKind (int kind)
-{
-    return kind == kindRouter || kind == kindChannelFilter || kind == kindMessageFilter || kind == kindMapper
-        || kind == kindTrsType || kind == kindSync24 || kind == kindPowerDown;
-}
+bool isPerPresetKind (int kind);
 
 /** Items waiting to be read or written, per SettingKind.
 

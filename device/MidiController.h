@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/DeviceTypes.h"
+#include "device/SettingKinds.h"
 #include "device/DeviceUserInterface.h"
 #include "device/DeviceEvents.h"
 #include "device/MidiPortSystem.h"
@@ -553,7 +554,10 @@ private:
     static constexpr size_t maxRequestBodySize = 1 + 127 * 5;
     void appendPacked32 (juce::MemoryOutputStream& block, juce::uint32 value) const;
     void appendItemValues (juce::MemoryOutputStream& block, int kind, int item) const;
+    /** The kind's firmware gate: its requests go out, and their replies are taken, only when it passes. */
     bool isRequestGatePassed (int kind) const;
+    /** The items a count rule of the setting kinds' rows gives for the connected product. */
+    int countItems (SettingKinds::ItemCount count) const;
     void finishChain();
 
     int parseCommandAck (const juce::uint8* reply, int length);

@@ -4,14 +4,6 @@
 
 using namespace SysexFormat;
 
-namespace
-{
-    bool isSingleItemKind (int kind)
-    {
-        return alwaysItemZero (kind) || kind == kindUsbProductName;
-    }
-}
-
 int MidiController::getSettingReplyLength (int kind) const
 {
     switch (kind)
@@ -32,19 +24,11 @@ int MidiController::checkSettingItem (int kind, int count, int item) const
     if (count != valuesPerItem (kind))
         return SYSX_OUT_OF_RANGE;
 
-    if (kind == kindPresetName && hostFirmwareVersion < 2.75f)
+    if (! isRequestGatePassed (kind))
         return SYSX_OUT_OF_RANGE;
-
-    if (kind == kindVelocityCurve && hostFirmwareVersion < 3.85f)
-        return SYSX_OUT_OF_RANGE;
-
-    if (kind == kindUsbProductName && (deviceFirmwareVersion < 6.95f || hostFirmwareVersion < 0.1f))
-        return SYSX_OUT_OF_RANGE;
-
-    if (isSingleItemKind (kind))
-        return item == 0 ? SYSX_OK : SYSX_OUT_OF_RANGE;
 
     // Items the product has but the tables can't hold are out of range too: nothing is stored for them.
+    // A kind of a single item takes item 0 only.
     if (item >= getProductItemCount (kind) || item >= getTableItemLimit (kind))
         return SYSX_OUT_OF_RANGE;
 
@@ -91,7 +75,7 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
     const int count = reply[8];
     const int item = reply[9];
 
-    if (kind == kindLfo || kind > kindUsbProductName)
+    if (! SettingKinds::isRequestable (kind))
         return SYSX_UNKNOWN_KIND;
 
     if (auto rangeResult = checkSettingItem (kind, count, item))
@@ -286,7 +270,7 @@ int MidiController::parseWriteAck (const juce::uint8* reply, int length, juce::u
     const int count = reply[8];
     const int item = reply[9];
 
-    if (kind == kindLfo || kind > kindUsbProductName)
+    if (! SettingKinds::isRequestable (kind))
         return SYSX_UNKNOWN_KIND;
 
     if (auto rangeResult = checkSettingItem (kind, count, item))

@@ -6,58 +6,23 @@ using namespace SysexFormat;
 
 int MidiController::getTableItemLimit (int kind)
 {
-    switch (kind)
-    {
-        case kindRouter:          return numRouterRows;
-        case kindChannelFilter:
-        case kindMessageFilter:   return numFilterEntries;
-        case kindMapper:          return numMapperSlots;
-        case kindPresetName:      return numPresetRows;
-        case kindUsbDevicePorts:  return numUsbDevicePortMasks;
-        case kindPortReservation: return numPortReservations;
-        case kindVelocityCurve:   return numCurves;
-        case kindPresetSetting:
-        case kindTrsType:
-        case kindSync24:
-        case kindPowerDown:
-        case kindUsbProductName:  return 1;
-        default:                  return 0;
-    }
+    return SettingKinds::rowOf (kind).tableLimit;
+}
+
+int MidiController::countItems (SettingKinds::ItemCount count) const
+{
+    return SettingKinds::countOf (count, { getNumUsbHostPorts(), getNumLocalPorts(), getNumMappers(), getNumPresets(),
+                                           getNumVelocityCurves(), hostFirmwareVersion });
 }
 
 int MidiController::getProductItemCount (int kind) const
 {
-    const int a = getNumUsbHostPorts();
-    const int b = getNumLocalPorts();
-
-    switch (kind)
-    {
-        case kindRouter:          return a + b;
-        case kindChannelFilter:
-        case kindMessageFilter:   return 2 * (a + b);
-        case kindMapper:          return getNumMappers();
-        case kindPresetName:      return getNumPresets();
-        case kindUsbDevicePorts:  return 16;
-        case kindPortReservation: return 2 * a;
-        case kindVelocityCurve:   return getNumVelocityCurves();
-        case kindPresetSetting:
-        case kindTrsType:
-        case kindSync24:
-        case kindPowerDown:
-        case kindUsbProductName:  return 1;
-        default:                  return 0;
-    }
+    return countItems (SettingKinds::rowOf (kind).productCount);
 }
 
 bool MidiController::isRequestGatePassed (int kind) const
 {
-    switch (kind)
-    {
-        case kindPresetName:     return hostFirmwareVersion >= 2.75f;
-        case kindVelocityCurve:  return hostFirmwareVersion >= 3.85f;
-        case kindUsbProductName: return deviceFirmwareVersion >= 6.95f && hostFirmwareVersion >= 0.1f;
-        default:                 return true;
-    }
+    return SettingKinds::rowOf (kind).gate.isReachedBy (hostFirmwareVersion, deviceFirmwareVersion);
 }
 
 int MidiController::findPendingItem (int type, int kind)
@@ -183,7 +148,7 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
         case SYSX_TYPE_READ:
         case SYSX_TYPE_WRITE:
         {
-            if (kind == kindLfo || kind > kindUsbProductName)
+            if (! SettingKinds::isRequestable (kind))
                 return SYSX_UNKNOWN_KIND;
 
             if (! isRequestGatePassed (kind))

@@ -8,37 +8,24 @@ void MidiController::readAllSettings()
 {
     markAllSettingsForRead();
 
-    const bool startWithPresetSetting = hostFirmwareVersion >= 1.05f && isProductKnown();
+    const bool startWithPresetSetting = getReadItemCount (kindPresetSetting) > 0;
     sendPending (startWithPresetSetting ? kindPresetSetting : kindRouter);
 }
 
 int MidiController::getReadItemCount (int kind) const
 {
-    const float version = hostFirmwareVersion;
-    const bool known = isProductKnown();
-    const bool hostProduct = ProductTables::isHostCode (productCode);
-    const bool jorvekOrNorrim = productCode == productJorvek || productCode == productNorrim;
-    const int ports = getNumUsbHostPorts() + getNumLocalPorts();
-    int count = 0;
+    using SettingKinds::ReadFrom;
+    const auto& row = SettingKinds::rowOf (kind);
 
-    switch (kind)
-    {
-        case kindPresetSetting:   count = version >= 1.05f && known ? 1 : 0; break;
-        case kindTrsType:         count = known && jorvekOrNorrim ? 1 : 0; break;
-        case kindSync24:          count = productCode == productNorrim ? 1 : 0; break;
-        case kindPowerDown:       count = version > 3.75f && known && jorvekOrNorrim ? 1 : 0; break;
-        case kindRouter:          count = ports; break;
-        case kindChannelFilter:
-        case kindMessageFilter:   count = version < 0.55f && known ? ports : 2 * ports; break;
-        case kindMapper:          count = version >= 0.55f && hostProduct ? getNumMappers() : 0; break;
-        case kindPresetName:      count = version >= 2.75f && hostProduct ? getNumPresets() : 0; break;
-        case kindUsbDevicePorts:  count = version >= 2.85f && known ? 16 : 0; break;
-        case kindPortReservation: count = version >= 3.05f && known ? 2 * getNumUsbHostPorts() : 0; break;
-        case kindUsbProductName:  count = deviceFirmwareVersion > 6.95f && known ? 1 : 0; break;
-        default:                  break;
-    }
+    const bool productReads = row.readFrom == ReadFrom::anyProduct
+                           || (row.readFrom == ReadFrom::knownProduct && isProductKnown())
+                           || (row.readFrom == ReadFrom::hostCore && ProductTables::isHostCode (productCode));
 
-    return juce::jmax (0, juce::jmin (count, getTableItemLimit (kind)));
+    if (! productReads || ! row.readFirmware.isReachedBy (hostFirmwareVersion, deviceFirmwareVersion)
+         || (row.readFeature.has_value() && ! ProductTables::hostHas (productCode, *row.readFeature)))
+        return 0;
+
+    return juce::jmax (0, juce::jmin (countItems (row.readCount), row.tableLimit));
 }
 
 void MidiController::markAllSettingsForRead()
@@ -56,13 +43,9 @@ void MidiController::markAllSettingsForRead()
 
     // The device core keeps no mappers and no preset names.
     if (ProductTables::isDeviceCode (productCode))
-    {
-        if (hostFirmwareVersion >= 0.55f)
-            pendingRequests.clear (kindMapper, 0);
-
-        if (hostFirmwareVersion >= 2.75f)
-            pendingRequests.clear (kindPresetName, 0);
-    }
+        for (int kind : { kindMapper, kindPresetName })
+            if (SettingKinds::rowOf (kind).readFirmware.isReachedBy (hostFirmwareVersion, deviceFirmwareVersion))
+                pendingRequests.clear (kind, 0);
 }
 
 void MidiController::readPresetAfterChange()
@@ -815,7 +798,8 @@ void MidiController::letHeldEditsGo()
 
 void MidiController::writePresetSetting()
 {
-    if (hostFirmwareVersion >= 1.05f && isProductKnown())
+    // The product keeps a preset setting where a full read fetches one.
+    if (getReadItemCount (kindPresetSetting) > 0)
     {
         markForWrite (kindPresetSetting, 0);
         sendPending (kindPresetSetting);
@@ -824,7 +808,7 @@ void MidiController::writePresetSetting()
 
 void MidiController::writeTrsTypes()
 {
-    if (productCode == productJorvek || productCode == productNorrim)
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::trsJacks))
     {
         markForWrite (kindTrsType, 0);
         sendPending (kindTrsType);
@@ -833,7 +817,7 @@ void MidiController::writeTrsTypes()
 
 void MidiController::writeSync24()
 {
-    if (productCode == productNorrim)
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::sync24))
     {
         markForWrite (kindSync24, 0);
         sendPending (kindSync24);
@@ -842,7 +826,7 @@ void MidiController::writeSync24()
 
 void MidiController::writePowerDown()
 {
-    if (productCode == productJorvek || productCode == productNorrim)
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::powerDown))
     {
         markForWrite (kindPowerDown, 0);
         sendPending (kindPowerDown);

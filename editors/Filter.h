@@ -49,6 +49,7 @@ public:
     void productLost() override;
     void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::filterKnowledge (MidiController::getInstance(), getSelectedEntry()))) updateEnablement (mode); }
     void refreshFromModel() override;
+    juce::uint32 getShownKinds() const override  { return EditorKinds::filter; }
     void flushEdits() override;
 
     /** The filter entry of the chosen port (-1 none). */

@@ -73,6 +73,7 @@ public:
     void productLost() override;
     void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::mapperKnowledge (MidiController::getInstance()))) updateEnablement (mode); }
     void refreshFromModel() override;
+    juce::uint32 getShownKinds() const override  { return EditorKinds::mapper; }
     void flushEdits() override;
 
     /** The pages built so far, in slot order. */

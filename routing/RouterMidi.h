@@ -21,5 +21,6 @@ public:
     void productLost() override;
     void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::routerKnowledge (MidiController::getInstance()))) updateEnablement (mode); }
     void refreshFromModel() override               { refreshRouter(); }
+    juce::uint32 getShownKinds() const override  { return EditorKinds::router; }
     void flushEdits() override;
 };

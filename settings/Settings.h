@@ -90,6 +90,7 @@ public:
     void productLost() override;
     void setEditorMode (EditorMode mode) override  { if (enablementKey.changes (mode, EditorModes::settingsKnowledge (MidiController::getInstance()))) updateEnablement (mode); }
     void refreshFromModel() override;
+    juce::uint32 getShownKinds() const override  { return EditorKinds::settings; }
 
     SettingsPresets* getPresetsPanel()       { return presetsPanel.get(); }
     SettingsButton* getButtonPanel()         { return buttonPanel.get(); }

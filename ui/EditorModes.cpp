@@ -1,20 +1,25 @@
 #include "ui/EditorModes.h"
+#include "ui/EditorKinds.h"
 #include "device/MidiController.h"
 #include "device/ProductTables.h"
 
 namespace
 {
-    EditorMode modeFor (const MidiController& device, std::initializer_list<int> kinds)
+    /** Calls f with each kind of the set, lowest first. */
+    template <typename Function>
+    void forEachKind (juce::uint32 kinds, Function&& f)
     {
-        // A preset change concerns every editor of the preset's settings.
-        if (device.hasWork (kindPresetSetting))
-            return editorBusy;
+        for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+            if (EditorKinds::contains (kinds, kind))
+                f (kind);
+    }
 
-        for (int kind : kinds)
-            if (device.hasWork (kind))
-                return editorBusy;
-
-        return editorIdle;
+    /** Busy while the chain has work of a kind that makes the editor of these kinds busy. */
+    EditorMode modeFor (const MidiController& device, juce::uint32 shownKinds)
+    {
+        bool busy = false;
+        forEachKind (EditorKinds::busyFor (shownKinds), [&] (int kind) { busy = busy || device.hasWork (kind); });
+        return busy ? editorBusy : editorIdle;
     }
 }
 
@@ -30,10 +35,10 @@ EditorModes EditorModes::of (const MidiController* device)
         return modes;
     }
 
-    modes.router = modeFor (*device, { kindRouter, kindUsbDevicePorts, kindPortReservation });
-    modes.filter = modeFor (*device, { kindChannelFilter, kindMessageFilter });
-    modes.mapper = modeFor (*device, { kindMapper });
-    modes.settings = modeFor (*device, { kindTrsType, kindSync24, kindPowerDown, kindUsbProductName });
+    modes.router = modeFor (*device, EditorKinds::router);
+    modes.filter = modeFor (*device, EditorKinds::filter);
+    modes.mapper = modeFor (*device, EditorKinds::mapper);
+    modes.settings = modeFor (*device, EditorKinds::settings);
 
     // The factory reset wipes every preset: only the product's host core, with its settings read
     // and the chain idle, may be asked for it.
@@ -55,8 +60,16 @@ juce::uint32 EditorModes::routerKnowledge (const MidiController* device)
     if (device == nullptr)
         return 0;
 
-    return (device->isKindKnown (kindRouter) ? 1u : 0u) | (device->isKindKnown (kindUsbDevicePorts) ? 2u : 0u)
-         | (device->isKindKnown (kindPortReservation) ? 4u : 0u);
+    // One bit per kind wholly known, in kind order.
+    juce::uint32 bits = 0, bit = 1;
+
+    forEachKind (EditorKinds::router, [&] (int kind)
+    {
+        bits |= device->isKindKnown (kind) ? bit : 0u;
+        bit <<= 1;
+    });
+
+    return bits;
 }
 
 juce::uint32 EditorModes::filterKnowledge (const MidiController* device, int entry)
@@ -64,8 +77,14 @@ juce::uint32 EditorModes::filterKnowledge (const MidiController* device, int ent
     if (device == nullptr)
         return 0;
 
-    const bool entryKnown = device->isKnown (kindChannelFilter, entry) && device->isKnown (kindMessageFilter, entry);
-    const bool allKnown = device->isKindKnown (kindChannelFilter) && device->isKindKnown (kindMessageFilter);
+    bool entryKnown = true, allKnown = true;
+
+    forEachKind (EditorKinds::filter, [&] (int kind)
+    {
+        entryKnown = entryKnown && device->isKnown (kind, entry);
+        allKnown = allKnown && device->isKindKnown (kind);
+    });
+
     return (entryKnown ? 1u : 0u) | (allKnown ? 2u : 0u);
 }
 
@@ -94,9 +113,7 @@ juce::uint32 EditorModes::settingsKnowledge (const MidiController* device)
 
     juce::uint32 bits = 0;
 
-    for (int kind : { (int) kindPresetSetting, (int) kindTrsType, (int) kindSync24, (int) kindPowerDown, (int) kindUsbProductName })
-        if (device->isKnown (kind, 0))
-            bits |= 1u << kind;
+    forEachKind (EditorKinds::settings, [&] (int kind) { bits |= device->isKnown (kind, 0) ? EditorKinds::bitOf (kind) : 0u; });
 
     return bits;
 }

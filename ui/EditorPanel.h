@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/EditorModes.h"
+#include "ui/EditorKinds.h"
 
 /** What the window that holds the editors asks of every tab page and of the preset bar.
 
@@ -21,6 +22,11 @@ public:
 
     /** Shows the device model again, without notification and without sending anything. */
     virtual void refreshFromModel() = 0;
+
+    /** The setting kinds the editor shows, one bit per SettingKind (its set in EditorKinds; none
+        for a page that shows no setting of the product): it shows the device model again when one
+        of them changed, hears of their replies, and is busy while the chain has work of them. */
+    virtual juce::uint32 getShownKinds() const  { return 0; }
 
     /** Edits that wait for the editor's debounce are marked for writing now, as if its timer had
         fired (before the preset changes, so that they go to the preset they were made in). */
