@@ -1,4 +1,5 @@
 #include "app/Upgrader.h"
+#include "device/ProductTables.h"
 #include "ui/PanelStyle.h"
 #include "app/MainComponent.h"
 #include "app/HexFileParser.h"
@@ -253,9 +254,9 @@ void Upgrader::restoreOfficialFirmware()
 
     device->postAsyncMessage (statusText, "Switching to Sv device...");
 
-    if (device->productCode >= 1 && device->productCode <= 6)
+    if (ProductTables::isHostCode (device->productCode))
     {
-        device->setProductCode (device->productCode + 6);
+        device->setProductCode (device->productCode + ProductTables::numProducts);
         device->requestIdentityLater();
     }
 }

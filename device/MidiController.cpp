@@ -86,12 +86,7 @@ void MidiController::resetDeviceState()
     waitingForReply = 0;
     awaitedReply = {};
     fullReadRunning = false;
-    presetSetting = 0x4300;
-    currentPreset = (juce::uint8) (presetSetting & 0x1F);
-
-    if (productCode >= 1 && productCode <= 6)
-        for (int p = 0; p < getNumPresets(); ++p)
-            writeDefaultPresetName (presetNames[p], p);
+    resetPresetNames();
 
     productCode = productNone;
     deviceMode = 255;
@@ -132,9 +127,9 @@ void MidiController::resetPresetNames()
     presetSetting = 0x4300;
     currentPreset = (juce::uint8) (presetSetting & 0x1F);
 
-    if (productCode >= 1 && productCode <= 6)
-        for (int p = 0; p < getNumPresets(); ++p)
-            writeDefaultPresetName (presetNames[p], p);
+    // Only a product's host core has presets (none otherwise).
+    for (int p = 0; p < getNumPresets(); ++p)
+        writeDefaultPresetName (presetNames[p], p);
 }
 
 void MidiController::resetEditorsToDefaults()
