@@ -45,10 +45,6 @@ juce::String UsbHostDevice::getName() const
 }
 
 //==============================================================================
-bool isPerPresetKind (int kind)
-{
-    return SettingKinds::rowOf (kind).perPreset;
-}
 
 //==============================================================================
 static bool isValidSlot (int kind, int item)

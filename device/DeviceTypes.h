@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "device/SettingKinds.h"
+
 /** Result of building a request or parsing a reply; shown to the user as "errorCode: %Xh". */
 enum SysexResult
 {
@@ -156,7 +158,7 @@ struct UsbHostDevice
 };
 
 /** Kinds whose values are kept per preset: a write of one of them carries the value of one preset's row. */
-bool isPerPresetKind (int kind);
+inline bool isPerPresetKind (int kind)  { return SettingKinds::rowOf (kind).perPreset; }
 
 /** Items waiting to be read or written, per SettingKind.
 

@@ -9,9 +9,10 @@ namespace
     using namespace ProductTables;
 
     constexpr juce::uint32 bit (Feature f) { return 1u << (int) f; }
+}
 
-    // By host code 1 to 6.
-    const ProductRow rows[numProducts] =
+// By host code 1 to 6.
+const ProductRow ProductTables::detail::rows[numProducts] =
     {
         { 1, "Dorvin BC",  "Dorvin-BC",  "[DR]", 31, 33,  8, 4,  7,  4, 16,  0, 0.0f,
           { 0x3000, 0x40000 }, { 0x2800, 0x8000 },  "dorvinbc",  "ramselprofordorvinbc",  0, 0, 0,
@@ -33,45 +34,25 @@ namespace
           { 0x3000, 0x80000 }, { 0x2800, 0x40000 }, "norrimpro", "tovaneprofornorrimpro", 12, 11, 13,
           bit (Feature::trsJacks) | bit (Feature::sync24) | bit (Feature::powerDown) | bit (Feature::builtInHub),
           false, 4, false },
-    };
+};
 
-    const ProductRow* hostRow (int code) noexcept { return isHostCode (code) ? &rows[code - 1] : nullptr; }
-}
-
-const ProductRow* ProductTables::rowOf (int code) noexcept
+namespace
 {
-    return isDeviceCode (code) ? hostRow (code - numProducts) : hostRow (code);
-}
-
-const ProductRow* ProductTables::hostRowOf (int code) noexcept
-{
-    return hostRow (code);
+    const ProductRow* hostRow (int code) noexcept { return hostRowOf (code); }
 }
 
 const ProductRow* ProductTables::rowOfPortNameRank (int rank) noexcept
 {
     if (rank > 0)
-        for (const auto& row : rows)
+        for (const auto& row : detail::rows)
             if (row.portNameRank == rank)
                 return &row;
 
     return nullptr;
 }
 
-const ProductRow* ProductTables::begin() noexcept { return rows; }
-const ProductRow* ProductTables::end() noexcept   { return rows + numProducts; }
-
-bool ProductTables::has (int code, Feature feature) noexcept
-{
-    const auto* row = rowOf (code);
-    return row != nullptr && row->has (feature);
-}
-
-bool ProductTables::hostHas (int code, Feature feature) noexcept
-{
-    const auto* row = hostRow (code);
-    return row != nullptr && row->has (feature);
-}
+const ProductRow* ProductTables::begin() noexcept { return detail::rows; }
+const ProductRow* ProductTables::end() noexcept   { return detail::rows + numProducts; }
 
 ProductTables::FlashRange ProductTables::flashRangeOf (int code)
 {
@@ -87,7 +68,7 @@ int MidiController::getNumUsbHostPorts() const    { return isHostCode (productCo
 int MidiController::getNumUsbVirtualPorts() const { return isHostCode (productCode) ? hostRow (productCode)->virtualPorts : 0; }
 int MidiController::getNumLocalPorts() const      { return isHostCode (productCode) ? hostRow (productCode)->localPorts : 0; }
 int MidiController::getNumPresets() const         { return isHostCode (productCode) ? hostRow (productCode)->presets : 0; }
-int MidiController::getNumVelocityCurves() const  { return isHostCode (productCode) ? 4 : 0; }
+int MidiController::getNumVelocityCurves() const  { return isHostCode (productCode) ? velocityCurves : 0; }
 int MidiController::getNumLfos() const            { return isHostCode (productCode) ? 4 : 0; }
 
 int MidiController::getNumMappers() const

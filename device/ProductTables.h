@@ -10,6 +10,8 @@
 namespace ProductTables
 {
     constexpr int numProducts = 6;
+    /** The user velocity curves of every product. */
+    constexpr int velocityCurves = 4;
 
     inline bool isHostCode (int code)   { return code >= 1 && code <= numProducts; }
     inline bool isDeviceCode (int code) { return code > numProducts && code <= 2 * numProducts; }
@@ -64,10 +66,17 @@ namespace ProductTables
         }
     };
 
-    /** The row of product code 1 to 12 (a device core shares its product's row); nullptr otherwise. */
-    const ProductRow* rowOf (int code) noexcept;
+    namespace detail
+    {
+        extern const ProductRow rows[numProducts];
+    }
+
+    // Inline: the request chain asks them for every setting kind after every reply.
+
     /** The row of host code 1 to 6 only; nullptr for a device core's code and any other. */
-    const ProductRow* hostRowOf (int code) noexcept;
+    inline const ProductRow* hostRowOf (int code) noexcept  { return isHostCode (code) ? &detail::rows[code - 1] : nullptr; }
+    /** The row of product code 1 to 12 (a device core shares its product's row); nullptr otherwise. */
+    inline const ProductRow* rowOf (int code) noexcept      { return hostRowOf (isDeviceCode (code) ? code - numProducts : code); }
     /** The row whose portNameRank is the given one (1 the first); nullptr past the last. */
     const ProductRow* rowOfPortNameRank (int rank) noexcept;
     /** The rows of the six products, by host code. */
@@ -75,9 +84,18 @@ namespace ProductTables
     const ProductRow* end() noexcept;
 
     /** Whether the product of code 1 to 12 has the feature (false for any other code). */
-    bool has (int code, Feature feature) noexcept;
+    inline bool has (int code, Feature feature) noexcept
+    {
+        const auto* row = rowOf (code);
+        return row != nullptr && row->has (feature);
+    }
+
     /** Whether host code 1 to 6 has the feature (false for a device core's code and any other). */
-    bool hostHas (int code, Feature feature) noexcept;
+    inline bool hostHas (int code, Feature feature) noexcept
+    {
+        const auto* row = hostRowOf (code);
+        return row != nullptr && row->has (feature);
+    }
 
     /** The id byte of the host core of product 1 to 6 (0 otherwise). */
     int hostIdOf (int product);

@@ -11,8 +11,7 @@ int MidiController::getTableItemLimit (int kind)
 
 int MidiController::countItems (SettingKinds::ItemCount count) const
 {
-    return SettingKinds::countOf (count, { getNumUsbHostPorts(), getNumLocalPorts(), getNumMappers(), getNumPresets(),
-                                           getNumVelocityCurves(), hostFirmwareVersion });
+    return SettingKinds::countOf (count, ProductTables::hostRowOf (productCode), hostFirmwareVersion);
 }
 
 int MidiController::getProductItemCount (int kind) const

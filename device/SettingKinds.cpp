@@ -16,7 +16,10 @@ namespace
     constexpr float usbNameFirmware = 6.95f;        // the device core keeps a USB product name
 
     constexpr Firmware anyFirmware {};
+}
 
+namespace SettingKinds::detail
+{
     /** The LFO kind, and any number that is no setting kind: nothing is built, read or taken. */
     constexpr Row refused { 0, ItemCount::none, anyFirmware, ItemCount::none, anyFirmware, ReadFrom::anyProduct,
                             std::nullopt, -1, false, false };
@@ -71,26 +74,23 @@ namespace
     static_assert (std::size (rows) == kindUsbProductName + 1);
 }
 
-const Row& SettingKinds::rowOf (int kind) noexcept
-{
-    return juce::isPositiveAndBelow (kind, numRows) ? rows[kind] : refused;
-}
 
-int SettingKinds::countOf (ItemCount count, const ProductSize& product) noexcept
+int SettingKinds::countOf (ItemCount count, const ProductTables::ProductRow* product, float hostFirmware) noexcept
 {
-    const int ports = product.hostPorts + product.localPorts;
+    const int hostPorts = product != nullptr ? product->hostPorts : 0;
+    const int ports = product != nullptr ? product->hostPorts + product->localPorts : 0;
 
     switch (count)
     {
         case ItemCount::one:            return 1;
         case ItemCount::ports:          return ports;
         case ItemCount::twicePorts:     return 2 * ports;
-        case ItemCount::filterEntries:  return product.hostFirmware < settingsFirmware ? ports : 2 * ports;
-        case ItemCount::mappers:        return product.mappers;
-        case ItemCount::presets:        return product.presets;
+        case ItemCount::filterEntries:  return hostFirmware < settingsFirmware ? ports : 2 * ports;
+        case ItemCount::mappers:        return product != nullptr ? product->getNumMappers (hostFirmware) : 0;
+        case ItemCount::presets:        return product != nullptr ? product->presets : 0;
         case ItemCount::fixed16:        return 16;
-        case ItemCount::twiceHostPorts: return 2 * product.hostPorts;
-        case ItemCount::curves:         return product.curves;
+        case ItemCount::twiceHostPorts: return 2 * hostPorts;
+        case ItemCount::curves:         return product != nullptr ? ProductTables::velocityCurves : 0;
         case ItemCount::none:           break;
     }
 

@@ -29,15 +29,9 @@ namespace SettingKinds
         curves              // the user velocity curves
     };
 
-    /** The sizes of the connected product that the item counts are made of. */
-    struct ProductSize
-    {
-        int hostPorts = 0, localPorts = 0, mappers = 0, presets = 0, curves = 0;
-        float hostFirmware = 0.0f;
-    };
-
-    /** The count of items the rule gives for the product. */
-    int countOf (ItemCount count, const ProductSize& product) noexcept;
+    /** The count of items the rule gives for a product's host core (nullptr: no host core, whose
+        counts are 0 but for the fixed ones) at its host firmware. */
+    int countOf (ItemCount count, const ProductTables::ProductRow* product, float hostFirmware) noexcept;
 
     /** The lowest firmware versions something needs; 0 for any version. */
     struct Firmware
@@ -72,8 +66,18 @@ namespace SettingKinds
         bool perPreset;                 // kept per preset: a write carries the value of one preset's row
     };
 
-    /** The row of a kind; the refused row for the LFO kind and for any number that is no setting kind. */
-    const Row& rowOf (int kind) noexcept;
+    namespace detail
+    {
+        extern const Row rows[numRows];
+        extern const Row refused;
+    }
+
+    /** The row of a kind; the refused row for the LFO kind and for any number that is no setting kind.
+        Inline: the chain asks it for every kind after every reply. */
+    inline const Row& rowOf (int kind) noexcept
+    {
+        return juce::isPositiveAndBelow (kind, numRows) ? detail::rows[kind] : detail::refused;
+    }
 
     /** Reads and writes of the kind may be built: every setting kind but the LFO. */
     inline bool isRequestable (int kind) noexcept  { return rowOf (kind).valuesPerItem > 0; }

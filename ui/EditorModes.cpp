@@ -17,9 +17,13 @@ namespace
     /** Busy while the chain has work of a kind that makes the editor of these kinds busy. */
     EditorMode modeFor (const MidiController& device, juce::uint32 shownKinds)
     {
-        bool busy = false;
-        forEachKind (EditorKinds::busyFor (shownKinds), [&] (int kind) { busy = busy || device.hasWork (kind); });
-        return busy ? editorBusy : editorIdle;
+        const auto busyKinds = EditorKinds::busyFor (shownKinds);
+
+        for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
+            if (EditorKinds::contains (busyKinds, kind) && device.hasWork (kind))
+                return editorBusy;
+
+        return editorIdle;
     }
 }
 
