@@ -335,6 +335,21 @@ namespace
     constexpr const char* mapperTab = "MIDI Mapper";
     constexpr const char* settingsTab = "Settings";
 
+    /** Paints the whole window into an image, as a frame with everything dirty is painted: the
+        steady cost of one frame, whatever number of frames the timing of a read drew. */
+    [[gnu::noinline]] void paintWholeFrames (juce::Component& window, int frames)
+    {
+        juce::Image image (juce::Image::RGB, window.getWidth(), window.getHeight(), false);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            juce::Graphics g (image);
+            window.paintEntireComponent (g, true);
+        }
+    }
+
+    constexpr int wholeFramesPainted = 10;
+
     void runWholeWindow (benchmark::State& state, int code, const char* tab, int replyDelayMs)
     {
         auto& whole = WholeWindow::get();
@@ -352,6 +367,9 @@ namespace
         }
 
         runFullReads (state, *MidiController::getInstance(), *whole.ports);
+
+        // Outside the measured reads: counted by scripts/bench-reply-instructions alone.
+        paintWholeFrames (whole.window, wholeFramesPainted);
     }
 }
 
