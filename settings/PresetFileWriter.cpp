@@ -3,10 +3,6 @@
 #include "settings/PresetName.h"
 #include "files/UserFileWriter.h"
 
-#ifndef PELLION_APP_VERSION
- #define PELLION_APP_VERSION "8.6"
-#endif
-
 namespace
 {
     const char* const mapperWordNames[] = { "inVal1Val2", "outVal1Val2", "cfg1", "cfg2", "cfg3", "cfg4" };
