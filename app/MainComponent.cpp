@@ -3,6 +3,7 @@
 #include "ui/PanelStyle.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "ui/LayoutRules.h"
+#include "ui/RiskyControls.h"
 #include "device/MidiController.h"
 #include "editors/Lfo.h"
 
@@ -85,6 +86,15 @@ MainComponent::MainComponent()
 
     tabs->removeTab (4);
     tabs->removeTab (3);
+
+    // A tab that opens, and the window, take the keyboard focus themselves: no reset holds it unasked.
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+        if (auto* page = tabs->getTabContentComponent (i))
+            RiskyControls::takeFocusOnOpen (*page);
+
+    RiskyControls::takeFocusOnOpen (*this);
+    RiskyControls::moveFocusInSight (*this);
+    RiskyControls::guard (*buttonReset);
 
     for (EditorPanel* panel : { (EditorPanel*) getFilter(), (EditorPanel*) getRouter(), (EditorPanel*) getSettings(),
                                 (EditorPanel*) getUpgrader(), (EditorPanel*) getMapper(), (EditorPanel*) presets.get() })

@@ -1,4 +1,5 @@
 #include "routing/RouterCommon.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "ui/EditorModes.h"
 #include "ui/LayoutRules.h"
@@ -26,6 +27,7 @@ RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
     buttonReset = makeButton ("buttonReset", TRANS ("Reset router"), TRANS ("Reset all routers to their default values and update device"));
     addAndMakeVisible (*buttonReset);
     buttonReset->addListener (this);
+    RiskyControls::guard (*buttonReset);
 
     viewport = std::make_unique<juce::Viewport> ("new viewport");
     viewport->setScrollBarsShown (true, false);
@@ -34,6 +36,7 @@ RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
     buttonClear = makeButton ("buttonClear", TRANS ("Clear router"), TRANS ("Clear all routing "));
     addAndMakeVisible (*buttonClear);
     buttonClear->addListener (this);
+    RiskyControls::guard (*buttonClear);
 
     buttonPortReservation = makeButton ("buttonPortReservation", TRANS (getReservationCaption (nullptr)),
                                         TRANS ("Define USB Host ports reservation"));

@@ -1,4 +1,6 @@
 #include "settings/Settings.h"
+#include "ui/ProductReading.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "settings/DeviceSettingTabs.h"
 #include "settings/UsbProductName.h"
@@ -61,6 +63,11 @@ Settings::Settings (EditorHost* owner) : host (owner)
     for (juce::Button* button : { (juce::Button*) &rescanButton, (juce::Button*) &autoDetectToggle, (juce::Button*) &connectButton,
                                   (juce::Button*) &applyButton, (juce::Button*) &resetButton })
         button->addListener (this);
+
+    // The controls that change the connection, and the name's reset.
+    for (juce::Button* button : { (juce::Button*) &rescanButton, (juce::Button*) &autoDetectToggle, (juce::Button*) &connectButton,
+                                  (juce::Button*) &resetButton })
+        RiskyControls::guard (*button);
 
     for (juce::Component* child : { (juce::Component*) &midiSettingsGroup, (juce::Component*) &inputPortCombo,
                                     (juce::Component*) &outputPortCombo, (juce::Component*) &midiInputLabel,
@@ -478,6 +485,7 @@ void Settings::buttonClicked (juce::Button* button)
 //==============================================================================
 void Settings::addDeviceTab (const juce::String& name, juce::Component& panel)
 {
+    RiskyControls::takeFocusOnOpen (panel);
     deviceTabs.addTab (TRANS (name), PanelStyle::tabColour, &panel, false);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/BoxPresenter.h"
 #include "ui/LookAndFeelCustom.h"
+#include "ui/RiskyControls.h"
 
 #include <algorithm>
 
@@ -18,16 +19,7 @@ namespace
             for (auto* child : box->getChildren())
                 child->getProperties().remove (LookAndFeelCustom::focusDrawnProperty);
 
-            auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-            if (focused != nullptr && box->isParentOf (focused))
-                focused->moveKeyboardFocusToSibling (! key.getModifiers().isShiftDown());
-            else
-                box->grabKeyboardFocus();
-
-            if (auto* peer = box->getPeer())
-                peer->performAnyPendingRepaintsNow();
-
+            RiskyControls::moveFocus (*box, ! key.getModifiers().isShiftDown());
             return true;
         }
     };

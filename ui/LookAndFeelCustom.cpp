@@ -46,6 +46,12 @@ void LookAndFeelCustom::drawFocusRing (juce::Graphics& g, juce::Rectangle<float>
     g.drawRoundedRectangle (area.reduced (1.0f), 3.0f, 2.0f);
 }
 
+void LookAndFeelCustom::drawFocusRingOn (juce::Graphics& g, juce::Button& button)
+{
+    drawFocusRing (g, button.getLocalBounds().toFloat());
+    button.getProperties().set (focusDrawnProperty, true);
+}
+
 //==============================================================================
 LookAndFeelCustom::LookAndFeelCustom()
 {
@@ -341,7 +347,7 @@ void LookAndFeelCustom::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     }
 
     if (button.hasKeyboardFocus (false))
-        drawFocusRing (g, button.getLocalBounds().toFloat());
+        drawFocusRingOn (g, button);
 }
 
 //==============================================================================
@@ -351,10 +357,7 @@ void LookAndFeelCustom::drawButtonBackground (juce::Graphics& g, juce::Button& b
     LookAndFeel_V3::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     if (button.hasKeyboardFocus (false))
-    {
-        drawFocusRing (g, button.getLocalBounds().toFloat());
-        button.getProperties().set (focusDrawnProperty, true);
-    }
+        drawFocusRingOn (g, button);
 }
 
 void LookAndFeelCustom::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
@@ -363,7 +366,7 @@ void LookAndFeelCustom::drawImageButton (juce::Graphics& g, juce::Image* image, 
     LookAndFeel_V3::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour, imageOpacity, button);
 
     if (button.hasKeyboardFocus (false))
-        drawFocusRing (g, button.getLocalBounds().toFloat());
+        drawFocusRingOn (g, button);
 }
 
 void LookAndFeelCustom::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)

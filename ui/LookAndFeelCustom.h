@@ -62,7 +62,8 @@ public:
     static void drawFocusRing (juce::Graphics&, juce::Rectangle<float> area);
 
     /** Set on a button's properties once its focus ring was drawn: a guarded box lets Return press
-        a risky button only then, and clears it when its focus moves. */
+        a risky button only then, and clears it when its focus moves; so do the risky controls of a
+        page (RiskyControls). */
     static const juce::Identifier focusDrawnProperty;
 
     //==============================================================================
@@ -88,6 +89,8 @@ protected:
     virtual int getMapperSlotOfTab (juce::TabbedComponent& mapperTabs, int tabIndex) const;
 
 private:
+    /** The focus ring on a button, noted in focusDrawnProperty. */
+    static void drawFocusRingOn (juce::Graphics&, juce::Button&);
     static bool isTabBarOfPage (const juce::TabbedButtonBar&, const juce::Component* page);
     bool mapperHasInputSelected (juce::TabBarButton&) const;
 
