@@ -16,6 +16,9 @@ namespace
 
     constexpr int tabBarDepth = 30;
 
+    /** The first line of the device object's alert about a request left unanswered. */
+    constexpr const char* replyTimeoutAlertTitle = "Sysex Timeout\n";
+
 }
 
 juce::PropertiesFile::Options MainComponent::getPropertiesOptions()
@@ -535,9 +538,32 @@ juce::String MainComponent::getPresetFileName (int preset)
                ? presets->presetFileNames[preset] : juce::String();
 }
 
+bool MainComponent::roadAsksAboutEdits() const
+{
+    return quitSequence.asksAboutEdits() || firmwareUpgrade.isStartPending();
+}
+
 void MainComponent::showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed)
 {
-    boxPresenter.showDeviceAlert (warningIcon, text, std::move (onClosed));
+    if (! text.startsWith (replyTimeoutAlertTitle))
+        return presentDeviceAlert (warningIcon, text, std::move (onClosed), nullptr);
+
+    // One failure, one box: the road's box says that the device did not answer, whichever of the
+    // two comes first.
+    if (roadAsksAboutEdits())
+        return;
+
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    presentDeviceAlert (warningIcon, text, std::move (onClosed), [safeThis]
+    {
+        return safeThis != nullptr && ! safeThis->roadAsksAboutEdits();
+    });
+}
+
+void MainComponent::presentDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed,
+                                        std::function<bool()> stillApplies)
+{
+    boxPresenter.showDeviceAlert (warningIcon, text, std::move (onClosed), std::move (stillApplies));
 }
 
 //==============================================================================
