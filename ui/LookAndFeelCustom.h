@@ -54,6 +54,15 @@ public:
     void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text,
                                     const juce::Justification&, juce::GroupComponent&) override;
 
+    /** A box with its icon drawn whole inside the space the box leaves it, left of the text. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    /** Where a box's icon lies, inside the box: within the space left of the text. */
+    static juce::Rectangle<int> getAlertIconArea (juce::Rectangle<int> textArea, int boxHeight);
+    /** The width the box leaves its icon, left of the text (as the framework lays the box out). */
+    static constexpr int alertIconSpace = 80;
+
     //==============================================================================
     /** The colour of the keyboard focus. */
     static const juce::Colour focusColour;
