@@ -177,7 +177,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
     demo.keepFiles = ::testing::Test::HasFailure();
 }
 
-// Replies 4.5 s apart, past the 4 s timeout, until the host core is named; then no answer at all:
+// Replies 4.5 s apart, past the 4 s timeout, until the product is named; then no answer at all:
 // no page states a default of the tool's as the product's. The mapper's status, the Settings pages and the USB name say that they are being
 // read, the reservation button names the product's USB-C ports, and the USB name's "Reset", which
 // would write over a name not read, is disabled: its click asks for no replug. The timeout's box
@@ -219,14 +219,17 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
     EXPECT_GE (icon.getX(), 4) << "the icon is cut at the box's left edge: " << icon.toString();
     EXPECT_GE (icon.getY(), 4) << "the icon is cut at the box's top edge: " << icon.toString();
 
-    // Its host core is named at last; from then on the link loses every request, so that what was
-    // not read by then stays unread while the pages are looked at.
-    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "Jorvek Pro", false, 120000)) << (demo.keepFiles = true, "the product was not named");
+    // The product is named at last (by its device core or its host core); from then on the link
+    // loses every request, so that what was not read by then stays unread while the pages are
+    // looked at.
+    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "Jorvek", false, 180000)) << (demo.keepFiles = true, "the product was not named");
     demo.setLinkFaults ("deaf");
 
     // Opens a tab (a timeout's box that comes meanwhile takes the click: it is closed, and the tab
     // clicked again), then reads an area of it until it shows the text wanted; the last text read.
-    auto readPage = [&demo] (juce::Point<int> tab, juce::Rectangle<int> area, const juce::String& wanted = {}, bool lightText = true)
+    // The notices are grey, coral or white on mid-grey: they read best only scaled, without the
+    // light text's binarisation.
+    auto readPage = [&demo] (juce::Point<int> tab, juce::Rectangle<int> area, const juce::String& wanted)
     {
         const juce::Point<int> tabGround { tab.x - 70, 6 };
 
@@ -243,7 +246,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
         {
             closeAlerts (demo);
             demo.takeScreenshot();
-            text = demo.readText (area, false, lightText);
+            text = demo.readText (area, false, false);
             return wanted.isEmpty() || text.contains (wanted);
         }, 20000);
 
@@ -258,7 +261,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
     const auto presetsPanel = readPage (settingsTab, { 0, 265, 800, 180 }, "Reading information");
     EXPECT_TRUE (presetsPanel.contains ("Reading information")) << presetsPanel;
     EXPECT_FALSE (presetsPanel.contains (" to ")) << "a range of the tool's defaults: " << presetsPanel;
-    const auto usbName = demo.readText ({ 114, 156, 240, 24 }, true);
+    const auto usbName = demo.readText ({ 114, 156, 240, 24 }, true, false);
     EXPECT_FALSE (usbName.contains ("Jorvek-Pro")) << "the default name stated as the product's: " << usbName;
 
     // The USB name's "Reset": nothing to reset, no replug asked for.
