@@ -54,8 +54,6 @@ MidiInOutRenameObject::MidiInOutRenameObject (RouterListCommon* gridThatOpened, 
     resetAllButton->setExplicitFocusOrder (4);
     RiskyControls::guard (*resetButton);
     RiskyControls::guard (*resetAllButton);
-    // Tab goes round the window's own controls.
-    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     loadPortName (port);
     setSize (320, 120);

@@ -510,6 +510,11 @@ void RouterListCommon::launchCallOut (std::unique_ptr<juce::Component> content, 
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), window->getLocalArea (&clicked, clicked.getLocalBounds()),
                                                         window);
 
+    // Inside the window, Tab goes round the box's own controls, and the box gives the focus to the
+    // first of them as it opens.
+    box.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    box.grabKeyboardFocus();
+
     // The click that closes the box only closes it: it reaches nothing beneath (a route toggle
     // under it would write a route).
     box.setDismissalMouseClicksAreAlwaysConsumed (true);
