@@ -47,6 +47,10 @@ public:
     /** True from begin() until the user chose to stay (or for good once the quit was asked for). */
     bool isUnderWay() const noexcept  { return stage != Stage::idle; }
 
+    /** True while the road writes the edits or asks about those the product left unwritten: its box
+        tells of a product that did not answer. */
+    bool asksAboutEdits() const noexcept  { return stage == Stage::writing || stage == Stage::askingAboutUnwritten; }
+
     /** The product is being let go (its reset follows): the edits it still held, by name, will not be
         written. The road tells the user before it goes on, if it was writing or asking about them. */
     void productLost (const juce::StringArray& heldEdits);

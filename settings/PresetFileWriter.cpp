@@ -110,7 +110,8 @@ PresetFileWriter::Result PresetFileWriter::save (MidiController& device, PresetF
     if (result.error.isNotEmpty())
         return result;
 
-    records.linkFile (p, target, result.presetName, device.serialText);
+    // The file label names the file as a load of it does: its whole file name.
+    records.linkFile (p, target, PresetFileRecords::getShownFileName (target), device.serialText);
     takeSnapshot (device, records.fileSnapshot, p, result.presetName);
 
     if (PresetName::getDevicePresetName (device, p) != result.presetName)

@@ -1,4 +1,5 @@
 #include "settings/Presets.h"
+#include "files/LastFolders.h"
 #include "ui/PanelStyle.h"
 #include "ui/LayoutRules.h"
 #include "ui/EditorHost.h"
@@ -365,11 +366,13 @@ void Presets::chooseFileAndLoad (int preset)
         if (bar == nullptr)
             return;
 
-        bar->showFileDialog ({ "Load preset from file...", juce::File::getCurrentWorkingDirectory(), false },
+        bar->showFileDialog ({ "Load preset from file...", LastFolders::folderFor (LastFolders::Kind::presets, bar->getProperties()), false },
                              [bar, preset] (const juce::URL& chosen)
         {
             if (bar == nullptr || chosen.isEmpty())
                 return;
+
+            LastFolders::remember (LastFolders::Kind::presets, chosen, bar->getProperties());
 
             const auto error = bar->loadPresetFile (chosen, preset, true);
 
@@ -388,13 +391,15 @@ void Presets::chooseFileAndSave (const juce::String& title)
         if (bar == nullptr)
             return;
 
-        const auto initialFile = juce::File::getCurrentWorkingDirectory()
+        const auto initialFile = LastFolders::folderFor (LastFolders::Kind::presets, bar->getProperties())
                                      .getChildFile (bar->presetSelector.comboBox.getText() + ".pvp");
 
         bar->showFileDialog ({ title, initialFile, true }, [bar] (const juce::URL& chosen)
         {
             if (bar == nullptr || chosen.isEmpty())
                 return;
+
+            LastFolders::remember (LastFolders::Kind::presets, chosen, bar->getProperties());
 
             // The preset active when the file is chosen is the one written.
             const auto error = bar->savePresetFile (chosen, bar->getActivePreset());
@@ -403,6 +408,11 @@ void Presets::chooseFileAndSave (const juce::String& title)
                 bar->showErrorBox (error);
         });
     });
+}
+
+juce::PropertiesFile* Presets::getProperties() const
+{
+    return owner != nullptr ? owner->getPropertiesFile() : nullptr;
 }
 
 void Presets::launchFileChooser (const FileDialogRequest& request, std::function<void (const juce::URL&)> onChosen)

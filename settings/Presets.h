@@ -132,6 +132,8 @@ public:
 
 private:
     void launchFileChooser (const FileDialogRequest& request, std::function<void (const juce::URL&)> onChosen);
+    /** The tool's properties, where the folder of the last preset file is kept; null without a host. */
+    juce::PropertiesFile* getProperties() const;
     /** Asks for access to the user's files (desktop systems grant it), then carries on either way. */
     void askForStorageAccess (std::function<void()> then);
     void showErrorBox (const juce::String& text);

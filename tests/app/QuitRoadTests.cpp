@@ -606,3 +606,118 @@ TEST_F (QuitRoad, StartUpgradePressedWhileTheRoadWritesStartsNoUpgrade)
     EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
     expectClosedLast (*product);
 }
+
+//==============================================================================
+/** A failure on the road that writes the edits before the quit or the upgrade, and when it falls. */
+struct RoadFailureCase
+{
+    const char* name;
+    enum Road { quit, upgrade } road;
+    enum Failure { lostAnswer, refusal, deafLink } failure;
+    /** lostAnswer and refusal: the road's write it falls on, from 0; deafLink: 0 when the link goes
+        deaf as the road starts, 1 when it went deaf before, the timeout's box already up. */
+    int when;
+};
+
+void PrintTo (const RoadFailureCase& c, std::ostream* os)  { *os << c.name; }
+
+class RoadFailure : public QuitRoad,
+                    public ::testing::WithParamInterface<RoadFailureCase> {};
+
+// One failure, one box: the road's box says what failed and names the edits; the device's own
+// "Sysex Timeout" box of the same failure is not shown beside it, whichever comes first, and the
+// user who cancels is not told again.
+TEST_P (RoadFailure, OneBoxNamesTheFailureAndTheEdits)
+{
+    const auto& c = GetParam();
+    auto product = connect();
+
+    if (c.road == RoadFailureCase::upgrade)
+    {
+        auto& firmwareTab = *main->getUpgrader();
+        firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
+        firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
+        ASSERT_GT (device().firmwareImageSize, 0u);
+    }
+
+    auto countTimeoutAlerts = [this] { return (int) std::count (main->deviceAlerts.begin(), main->deviceAlerts.end(), timeoutAlert); };
+    auto startRoad = [this, &c]
+    {
+        if (c.road == RoadFailureCase::quit)
+            return pressCloseButton();
+
+        auto& firmwareTab = *main->getUpgrader();
+        firmwareTab.buttonClicked (firmwareTab.startUpgradeButton.get());
+    };
+
+    // Two routes, each written a second after its click unless the road writes it first.
+    if (c.failure == RoadFailureCase::deafLink && c.when == 1)
+    {
+        product->goDeaf();
+        clickRoute (16, 25);
+        clickRoute (17, 25);
+        ASSERT_TRUE (pumpUntil ([&] { return countTimeoutAlerts() == 1; }, 10000)) << "the timeout's box did not come before the road";
+        startRoad();
+    }
+    else
+    {
+        using Fault = SimulatedProductRunner::FaultOnTheWay;
+
+        if (c.failure == RoadFailureCase::deafLink)
+            product->goDeaf();
+        else
+            product->injectFaultOnce (c.failure == RoadFailureCase::lostAnswer ? Fault::dropAnswer : Fault::refuseWithError, c.when);
+
+        clickRoute (16, 25);
+        clickRoute (17, 25);
+        startRoad();
+    }
+
+    const int alertsAtStart = countTimeoutAlerts();
+    ASSERT_TRUE (waitForOpenBox (20000)) << main->statusLabel->getText();
+
+    ASSERT_EQ (main->openBoxes.size(), 1u);
+    const auto box = main->openBoxes.front().options;
+    EXPECT_EQ (box.getTitle(), "Settings not written");
+    const char* said = c.failure == RoadFailureCase::refusal ? "The device refused" : "The device did not answer";
+    EXPECT_TRUE (box.getMessage().startsWith (said)) << box.getMessage();
+    EXPECT_TRUE (box.getMessage().contains ("the routing of USB-C Virtual In " + juce::String (c.failure == RoadFailureCase::deafLink || c.when == 0 ? 1 : 2)))
+        << box.getMessage();
+    EXPECT_FALSE (main->standingDeviceAlerts().contains (timeoutAlert)) << "the timeout's box stands beside the road's";
+
+    auto roadWentOn = [this, &c]
+    {
+        return c.road == RoadFailureCase::quit ? quitRequested()
+                                               : ! ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty();
+    };
+
+    if (c.failure == RoadFailureCase::deafLink)
+    {
+        // Cancel: the tool stays, keeps the edits, and does not tell of the failure again.
+        ASSERT_TRUE (main->answerBox ("Cancel"));
+        pump (10000);
+        EXPECT_FALSE (roadWentOn());
+        EXPECT_TRUE (main->openBoxes.empty());
+    }
+    else
+    {
+        // The product answers the next request: the edits are written after all, the box goes by
+        // itself, and the road goes on.
+        ASSERT_TRUE (pumpUntil (roadWentOn, 20000)) << main->statusLabel->getText();
+    }
+
+    EXPECT_EQ (countTimeoutAlerts(), alertsAtStart) << "a second box about the same failure: " << main->deviceAlerts.joinIntoString (" | ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Failures, RoadFailure, ::testing::Values (
+    RoadFailureCase { "quit_lostAnswer_firstWrite",   RoadFailureCase::quit,    RoadFailureCase::lostAnswer, 0 },
+    RoadFailureCase { "quit_lostAnswer_secondWrite",  RoadFailureCase::quit,    RoadFailureCase::lostAnswer, 1 },
+    RoadFailureCase { "quit_refusal_firstWrite",      RoadFailureCase::quit,    RoadFailureCase::refusal,    0 },
+    RoadFailureCase { "quit_refusal_secondWrite",     RoadFailureCase::quit,    RoadFailureCase::refusal,    1 },
+    RoadFailureCase { "quit_deafLink_atTheStart",     RoadFailureCase::quit,    RoadFailureCase::deafLink,   0 },
+    RoadFailureCase { "quit_deafLink_boxAlreadyUp",   RoadFailureCase::quit,    RoadFailureCase::deafLink,   1 },
+    RoadFailureCase { "upgrade_lostAnswer_firstWrite", RoadFailureCase::upgrade, RoadFailureCase::lostAnswer, 0 },
+    RoadFailureCase { "upgrade_refusal_secondWrite",  RoadFailureCase::upgrade, RoadFailureCase::refusal,    1 },
+    RoadFailureCase { "upgrade_deafLink_atTheStart",  RoadFailureCase::upgrade, RoadFailureCase::deafLink,   0 },
+    RoadFailureCase { "upgrade_deafLink_boxAlreadyUp", RoadFailureCase::upgrade, RoadFailureCase::deafLink,  1 }),
+    [] (const auto& info) { return std::string (info.param.name); });

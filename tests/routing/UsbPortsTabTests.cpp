@@ -26,16 +26,14 @@ namespace
 
     juce::uint32 now() { return deviceClockNow(); }
 
-    /** The panel of a call-out box the grid opened, if one is shown. */
+    /** The panel of a call-out box that the grid opened inside its window, if one is shown. */
     template <typename Panel>
-    Panel* findOpenPanel()
+    Panel* findOpenPanel (juce::Component& window)
     {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-                for (auto* child : box->getChildren())
-                    if (auto* panel = dynamic_cast<Panel*> (child))
+        for (auto* child : window.getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
+                for (auto* content : box->getChildren())
+                    if (auto* panel = dynamic_cast<Panel*> (content))
                         return panel;
 
         return nullptr;
@@ -43,7 +41,7 @@ namespace
 
     /** True when a call-out box shows a panel of this kind. */
     template <typename Panel>
-    bool isPanelOpen() { return findOpenPanel<Panel>() != nullptr; }
+    bool isPanelOpen (juce::Component& window) { return findOpenPanel<Panel> (window) != nullptr; }
 }
 
 class UsbPortsTab : public SimulatedAppFixture
@@ -106,9 +104,9 @@ protected:
     bool opensCallOut (juce::Button& button)
     {
         click (button);
-        const bool opened = isPanelOpen<Panel>();
+        const bool opened = isPanelOpen<Panel> (*main);
         grid().dismissCallOuts (false);
-        pumpUntil ([] { return ! isPanelOpen<Panel>(); }, 1000);
+        pumpUntil ([this] { return ! isPanelOpen<Panel> (*main); }, 1000);
         return opened;
     }
 };
@@ -373,7 +371,7 @@ TEST_F (UsbPortsTab, TheLastCableStaysOnAndAPanelOpenAtAnUnplugTouchesNothing)
     click (*grid().hostInPortButtons[0]);
     product->unplug();
     ASSERT_TRUE (pumpUntil ([this] { return main->infoLabel->getText() == "Information: No device connected"; }, 3000));
-    ASSERT_TRUE (pumpUntil ([this] { return ! isPanelOpen<SettingsUsbDevPortObject>(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! isPanelOpen<SettingsUsbDevPortObject> (*main); }, 1000));
     pump (1500);
     EXPECT_TRUE (writesOf (kindUsbDevicePorts).empty());
 }

@@ -53,7 +53,7 @@ TEST_F (PresetBarFiles, ARoundTripSendsNothingAndLeavesSaveDisabled)
     saveTo (file);
     ASSERT_TRUE (runChainToEnd());
     EXPECT_EQ (requestsOf (*product), "write 7/1") << "the preset takes the file's name";
-    EXPECT_EQ (presets().fileLabel.getText(), "Trip");
+    EXPECT_EQ (presets().fileLabel.getText(), "Trip.pvp") << "the file is named as a load of it names it";
     EXPECT_FALSE (presets().buttonSaveSinglePreset.isEnabled());
 
     // A change makes Save active again; the file's load takes it back.

@@ -104,7 +104,8 @@ TEST_F (SettingsRoad, TheUsbProductNameIsReadFromAndWrittenToTheDeviceCore)
     for (int w = 0; w < 6; ++w)
         EXPECT_EQ (hex (stored.usbProductName[w]), hex (expected[w])) << "word " << w;
 
-    EXPECT_TRUE (main->deviceAlerts.contains ("Please disconnect and reconnected the device after you changed USB product name"));
+    EXPECT_TRUE (pumpUntil ([this] { return main->deviceAlerts.contains ("Please disconnect and reconnected the device after you changed USB product name"); }, 1000))
+        << "the product took the name: it is to be plugged in again";
     EXPECT_FALSE (settings.applyButton.isEnabled());
     EXPECT_TRUE (settings.resetButton.isEnabled());
 

@@ -96,8 +96,16 @@ public:
     /** Waits until the product has carried out a write whose line starts with the prefix. */
     bool waitForProductWrite (const juce::String& linePrefix, int timeoutMs);
 
+    /** Moves the main window to this position of the screen, as a window manager would, and waits
+        until the window lies there; positions in window coordinates follow it. */
+    bool moveWindowTo (juce::Point<int> screenPosition);
+    /** Pixels of this colour (each channel within the tolerance) in an area of the main window as
+        the display shows it now. */
+    int countLivePixels (juce::Rectangle<int> windowArea, juce::Colour colour, int tolerance);
+
     static constexpr int screenWidth = 1280, screenHeight = 1024;
-    const juce::Point<int> windowOrigin { (screenWidth - 800) / 2, (screenHeight - 600) / 2 };
+    /** Where the main window lies on the screen: centred, until moveWindowTo. */
+    juce::Point<int> windowOrigin { (screenWidth - 800) / 2, (screenHeight - 600) / 2 };
 
     /** The status line and the information line, in window coordinates. */
     static juce::Rectangle<int> statusLine()   { return { 400 - 228, 600 - 24, 456, 24 }; }
@@ -108,6 +116,11 @@ public:
     bool keepFiles = false;
 
 private:
+    /** The demo's main windows on the display (X window ids); empty before it shows one. */
+    std::vector<unsigned long> findMainWindows();
+    /** What the display shows in an area of the screen now, read straight from the X server. */
+    juce::Image screenImage (juce::Rectangle<int> screenArea);
+
     juce::ChildProcess display, demo;
     /** The session's own connection to its display (an X Display*), open from before the demo starts:
         it makes the atoms of the close protocol before the demo looks them up. */
