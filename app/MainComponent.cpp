@@ -391,6 +391,10 @@ void MainComponent::onDeviceDisconnected()
         return;
 
     // The edits the product still held go with it: they are named, on the close road by its box.
+    // Those still in an editor's debounce count as any other.
+    for (auto* editor : getEditorPanels())
+        editor->markWaitingEdits();
+
     const auto unwritten = device->describeEdits (device->getHeldEdits());
 
     if (quitSequence.isUnderWay())

@@ -18,8 +18,13 @@ class MainComponent;
 
     While a firmware upgrade runs nothing is sent: a box tells that quitting now leaves the product
     in its bootloader and lets the user quit anyway or let the upgrade finish. The road never quits
-    while firmware is programmed unless the user said so in that box; a firmware download that ends
-    meanwhile starts no upgrade (the road cancels it).
+    while firmware is programmed unless the user said so in that box.
+
+    What the user accepted stays accepted until the tool really quits: a firmware download runs on
+    while the road is under way, and what it brings (the firmware, or an offer) waits; an upgrade of
+    a downloaded firmware that waited for the settings to be written waits too. Once the user stays,
+    that upgrade starts; when the tool quits, it is dropped. "Start upgrade" pressed meanwhile is
+    refused, and the status line says why.
 
     A press while the road is under way does nothing; the road ends in the quit, or back where it
     started when the user chooses to stay.
@@ -74,6 +79,9 @@ private:
     int unwrittenQuestion = 0;
     /** The user chose to quit although an upgrade holds the product. */
     bool quitDuringUpgradeAccepted = false;
+    /** An upgrade of a downloaded firmware waited for the settings to be written when the road
+        began: it starts once the user stays. */
+    bool upgradeWaitsForStay = false;
 
     JUCE_DECLARE_NON_COPYABLE (QuitSequence)
 };

@@ -206,6 +206,9 @@ void Upgrader::loadFirmwareFile (const juce::String& urlText)
         if (device != nullptr)
             device->postAsyncMessage (statusText, "Firmware file successfully loaded");
 
+        if (auto* main = getMainComponent())
+            main->firmwareUpgrade.imageFromOffer = false;
+
         startUpgradeButton->setEnabled (true);
         return;
     }
@@ -238,6 +241,7 @@ void Upgrader::loadFirmwareText (const juce::String& hexText)
 
         if (auto* main = getMainComponent())
         {
+            main->firmwareUpgrade.imageFromOffer = true;
             main->firmwareUpgrade.upgradeRequested = true;
             main->startFirmwareUpgrade();
         }

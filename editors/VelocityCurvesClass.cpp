@@ -452,6 +452,9 @@ juce::String VelocityCurvesClass::loadCurveFile (const juce::URL& location)
         error.isNotEmpty())
         return error;
 
+    if (! takesCurveEdits())
+        return CurveTextFile::curveNotRead;
+
     const auto result = CurveTextFile::load (location);
 
     if (! result.values.has_value())

@@ -404,6 +404,12 @@ void RouterListCommon::flushEdits()
         edits.markChangedRows (*device);
 }
 
+void RouterListCommon::markWaitingEdits()
+{
+    if (auto* device = MidiController::getInstance())
+        edits.markChangedRows (*device);
+}
+
 void RouterListCommon::productLost()
 {
     dismissCallOuts (false);
