@@ -92,6 +92,11 @@ TEST (TextFromBytes, EachIllFormedPieceBecomesOneReplacementCharacterOnEveryRoad
                 EXPECT_EQ (text, expected) << describe (text);
                 expectSound (text);
             }
+
+            // A plain char text, the road of the MIDI ports' names, takes each byte as one character.
+            const juce::String eachByte (bytes.c_str());
+            EXPECT_EQ (eachByte.length(), (int) bytes.size());
+            expectSound (eachByte);
         }
     }
 }
