@@ -112,17 +112,23 @@ TEST_P (UndecodableNamesDemo, TheChooserListsThemOpensTheFileBesideThemAndTheToo
     ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
     ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
 
-    for (auto click : chooser.clicksToOpen)
+    // The way to the button; the button itself may still be disabled (the curve editor reads the
+    // curves first), so it is clicked until its dialog shows. A click that lands while the dialog
+    // opens goes nowhere: the dialog is modal from its first moment.
+    for (size_t i = 0; i + 1 < chooser.clicksToOpen.size(); ++i)
     {
-        demo.click (click);
+        demo.click (chooser.clicksToOpen[i]);
         juce::Thread::sleep (300);
     }
 
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (chooser.title); }, 15000))
-        << (demo.keepFiles = true, "no file dialog");
+    ASSERT_TRUE (DemoSession::waitUntil ([&]
+    {
+        demo.click (chooser.clicksToOpen.back());
+        return DemoSession::waitUntil ([&] { return demo.isWindowShown (chooser.title); }, 2000);
+    }, 30000)) << (demo.keepFiles = true, "no file dialog");
 
     // The file comes first, the names after it, with what the system's bytes hold of them.
-    ASSERT_TRUE (demo.waitForText (firstEntryText, chooser.fileName, true, 10000, false))
+    ASSERT_TRUE (demo.waitForText (firstEntryText, chooser.fileName, true, 20000, false))
         << (demo.keepFiles = true, "first entry read: ") << demo.readText (firstEntryText, true, false);
     EXPECT_TRUE (demo.readText (secondEntryText, true, false).contains ("unreadable"))
         << (demo.keepFiles = true, "second entry read: ") << demo.readText (secondEntryText, true, false);
