@@ -77,6 +77,7 @@ PresetFileLoader::Result PresetFileLoader::loadFile (MidiController& device, Pre
     switch (UserFileReader::read (source, maxFileSize, bytes))
     {
         case UserFileReader::Outcome::tooLarge:   return failure (tooLarge);
+        case UserFileReader::Outcome::undecodableName: return failure (UserFileReader::undecodableNameText);
         case UserFileReader::Outcome::noFile:
         case UserFileReader::Outcome::cannotOpen: return failure (cannotOpen);
         case UserFileReader::Outcome::read:       break;

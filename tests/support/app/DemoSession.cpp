@@ -66,8 +66,31 @@ bool DemoSession::start()
         windowSystem = x;
     }
 
-    return demo.start (juce::StringArray { "env", "-u", "XAUTHORITY", "HOME=" + home.getFullPathName(),
-                                           "DISPLAY=" + displayName, PELLION_DEMO_BINARY }, 0);
+    juce::StringArray command { "env", "-u", "XAUTHORITY" };
+
+    if (workingFolder != juce::File())
+        command.addArray ({ "-C", workingFolder.getFullPathName() });
+
+    command.addArray ({ "HOME=" + home.getFullPathName(), "DISPLAY=" + displayName });
+
+    // The framework's text cannot hold bytes that are no UTF-8: a shell reads them from the file.
+    if (rawArgumentFile != juce::File())
+        command.addArray ({ "sh", "-c", "exec \"$0\" \"$(cat \"$1\")\"", PELLION_DEMO_BINARY, rawArgumentFile.getFullPathName() });
+    else
+        command.add (PELLION_DEMO_BINARY);
+
+    return demo.start (command, 0);
+}
+
+void DemoSession::setWorkingFolder (const juce::File& folderToStartIn)
+{
+    workingFolder = folderToStartIn;
+}
+
+void DemoSession::setRawArgument (const std::string& bytes)
+{
+    rawArgumentFile = folder.getChildFile ("argument");
+    rawArgumentFile.replaceWithData (bytes.data(), bytes.size());
 }
 
 void DemoSession::setReplyDelay (int milliseconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <string>
 
 /** The demo build as a person uses it: its window on a virtual display of its own, clicked and typed
     into with xdotool, and read back by OCR from screenshots. The simulated Jorvek inside the demo
@@ -29,6 +30,13 @@ public:
     /** Troubles the simulated product's link while the demo runs ("deaf", "reply delay 150", see
         SimulatedLinkFaults); the demo takes it within a fraction of a second. */
     void setLinkFaults (const juce::String& text);
+
+    /** Starts the demo in this folder, where its file choosers open (by default in the test's own
+        working folder). Called before start. */
+    void setWorkingFolder (const juce::File& folderToStartIn);
+    /** Gives the demo one argument of these bytes at start, which need not be UTF-8 (a file manager
+        passes the name of a file opened with the tool so). Called before start. */
+    void setRawArgument (const std::string& bytes);
 
     /** Starts the display and the demo; false when either would not start. */
     bool start();
@@ -127,4 +135,5 @@ private:
     void* windowSystem = nullptr;
     juce::File screenshot;
     juce::Image screenshotImage;
+    juce::File workingFolder, rawArgumentFile;
 };
