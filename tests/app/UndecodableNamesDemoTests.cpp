@@ -1,7 +1,7 @@
 // Names that are no UTF-8, as an archive or another system can leave them, in the demo build as a
-// person meets them: each file chooser opened on a folder holding such names lists them with
-// replacement characters, takes no such entry, still opens the file beside them, and the tool
-// lives; the tool started with such an argument, as a file manager's "open with" gives it, opens
+// person meets them: each file chooser opened on a folder holding such names leaves them out of
+// its list (no entry it shows is one it cannot open), still opens the file beside them, and the
+// tool lives; the tool started with such an argument, as a file manager's "open with" gives it, opens
 // its window and reads its product.
 
 #include "support/app/DemoSession.h"
@@ -20,7 +20,7 @@ namespace
 {
     // Window positions of the file dialog (600 x 500, centred on the screen): its first two
     // entries, the text of each, and its Open button.
-    const juce::Point<int> firstEntry { 160, 137 }, secondEntry { 160, 158 }, dialogOpen { 645, 526 };
+    const juce::Point<int> firstEntry { 160, 137 }, dialogOpen { 645, 526 };
     const juce::Rectangle<int> firstEntryText { 120, 127, 380, 20 }, secondEntryText { 120, 148, 380, 20 };
 
     /** The ill-formed sequences, each after an "x" and before a word and 200 bytes of "y". */
@@ -87,7 +87,7 @@ namespace
 
 class UndecodableNamesDemo : public ::testing::TestWithParam<Chooser> {};
 
-TEST_P (UndecodableNamesDemo, TheChooserListsThemOpensTheFileBesideThemAndTheToolLives)
+TEST_P (UndecodableNamesDemo, TheChooserLeavesThemOutOpensTheFileBesideThemAndTheToolLives)
 {
     if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
         GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
@@ -127,16 +127,11 @@ TEST_P (UndecodableNamesDemo, TheChooserListsThemOpensTheFileBesideThemAndTheToo
         return DemoSession::waitUntil ([&] { return demo.isWindowShown (chooser.title); }, 2000);
     }, 30000)) << (demo.keepFiles = true, "no file dialog");
 
-    // The file comes first, the names after it, with what the system's bytes hold of them.
+    // The file is the only entry: none of the names is listed.
     ASSERT_TRUE (demo.waitForText (firstEntryText, chooser.fileName, true, 20000, false))
         << (demo.keepFiles = true, "first entry read: ") << demo.readText (firstEntryText, true, false);
-    EXPECT_TRUE (demo.readText (secondEntryText, true, false).contains ("unreadable"))
+    EXPECT_FALSE (demo.readText (secondEntryText, true, false).contains ("unreadable"))
         << (demo.keepFiles = true, "second entry read: ") << demo.readText (secondEntryText, true, false);
-
-    // Such an entry cannot be opened: the system knows no file of the name shown.
-    demo.click (secondEntry);
-    demo.click (dialogOpen);
-    EXPECT_TRUE (demo.isRunning());
 
     demo.click (firstEntry);
     demo.click (dialogOpen);

@@ -137,15 +137,16 @@ TEST (TextFromBytes, WellFormedUtf8IsKeptAndItsNeighboursAreReplaced)
     EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("\xC0\x80yz"), 3), replacement + replacement + "y");
 }
 
-// The framework's directory listing, which every file chooser shows, lists such a name with its
-// replacement characters: a name it cannot give back to the system, so the file is not found by it.
-TEST (TextFromBytes, AFolderListsUndecodableNamesWithReplacementCharacters)
+// The framework's directory listing, which every file chooser shows, leaves such a name out: its
+// text, with replacement characters, would name no file the system knows, and a chooser would offer
+// a file it cannot open. A well-formed name beyond ASCII stays listed.
+TEST (TextFromBytes, AFolderLeavesUndecodableNamesOutOfItsList)
 {
     const auto folder = TestFolders::makeUnique ("undecodable-");
     ASSERT_TRUE (folder.isDirectory());
     ASSERT_TRUE (folder.getChildFile ("curve.txt").replaceWithText ("0\n"));
-
-    juce::StringArray expected { "curve.txt" };
+    const auto wellFormed = juce::String::fromUTF8 ("Kurve f\xc3\xbcr B\xc3\xbchne \xe2\x82\xac.txt");
+    ASSERT_TRUE (folder.getChildFile (wellFormed).replaceWithText ("0\n"));
 
     for (const auto& sequence : illFormed)
     {
@@ -157,9 +158,6 @@ TEST (TextFromBytes, AFolderListsUndecodableNamesWithReplacementCharacters)
             const int fd = ::open (path.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
             ASSERT_GE (fd, 0) << name.size() << " bytes";
             ::close (fd);
-
-            expected.add ("x" + juce::String::repeatedString (replacement, sequence.replacements)
-                            + juce::String::repeatedString ("y", following) + ".txt");
         }
     }
 
@@ -169,10 +167,11 @@ TEST (TextFromBytes, AFolderListsUndecodableNamesWithReplacementCharacters)
     {
         listed.add (entry.getFile().getFileName());
         expectSound (entry.getFile().getFullPathName());
-        EXPECT_EQ (entry.getFile().existsAsFile(), entry.getFile().getFileName() == "curve.txt");
+        EXPECT_TRUE (entry.getFile().existsAsFile()) << entry.getFile().getFileName();
     }
 
     listed.sort (false);
+    juce::StringArray expected { "curve.txt", wellFormed };
     expected.sort (false);
     EXPECT_EQ (listed, expected);
 
