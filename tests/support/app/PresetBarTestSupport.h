@@ -2,7 +2,7 @@
 
 #include "support/app/SimTestSupport.h"
 #include "support/headless/ChainTestSupport.h"
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/Presets.h"
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"
