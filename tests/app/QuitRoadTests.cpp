@@ -534,11 +534,7 @@ TEST_F (QuitRoad, ClosingDuringASlowReadWithNoEditHeldQuitsWithinTwoSeconds)
 {
     // A product that answers each request 150 ms after it, read from the start: the whole read
     // takes over half a minute.
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    config.deviceFirmware = { 7, 1 };
-    auto product = addProduct (config, false);
+    auto product = addProduct (jorvekConfig ({ 4, 5 }), false);
     product->setReplyDelay (150);
     product->plugIn();
 

@@ -26,11 +26,7 @@ protected:
         read in full. */
     std::shared_ptr<SimulatedProductRunner> connectNorrim()
     {
-        SimulatedProduct::Config config;
-        config.productCode = productNorrim;
-        config.hostFirmware = { 4, 5 };
-        config.deviceFirmware = { 7, 1 };
-        auto product = addProduct (config, false);
+        auto product = addProduct (productConfig (productNorrim, { 4, 5 }), false);
 
         auto& store = product->getProduct();
         auto settings = store.getSettings();

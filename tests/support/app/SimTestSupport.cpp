@@ -192,15 +192,6 @@ bool SimulatedAppFixture::pumpUntilReadEnds (int timeoutMs, size_t readsEnded)
     }, timeoutMs);
 }
 
-SimulatedProduct::Config SimulatedAppFixture::jorvekConfig()
-{
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 6 };
-    config.deviceFirmware = { 7, 1 };
-    return config;
-}
-
 std::shared_ptr<SimulatedProductRunner> SimulatedAppFixture::plugInPatterned (const SimulatedProduct::Config& config)
 {
     auto product = addProduct (config, false);

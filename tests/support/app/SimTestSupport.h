@@ -91,9 +91,6 @@ protected:
         in all), nothing waits for a reply and the status line shows "-". */
     bool pumpUntilReadEnds (int timeoutMs, size_t readsEnded = 1);
 
-    /** A Jorvek at host firmware 4.6 and device firmware 7.1. */
-    static SimulatedProduct::Config jorvekConfig();
-
     /** Plugs in the product with a store whose every value differs from its default, and pumps until
         the tool has read it and has nothing left to do. */
     std::shared_ptr<SimulatedProductRunner> plugInPatterned (const SimulatedProduct::Config& config = jorvekConfig());

@@ -1,4 +1,4 @@
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileReader.h"
 #include "settings/PresetFileWriter.h"

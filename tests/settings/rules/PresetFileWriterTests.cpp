@@ -1,4 +1,4 @@
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"
 
