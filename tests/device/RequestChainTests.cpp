@@ -253,10 +253,7 @@ TEST_F (RequestChain, SendWithoutAnOutputStillArmsTheTimeout)
 
 TEST_F (RequestChain, FirstReadSentFromTheIdentityReplyKeepsItsTimeout)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    auto product = addProduct (config);
+    auto product = addProduct (jorvekConfig ({ 4, 5 }));
 
     device().setProductCode (productJorvek);
     ASSERT_TRUE (openPorts (*product));
@@ -277,10 +274,7 @@ TEST_F (RequestChain, FirstReadSentFromTheIdentityReplyKeepsItsTimeout)
 
 TEST_F (RequestChain, RefusedChainedRequestDropsItsMarksAndTheChainGoesOn)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productDorvin;
-    config.hostFirmware = { 1, 1 };
-    auto product = addProduct (config);
+    auto product = addProduct (productConfig (productDorvin, { 1, 1 }));
     connectProduct (productDorvin, MidiController::firmwareVersionFromDigits (1, 1), 7.105f);
     ASSERT_TRUE (openPorts (*product));
 
@@ -317,9 +311,7 @@ class RequestChainReadMarks : public RequestChain,
 TEST_P (RequestChainReadMarks, DorvinMarksFirstReadAndChain)
 {
     const auto& c = GetParam();
-    SimulatedProduct::Config config;
-    config.productCode = productDorvin;
-    config.hostFirmware = c.hostFirmware;
+    auto config = productConfig (productDorvin, c.hostFirmware);
     config.wirelessModule = 1;
     auto product = addProduct (config);
 
@@ -372,8 +364,7 @@ protected:
 
     std::shared_ptr<SimulatedProductRunner> connectBootloader (int code)
     {
-        SimulatedProduct::Config config;
-        config.productCode = code;
+        auto config = productConfig (code);
         config.startInBootloader = true;
         auto product = addProduct (config);
 
