@@ -1,6 +1,10 @@
 #include "app/FirmwareUpgradeController.h"
 #include "app/MainComponent.h"
 #include "device/MidiController.h"
+#include "device/DeviceClock.h"
+#include "device/MidiPortSystem.h"
+
+#include <algorithm>
 
 bool FirmwareUpgradeController::programmingRuns()
 {
@@ -223,19 +227,63 @@ bool FirmwareUpgradeController::restartIntoBootloader()
 
     // The product re-enumerates as its bootloader meanwhile. The window keeps running, but nothing
     // may reach the rebooting product: the editors are locked, and the monitor rests until the
-    // search starts again.
+    // search starts again. A search started while the product's old ports are still listed would
+    // connect to them and ask a product that is not there any more.
     restartWaiting = true;
+    restartSentAt = DeviceClock::get().getMilliseconds();
     main.lockAllEditors (true);
     main.connectionMonitor.stop();
 
+    lookForRestartedProductAfter (restartWaitMs);
+    return true;
+}
+
+void FirmwareUpgradeController::lookForRestartedProductAfter (int milliseconds)
+{
     juce::Component::SafePointer<MainComponent> safeMain (&main);
-    device->callAfterDelay (restartWaitMs, [safeMain]
+    MidiController::getInstance()->callAfterDelay (milliseconds, [safeMain]
     {
         if (auto* owner = safeMain.getComponent())
-            owner->firmwareUpgrade.restartWaitEnded();
+            owner->firmwareUpgrade.lookForRestartedProduct();
     });
+}
 
-    return true;
+bool FirmwareUpgradeController::restartedProductHasLeft()
+{
+    auto* device = MidiController::getInstance();
+
+    if (device == nullptr || device->openPortsAreGone())
+        return true;
+
+    auto bootloaderListed = [] (const juce::Array<juce::MidiDeviceInfo>& ports)
+    {
+        return std::any_of (ports.begin(), ports.end(), [] (const juce::MidiDeviceInfo& port)
+        {
+            return Settings::productCodeFromPortName (port.name) == productUpgradeMode;
+        });
+    };
+
+    auto& ports = MidiPortSystem::get();
+    return bootloaderListed (ports.getAvailableInputs()) && bootloaderListed (ports.getAvailableOutputs());
+}
+
+void FirmwareUpgradeController::lookForRestartedProduct()
+{
+    if (! restartWaiting)
+        return;
+
+    if (! restartedProductHasLeft())
+    {
+        if (DeviceClock::get().getMilliseconds() - restartSentAt < restartLimitMs)
+            return lookForRestartedProductAfter (restartLookMs);
+
+        // The product stays where it was: no bootloader comes to take the image. The user is told,
+        // and the search connects the product again.
+        upgradeRequested = false;
+        refuse (notRestartedText);
+    }
+
+    restartWaitEnded();
 }
 
 void FirmwareUpgradeController::restartWaitEnded()

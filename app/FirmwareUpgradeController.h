@@ -18,8 +18,15 @@ class MainComponent;
 class FirmwareUpgradeController
 {
 public:
-    /** How long the restarted product is given to come back as its bootloader. */
+    /** How long the restarted product is given at least before its bootloader is looked for. */
     static constexpr int restartWaitMs = 2000;
+    /** After that the ports are looked at this often, until the product has left its ports or its
+        bootloader's are there, */
+    static constexpr int restartLookMs = 200;
+    /** but no longer than this from the restart request: the product did not restart. */
+    static constexpr int restartLimitMs = 10000;
+    /** The box and the status line when the product did not leave its ports within the limit. */
+    static constexpr const char* notRestartedText = "The device did not restart in Bootloader mode, the firmware was not upgraded";
 
     explicit FirmwareUpgradeController (MainComponent& owner) : main (owner) {}
 
@@ -69,14 +76,22 @@ private:
     /** The edits are written, or let go: the product is restarted into its bootloader. */
     void restart (bool connectedByHand);
     /** Restarts the running product into its bootloader; the search for it starts again once the
-        product had the time to re-enumerate. True when the restart request went out. */
+        product has left its ports. True when the restart request went out. */
     bool restartIntoBootloader();
+    /** Looks whether the restarted product has left its ports, or its bootloader is there; looks
+        again a little later until the limit, where the user is told that nothing was upgraded. */
+    void lookForRestartedProduct();
+    void lookForRestartedProductAfter (int milliseconds);
+    /** True when the ports the restarted product had are no longer listed, or a bootloader's are. */
+    static bool restartedProductHasLeft();
     /** The end of the restart wait: the search finds the bootloader from now on. */
     void restartWaitEnded();
 
     MainComponent& main;
     /** True from the restart request until the search starts again. */
     bool restartWaiting = false;
+    /** When the restart request went out, on the device clock. */
+    double restartSentAt = 0.0;
     /** The restarted product was connected by hand: automatic detection takes over after the wait. */
     bool automaticAfterRestart = false;
     /** Waits for the edits to be written, and the line to be free, before the restart. */

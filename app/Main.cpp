@@ -9,11 +9,13 @@
 
     A firmware upgrade ends by asking the user to disconnect the product, which nobody can do to
     a simulated one: a few seconds after a successful upgrade the demo's product is unplugged and
-    plugged in again, as the user would, and comes back running its new firmware.
+    plugged in again, as the user would, and comes back running its new firmware. Whoever drives
+    the demo may do that by hand instead, when it was started with the file
+    pellion-demo-replug-by-hand.txt in its home.
 
     Whoever drives the demo can trouble the product's link while it runs: the file
-    pellion-demo-link.txt of the home, looked at a few times a second, holds the link's faults
-    (see SimulatedLinkFaults). */
+    pellion-demo-link.txt of the home, looked at a few times a second, holds the link's faults,
+    its cable pulled out among them (see SimulatedLinkFaults). */
 class DemoApplication : public brisaHostAppApplication
 {
 public:
@@ -69,11 +71,14 @@ public:
                 log.appendText (SimulatedProduct::describe (write) + "\n");
             };
 
-            std::weak_ptr<SimulatedProductRunner> replugged (demoProduct);
-            demoProduct->getProduct().onProgrammingFinished = [replugged]
+            if (! home.getChildFile ("pellion-demo-replug-by-hand.txt").existsAsFile())
             {
-                juce::MessageManager::callAsync ([replugged] { replugAfterUpgrade (replugged); });
-            };
+                std::weak_ptr<SimulatedProductRunner> replugged (demoProduct);
+                demoProduct->getProduct().onProgrammingFinished = [replugged]
+                {
+                    juce::MessageManager::callAsync ([replugged] { replugAfterUpgrade (replugged); });
+                };
+            }
 
             SimulatedProduct::UsbDeviceSpec keys;
             keys.vidPid = 0x0A4D1234;

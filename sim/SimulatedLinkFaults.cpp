@@ -5,6 +5,7 @@ namespace
 {
     const juce::String replyDelayWords { "reply delay" };
     const juce::String deafWord { "deaf" };
+    const juce::String unpluggedWord { "unplugged" };
 }
 
 SimulatedLinkFaults SimulatedLinkFaults::parse (const juce::String& text)
@@ -17,6 +18,8 @@ SimulatedLinkFaults SimulatedLinkFaults::parse (const juce::String& text)
 
         if (line == deafWord)
             faults.deaf = true;
+        else if (line == unpluggedWord)
+            faults.unplugged = true;
         else if (line.startsWith (replyDelayWords))
             faults.replyDelayMs = juce::jmax (0, line.fromFirstOccurrenceOf (replyDelayWords, false, false).trim().getIntValue());
     }
@@ -26,7 +29,8 @@ SimulatedLinkFaults SimulatedLinkFaults::parse (const juce::String& text)
 
 juce::String SimulatedLinkFaults::toText() const
 {
-    return replyDelayWords + " " + juce::String (replyDelayMs) + "\n" + (deaf ? deafWord + "\n" : juce::String());
+    return replyDelayWords + " " + juce::String (replyDelayMs) + "\n" + (deaf ? deafWord + "\n" : juce::String())
+         + (unplugged ? unpluggedWord + "\n" : juce::String());
 }
 
 void SimulatedLinkFaults::applyTo (SimulatedProductRunner& product) const
@@ -37,4 +41,9 @@ void SimulatedLinkFaults::applyTo (SimulatedProductRunner& product) const
         product.goDeaf();
     else
         product.hearAgain();
+
+    if (unplugged)
+        product.unplug();
+    else if (! product.isPluggedIn())
+        product.plugIn();
 }

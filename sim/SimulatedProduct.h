@@ -55,6 +55,9 @@ public:
 
         /** Time between the restart command (or the replug after programming) and the new ports. */
         int reenumerationDelayMs = 300;
+        /** Time the old ports stay listed after the restart command, as with a product slow to leave
+            the bus; it answers nothing meanwhile. On the virtual device clock when one is installed. */
+        int portsStayAfterRestartMs = 0;
 
         /** What the descriptor dump reports; empty descriptors give those of a small USB MIDI keyboard. */
         juce::MemoryBlock deviceDescriptor, configDescriptor;

@@ -508,7 +508,24 @@ void SimulatedProductRunner::process (const Job& job)
     }
 
     if (job.isRequest && product.takeReenumerationRequest())
+    {
+        // A product slow to leave the bus: its old ports stay while it restarts, and what reaches
+        // them meanwhile is never answered (it goes with the ports).
+        const int stayMs = product.getConfig().portsStayAfterRestartMs;
+
+        if (stayMs > 0 && ! waitForVirtualClock (stayMs) && ! pauseUnlessExiting (stayMs))
+            return;
+
+        {
+            // Unplugged meanwhile: no new ports come.
+            const std::lock_guard<std::mutex> sl (stateLock);
+
+            if (! plugged || enumeration != job.enumeration)
+                return;
+        }
+
         reenumerate();
+    }
 }
 
 void SimulatedProductRunner::deliver (const juce::MemoryBlock& message, int messageEnumeration)

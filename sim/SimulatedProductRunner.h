@@ -16,7 +16,8 @@
     Requests the tool sends are queued and answered one at a time, in order, like
     the framework's MIDI input thread delivers the real product's replies. Every
     message received and sent is logged. A restart into the bootloader
-    re-enumerates the product: its ports disappear, and come back with the
+    re-enumerates the product: its ports disappear (a product slow to leave the
+    bus keeps them a while first, answering nothing), and come back with the
     bootloader's names and new identifiers after the configured delay.
 
     "Input" and "output" are seen from the tool: the tool opens the input to

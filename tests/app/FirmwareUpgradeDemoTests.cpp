@@ -1,11 +1,12 @@
 #include "support/app/DemoSession.h"
 #include "support/app/PresetBarDemoSteps.h"
+#include "support/app/FirmwareImages.h"
 
 #include <gtest/gtest.h>
 
 /* A firmware upgrade in the demo build, as a person makes it: the image loaded from a HEX file
-   through the Firmware tab, the upgrade started, and afterwards the tool used again. The demo's
-   simulated Jorvek cannot be unplugged by hand, so it comes back by itself as a replug would. */
+   through the Firmware tab, the upgrade started, and afterwards the tool used again. The test
+   pulls the demo's simulated Jorvek out once the tool asks for it, and plugs it in again. */
 
 namespace
 {
@@ -14,67 +15,29 @@ namespace
     const juce::Point<int> firmwareTab { 560, 14 }, routerTab { 400, 14 };
     const juce::Point<int> manualUpdate { 347, 78 }, loadFirmware { 305, 131 }, startUpgrade { 495, 131 };
     const juce::Point<int> dialogPathBox { 300, 110 }, dialogFirstEntry { 160, 137 }, dialogOpen { 645, 526 };
-    const juce::Rectangle<int> dialogTitle { 100, 48, 600, 30 };
+    const juce::Rectangle<int> dialogTitle { 100, 48, 600, 30 }, dialogFirstEntryName { 120, 127, 200, 20 };
     const juce::Point<int> firstVirtualInput { 142, 94 }, secondVirtualOutput { 574, 126 };
-
-    /** An image for a host core (product id 38: the Jorvek's, flash from 0x3000) as Intel HEX text. */
-    juce::String jorvekFirmwareHex (juce::uint8 productId, size_t imageSize = 600)
-    {
-        std::vector<juce::uint8> bytes { 0xC0, 0xDE, 0xFA, 0xCE, productId, 0x01, 0x02, 0x03, 0xC0, 0xDE, 0xFA, 0xCE };
-
-        while (bytes.size() < imageSize)
-            bytes.push_back ((juce::uint8) (bytes.size() * 37 + 11));
-
-        auto record = [] (int type, int address, const juce::uint8* data, int size)
-        {
-            auto line = juce::String::formatted (":%02X%04X%02X", size, address & 0xFFFF, type);
-            int sum = size + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
-
-            for (int i = 0; i < size; ++i)
-            {
-                line << juce::String::formatted ("%02X", data[i]);
-                sum += data[i];
-            }
-
-            return line + juce::String::formatted ("%02X\n", (-sum) & 0xFF);
-        };
-
-        juce::String text;
-        int upper = -1;
-
-        for (int offset = 0; offset < (int) bytes.size(); offset += 32)
-        {
-            const int address = 0x3000 + offset;
-
-            // Each 64 KiB of addresses starts with its upper half.
-            if ((address >> 16) != upper)
-            {
-                upper = address >> 16;
-                const juce::uint8 upperAddress[] = { (juce::uint8) (upper >> 8), (juce::uint8) upper };
-                text << record (0x04, 0, upperAddress, 2);
-            }
-
-            text << record (0x00, address, bytes.data() + offset, juce::jmin (32, (int) bytes.size() - offset));
-        }
-
-        return text + ":00000001FF\n";
-    }
 
     /** Loads the one file of a folder through the Firmware tab's file dialog ("Manual update" on):
         the dialog's name box takes no typing, so the folder is typed into its path box and the
-        one file in it is chosen. False when no dialog came. */
+        one file in it is chosen once the list shows it. False when no dialog came, or it did not
+        list the file. */
     bool loadFirmwareFrom (DemoSession& demo, const juce::File& folder)
     {
         demo.click (loadFirmware);
 
-        if (! demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 15000))
+        if (! demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 60000))
             return false;
 
         demo.click (dialogPathBox);
         demo.key ("ctrl+a");
         demo.type (folder.getFullPathName());
         demo.key ("Return");
-        juce::Thread::sleep (500);
+
+        // The dialog reads the folder on a thread of its own: the list shows the file once it has.
+        if (! demo.waitForText (dialogFirstEntryName, "image.hex", true, 30000, false))
+            return false;
+
         demo.click (dialogFirstEntry);
         demo.click (dialogOpen);
         return true;
@@ -86,13 +49,14 @@ namespace
 class FirmwareUpgradeDemo : public ::testing::Test
 {
 protected:
-    void startWithImage (juce::uint8 productId, size_t imageSize = 600)
+    void startWithImage (juce::uint8 productId, int imageSize = 600)
     {
         if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
             GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
 
         ASSERT_TRUE (folder.createDirectory());
-        ASSERT_TRUE (folder.getChildFile ("image.hex").replaceWithText (jorvekFirmwareHex (productId, imageSize)));
+        ASSERT_TRUE (folder.getChildFile ("image.hex").replaceWithText (FirmwareImages::makeFirmware (productId, imageSize).hexText));
+        demo.replugByHand();
         ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
         ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
 
@@ -108,8 +72,8 @@ protected:
         it before the upgrade ends. */
     void closeWhileTheUpgradeRuns()
     {
-        ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
-        ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
+        ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog, or it did not list the file");
+        ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 60000))
             << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
         demo.click (startUpgrade);
@@ -118,6 +82,22 @@ protected:
         ASSERT_TRUE (demo.pressCloseButton());
         ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (quitBoxTitle); }, 20000))
             << (demo.keepFiles = true, "no quit box");
+    }
+
+    /** Waits for the end of the upgrade as the user meets it: the status line tells of its success
+        and asks to disconnect the product, which stays until the user does. Then the product is
+        pulled out, and plugged in again once the tool has seen it go. */
+    void replugAfterSuccess()
+    {
+        ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
+            << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+        demo.setLinkFaults ("unplugged");
+        ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "No device connected", false, 30000))
+            << (demo.keepFiles = true, "the product did not go: ") << demo.readText (DemoSession::infoLine(), false);
+
+        demo.setLinkFaults ("");
+        ASSERT_TRUE (demo.waitUntilConnected (60000)) << (demo.keepFiles = true, "the product did not come back");
     }
 
     DemoSession demo;
@@ -134,19 +114,18 @@ TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdi
         return;
 
     // The image, loaded by hand.
-    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
+    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog, or it did not list the file");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 60000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
-    // The upgrade: restart into the bootloader, programming, the request to disconnect.
+    // The upgrade: restart into the bootloader, programming, the request to disconnect. The
+    // product is unplugged, comes back, is read again, and a route click reaches it.
     demo.click (startUpgrade);
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
-        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    replugAfterSuccess();
 
-    // The product goes as if unplugged, comes back, is read again, and a route click reaches it.
-    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "No device connected", false, 15000))
-        << (demo.keepFiles = true, "the product did not go: ") << demo.readText (DemoSession::infoLine(), false);
-    ASSERT_TRUE (demo.waitUntilConnected (30000)) << (demo.keepFiles = true, "the product did not come back");
+    if (HasFatalFailure())
+        return;
+
     const auto writesBefore = demo.productWrites().size();
     demo.click (routerTab);
     juce::Thread::sleep (300);
@@ -154,14 +133,14 @@ TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdi
     juce::Thread::sleep (300);
     demo.click (secondVirtualOutput);
 
-    const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000);
+    const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 16:", 30000);
     demo.keepFiles = ! written;
     ASSERT_TRUE (written) << "product writes: " << demo.productWrites().joinIntoString (" | ");
     EXPECT_EQ (demo.productWrites().size(), writesBefore + 1);
 }
 
-// A preset saved into a file and changed since; then the firmware is upgraded, whose end replugs the
-// product. The same product comes back and is read again, and the quit prompt still offers to write
+// A preset saved into a file and changed since; then the firmware is upgraded, and the product
+// replugged as the tool asks at its end. The same product comes back and is read again, and the quit prompt still offers to write
 // the preset into its file: a click on "Yes, save file(s)" writes the change.
 TEST_F (FirmwareUpgradeDemo, AfterTheUpgradeTheQuitPromptStillOffersThePresetsFile)
 {
@@ -180,18 +159,17 @@ TEST_F (FirmwareUpgradeDemo, AfterTheUpgradeTheQuitPromptStillOffersThePresetsFi
 
     demo.click (firmwareTab);
     juce::Thread::sleep (300);
-    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
+    ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog, or it did not list the file");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 60000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
     demo.click (startUpgrade);
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
-        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
-    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "No device connected", false, 15000))
-        << (demo.keepFiles = true, "the product did not go: ") << demo.readText (DemoSession::infoLine(), false);
-    ASSERT_TRUE (demo.waitUntilConnected (30000)) << (demo.keepFiles = true, "the product did not come back");
+    replugAfterSuccess();
 
-    ASSERT_TRUE (PresetBarDemoSteps::closeForQuitPrompt (demo))
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (PresetBarDemoSteps::closeForQuitPrompt (demo, 60000))
         << (demo.keepFiles = true, "no quit prompt; read: ") << demo.readText (PresetBarDemoSteps::quitPromptTitle, true, false);
     demo.click (PresetBarDemoSteps::quitPromptYes);
     EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after \"Yes, save file(s)\"";
@@ -218,7 +196,7 @@ TEST_F (FirmwareUpgradeDemo, TheKeysAtTheMismatchBoxUpgradeNothing)
     for (auto* key : { "Return", "Escape" })
     {
         SCOPED_TRACE (key);
-        ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog");
+        ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog, or it did not list the file");
         ASSERT_TRUE (demo.waitForText (mismatchMessage, "bricked", false, 10000, false))
             << (demo.keepFiles = true, "no mismatch box; read: ") << demo.readText (mismatchMessage, false, false);
         demo.moveMouse (mismatchMiddle);

@@ -802,6 +802,97 @@ TEST_F (FirmwareUpgrade, ApplicationConnectedByHandIsRestartedWithoutAClose)
 }
 
 //==============================================================================
+// The product told to restart into its bootloader leaves its ports in its own time: the search
+// for the bootloader starts once they have gone (or the bootloader's are there), never into the
+// old ports of the restarting product, and a product that does not leave them is named.
+struct RestartLeaveCase
+{
+    const char* name;
+    int portsStayMs;      ///< how long the old ports stay listed after the restart (it answers nothing then)
+    bool restartLost;     ///< the restart is lost on its way: the product runs on and answers
+};
+
+void PrintTo (const RestartLeaveCase& c, std::ostream* os)  { *os << c.name; }
+
+class FirmwareUpgradeRestartLeave : public FirmwareUpgrade,
+                                    public ::testing::WithParamInterface<RestartLeaveCase> {};
+
+TEST_P (FirmwareUpgradeRestartLeave, TheBootloaderIsLookedForOnceTheProductLeftItsPorts)
+{
+    const auto& c = GetParam();
+    auto config = jorvekConfig();
+    config.portsStayAfterRestartMs = c.portsStayMs;
+    auto product = addProduct (config);
+    ASSERT_TRUE (pumpUntilReadEnds (8000));
+
+    const auto image = makeFirmware (38, 600);
+    loadFirmware (image);
+    const auto oldOutput = device().outputIdentifier;
+    product->clearLogs();
+
+    if (c.restartLost)
+        product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::loseRequest, 0);
+
+    pressStartUpgrade();
+    const auto restarts = ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER);
+    ASSERT_EQ (restarts.size(), 1u);
+    const auto restartedAt = restarts[0].time;
+
+    const juce::String notRestarted ("Error: " + juce::String (FirmwareUpgradeController::notRestartedText));
+
+    if (! c.restartLost)
+    {
+        ASSERT_TRUE (waitForStatus (successStatus, 20000)) << statuses().joinIntoString ("\n");
+        auto expected = threeBlocks();
+        expected.insert (0, "restart");
+        EXPECT_EQ (commandsAndProgramming (*product), expected);
+        expectFlashHolds (*product, image);
+        EXPECT_TRUE (main->deviceAlerts.isEmpty()) << main->deviceAlerts.joinIntoString ("\n");
+        EXPECT_TRUE (main->boxes.isEmpty()) << main->boxes.joinIntoString ("\n");
+        EXPECT_FALSE (main->statusWasShown (notRestarted));
+
+        // Nothing went into the old ports after the restart, and the bootloader was asked only
+        // once the old ports had gone.
+        for (auto& sent : ports->getSent())
+            EXPECT_FALSE (sent.port == oldOutput && sent.time > restartedAt)
+                << "sent into the restarting product " << (sent.time - restartedAt) << " ms after the restart";
+
+        const auto identities = ports->getSentRequests (-1, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY);
+        const auto asked = std::find_if (identities.begin(), identities.end(), [&] (auto& s) { return s.time > restartedAt; });
+        ASSERT_NE (asked, identities.end());
+        EXPECT_GE (asked->time - restartedAt, (juce::uint32) juce::jmax (c.portsStayMs, FirmwareUpgradeController::restartWaitMs));
+        return;
+    }
+
+    // The product never left: once the longest wait has passed, the user is told that nothing was
+    // upgraded, and the product that runs on is read again.
+    ASSERT_TRUE (waitForStatus (notRestarted, 30000)) << statuses().joinIntoString ("\n");
+    EXPECT_TRUE (main->boxes.contains (notRestarted)) << main->boxes.joinIntoString ("\n");
+
+    for (auto& line : main->statusLines)
+        if (line.text == notRestarted)
+            EXPECT_GE (line.time - restartedAt, (juce::uint32) FirmwareUpgradeController::restartLimitMs);
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto texts = statuses();
+        return texts.indexOf ("-", false, texts.indexOf (notRestarted)) > 0 && device().waitingForReply == 0;
+    }, 20000)) << statuses().joinIntoString ("\n");
+    EXPECT_EQ (device().deviceMode, 1);
+    EXPECT_FALSE (product->getProduct().isBootloaderRunning());
+    EXPECT_FALSE (main->firmwareUpgrade.upgradeRequested) << "no later bootloader takes the image unasked";
+    EXPECT_EQ (device().firmwareImageSize, 600u) << "kept for another attempt";
+    EXPECT_FALSE (commandsAndProgramming (*product).joinIntoString ("|").contains ("start")) << "nothing programmed";
+}
+
+INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeRestartLeave, ::testing::Values (
+    RestartLeaveCase { "portsGoAtOnce",          0,    false },
+    RestartLeaveCase { "portsStayFourSeconds",   4000, false },
+    RestartLeaveCase { "portsStayEightSeconds",  8000, false },
+    RestartLeaveCase { "restartLost",            0,    true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 TEST_F (FirmwareUpgrade, PausesBeforeStartAndEraseLeaveTheWindowRunningAndTheirTextsShown)
 {
     auto product = plugJorvek (true);

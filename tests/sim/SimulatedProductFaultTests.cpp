@@ -235,9 +235,10 @@ TEST (SimulatedFaultsOnTheWay, ADeafLinkLosesTheToolsRequestsUntilItHearsAgain)
 
 TEST (SimulatedLinkTroubles, TheDemosLinesAreReadBackAndApplied)
 {
-    const auto faults = SimulatedLinkFaults::parse ("  Reply delay 150\n# a note\ndeaf\n");
+    const auto faults = SimulatedLinkFaults::parse ("  Reply delay 150\n# a note\ndeaf\nUnplugged\n");
     EXPECT_EQ (faults.replyDelayMs, 150);
     EXPECT_TRUE (faults.deaf);
+    EXPECT_TRUE (faults.unplugged);
     EXPECT_EQ (SimulatedLinkFaults::parse (faults.toText()), faults);
     EXPECT_EQ (SimulatedLinkFaults::parse ("reply delay -5"), SimulatedLinkFaults {});
     EXPECT_EQ (SimulatedLinkFaults::parse (""), SimulatedLinkFaults {});
@@ -245,8 +246,10 @@ TEST (SimulatedLinkTroubles, TheDemosLinesAreReadBackAndApplied)
     ConnectedJorvek jorvek;
     faults.applyTo (jorvek.runner);
     EXPECT_TRUE (jorvek.runner.isDeaf());
+    EXPECT_FALSE (jorvek.runner.isPluggedIn());
     SimulatedLinkFaults {}.applyTo (jorvek.runner);
     EXPECT_FALSE (jorvek.runner.isDeaf());
+    EXPECT_TRUE (jorvek.runner.isPluggedIn());
 }
 
 //==============================================================================

@@ -103,6 +103,11 @@ void DemoSession::setLinkFaults (const juce::String& text)
     home.getChildFile ("pellion-demo-link.txt").replaceWithText (text);
 }
 
+void DemoSession::replugByHand()
+{
+    home.getChildFile ("pellion-demo-replug-by-hand.txt").replaceWithText ("the test replugs the product\n");
+}
+
 void DemoSession::setProductSetup (const juce::StringArray& writeLines)
 {
     home.getChildFile ("pellion-demo-product-setup.txt").replaceWithText (writeLines.joinIntoString ("\n") + "\n");

@@ -27,9 +27,13 @@ public:
 
     /** How long the simulated product takes to answer each request (0 by default). Called before start. */
     void setReplyDelay (int milliseconds);
-    /** Troubles the simulated product's link while the demo runs ("deaf", "reply delay 150", see
-        SimulatedLinkFaults); the demo takes it within a fraction of a second. */
+    /** Troubles the simulated product's link while the demo runs ("deaf", "reply delay 150",
+        "unplugged", see SimulatedLinkFaults); the demo takes it within a fraction of a second. */
     void setLinkFaults (const juce::String& text);
+    /** After a successful upgrade the simulated product stays plugged in until the test pulls it
+        out and plugs it in again (setLinkFaults with "unplugged", then without), as the user asked
+        to disconnect it would; the demo does not replug it by itself. Called before start. */
+    void replugByHand();
 
     /** Starts the demo in this folder, where its file choosers open (by default in the test's own
         working folder). Called before start. */

@@ -31,7 +31,8 @@ namespace FirmwareImages
         return line + juce::String::formatted ("%02X\n", (-sum) & 0xFF);
     }
 
-    /** The product id marker, then filler bytes (varied by the seed); size must be a multiple of 4. */
+    /** The product id marker, then filler bytes (varied by the seed); size must be a multiple of 4.
+        Each 64 KiB of addresses starts with a record of its upper half. */
     inline FirmwareImage makeFirmware (juce::uint8 productId, int size, int seed = 0)
     {
         FirmwareImage image;
@@ -40,14 +41,27 @@ namespace FirmwareImages
         for (int i = (int) image.bytes.size(); i < size; ++i)
             image.bytes.push_back ((juce::uint8) (i * 37 + 11 + seed));
 
-        const juce::uint8 upperAddress[] = { 0, 0 };
-        image.hexText << hexRecord (0x04, 0, upperAddress, 2);
+        // A stream, which grows by half its size: a text appended to line by line would be copied
+        // whole at each line, and a large image take minutes to write.
+        juce::MemoryOutputStream text;
+        juce::uint32 upper = 0xFFFFFFFF;
 
         for (int offset = 0; offset < size; offset += 32)
-            image.hexText << hexRecord (0x00, hostFlashStart + (juce::uint32) offset, image.bytes.data() + offset,
-                                        juce::jmin (32, size - offset));
+        {
+            const auto address = hostFlashStart + (juce::uint32) offset;
 
-        image.hexText << ":00000001FF\n";
+            if ((address >> 16) != upper)
+            {
+                upper = address >> 16;
+                const juce::uint8 upperAddress[] = { (juce::uint8) (upper >> 8), (juce::uint8) upper };
+                text << hexRecord (0x04, 0, upperAddress, 2);
+            }
+
+            text << hexRecord (0x00, address, image.bytes.data() + offset, juce::jmin (32, size - offset));
+        }
+
+        text << ":00000001FF\n";
+        image.hexText = text.toString();
         return image;
     }
 
