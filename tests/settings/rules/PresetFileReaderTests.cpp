@@ -441,18 +441,8 @@ TEST_F (PresetFileLoading, ASavedFileLoadsBackExactly)
 {
     auto presetImage = [this] (int p)
     {
-        const auto& d = device();
-        std::vector<juce::uint32> image (std::begin (d.routerMasks[p]), std::end (d.routerMasks[p]));
-        image.insert (image.end(), std::begin (d.filterChannels[p]), std::end (d.filterChannels[p]));
-        image.insert (image.end(), std::begin (d.filterStatus[p]), std::end (d.filterStatus[p]));
-        image.insert (image.end(), std::begin (d.presetNames[p]), std::end (d.presetNames[p]));
-
-        for (const auto& mapper : d.mapperRecords[p])
-            for (int w = 0; w < 6; ++w)
-                image.push_back (mapper.getWord (w));
-
-        image.insert (image.end(), { (juce::uint32) d.trsType[p], (juce::uint32) d.sync24[p], (juce::uint32) d.powerDown[p],
-                                     d.presetSetting });
+        auto image = PresetFileTest::presetImage (device(), p);
+        image.push_back (device().presetSetting);
         return image;
     };
 

@@ -109,6 +109,22 @@ namespace PresetFileTest
         file.getProperty ("Mapper")[mapper].getDynamicObject()->setProperty (word, value);
     }
 
+    /** The words of preset p that a load or a save may change in the model. */
+    inline std::vector<juce::uint32> presetImage (const MidiController& d, int p)
+    {
+        std::vector<juce::uint32> image (std::begin (d.routerMasks[p]), std::end (d.routerMasks[p]));
+        image.insert (image.end(), std::begin (d.filterChannels[p]), std::end (d.filterChannels[p]));
+        image.insert (image.end(), std::begin (d.filterStatus[p]), std::end (d.filterStatus[p]));
+        image.insert (image.end(), std::begin (d.presetNames[p]), std::end (d.presetNames[p]));
+
+        for (const auto& mapper : d.mapperRecords[p])
+            for (int w = 0; w < 6; ++w)
+                image.push_back (mapper.getWord (w));
+
+        image.insert (image.end(), { (juce::uint32) d.trsType[p], (juce::uint32) d.sync24[p], (juce::uint32) d.powerDown[p] });
+        return image;
+    }
+
     /** Everything a load or a save may change in the model, as one list of words. */
     inline std::vector<juce::uint32> modelImage (const MidiController& d)
     {
@@ -116,16 +132,8 @@ namespace PresetFileTest
 
         for (int p = 0; p < MidiController::numPresetRows; ++p)
         {
-            image.insert (image.end(), std::begin (d.routerMasks[p]), std::end (d.routerMasks[p]));
-            image.insert (image.end(), std::begin (d.filterChannels[p]), std::end (d.filterChannels[p]));
-            image.insert (image.end(), std::begin (d.filterStatus[p]), std::end (d.filterStatus[p]));
-            image.insert (image.end(), std::begin (d.presetNames[p]), std::end (d.presetNames[p]));
-
-            for (const auto& mapper : d.mapperRecords[p])
-                for (int w = 0; w < 6; ++w)
-                    image.push_back (mapper.getWord (w));
-
-            image.insert (image.end(), { (juce::uint32) d.trsType[p], (juce::uint32) d.sync24[p], (juce::uint32) d.powerDown[p] });
+            const auto preset = presetImage (d, p);
+            image.insert (image.end(), preset.begin(), preset.end());
         }
 
         image.insert (image.end(), { d.presetSetting, d.currentPreset });
