@@ -75,8 +75,15 @@ void DeviceEventHub::itemAnswered (int type, int kind, int item)
     if (type == SYSX_TYPE_READ)
         itemRead (kind, item);
     else if (type == SYSX_TYPE_WRITE && kind == kindPortReservation)
+    {
         if (auto* router = main.getRouter())
             router->setPortReservationButtonText ({});
+    }
+    else if (type == SYSX_TYPE_WRITE && kind == kindUsbProductName)
+    {
+        if (auto* settings = main.getSettings())
+            settings->usbProductNameWritten();
+    }
 
     updateEnablement();
 }

@@ -29,10 +29,12 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     if (device == nullptr || settings == nullptr || device->isProgrammingFirmware() || restartWaiting || startPending)
         return;
 
-    // The tool is on its way out: no upgrade starts now (one the product restarted for goes on).
+    // The tool is on its way out: no upgrade starts now (one the product restarted for goes on),
+    // and the user is told why.
     if (upgradeRequested && main.quitSequence.isUnderWay())
     {
         upgradeRequested = false;
+        main.setStatusText (closingStatus);
         return;
     }
 
@@ -269,6 +271,7 @@ void FirmwareUpgradeController::reportUpgradeResult (int code)
         {
             main.setStatusText ("Firmware upgrade finished with SUCCESS, please disconnect the device");
             device->firmwareImageSize = 0;
+            imageFromOffer = false;
         }
         else if (device->deviceMode == 0)
         {

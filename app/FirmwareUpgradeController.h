@@ -48,6 +48,12 @@ public:
     bool upgradeRequested = false;
     /** The user asked to restore the official firmware; the next catalogue answer offers it. */
     bool restoreRequested = false;
+    /** The image loaded is a firmware the user accepted in an offer (downloaded for it), not one
+        loaded by hand. */
+    bool imageFromOffer = false;
+
+    /** The status line when "Start upgrade" comes while the tool is on its way out. */
+    static constexpr const char* closingStatus = "Error: The tool is closing, the upgrade was not started";
 
 private:
     /** Refuses the upgrade: an "Error" box and the status line. */

@@ -3,6 +3,7 @@
 #include "app/Upgrader.h"
 #include "device/MidiController.h"
 #include "device/ProductTables.h"
+#include "files/UserFileReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@ namespace
     const char* const errorIdMismatch      = "Error 9: Product ID in firmware does not match connected product ID";
     const char* const errorMissingEnd      = "Error 10: Missing last line code 0x01";
     const char* const errorCannotOpen      = "Error: Cannot create file input stream";
+    const char* const errorTooLarge        = "Error: Firmware file is larger than 16 MiB";
     const char* const deviceCoreBootloader = "The Device core of your Pv is in bootloader mode, please upgrade it first with the firmware file for Device core";
     const char* const hostCoreBootloader   = "The Host core of your Pv is in bootloader mode, please upgrade it first with the firmware file for Host core";
     const char* const completedText        = "Completed";
@@ -303,21 +305,18 @@ juce::String HexFileParser::parseText (const juce::String& text)
 
 juce::String HexFileParser::loadFile (const juce::String& location)
 {
-    const juce::URL url (location);
-    std::unique_ptr<juce::InputStream> input;
-
-    if (url.isLocalFile())
-        input = url.getLocalFile().createInputStream();
-    else
-        input = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress));
-
-    if (input == nullptr)
-        return errorCannotOpen;
-
     // A web stream cannot be rewound, so the input is read once and both passes run on the copy.
+    // A refused input leaves the image loaded before, if any, as it was: nothing has been read.
     juce::MemoryBlock content;
-    input->readIntoMemoryBlock (content, (ssize_t) maxInputSize);
-    input.reset();
+
+    switch (UserFileReader::read (juce::URL (location), (juce::int64) maxInputSize, content))
+    {
+        case UserFileReader::Outcome::noFile:
+        case UserFileReader::Outcome::cannotOpen:      return errorCannotOpen;
+        case UserFileReader::Outcome::tooLarge:        return errorTooLarge;
+        case UserFileReader::Outcome::undecodableName: return UserFileReader::undecodableNameText;
+        case UserFileReader::Outcome::read:            break;
+    }
 
     return loadData (content.getData(), content.getSize());
 }

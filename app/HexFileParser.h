@@ -66,7 +66,10 @@ public:
         read and belongs to the connected core (after switching between the host
         and the device core of one product where that applies); otherwise an
         error, a refusal to switch, or the "Error 9" text while the mismatch box
-        is open. The input is read once, up to maxInputSize bytes. */
+        is open. The input is read once, as every file the user chose is read
+        (UserFileReader): "Error: Cannot create file input stream" when there is
+        no file or it cannot be opened, "Error: Firmware file is larger than
+        16 MiB" past maxInputSize; either leaves the image loaded before as it was. */
     juce::String loadFile (const juce::String& location);
 
     /** What loadFile does with its input once it has been read into memory. */

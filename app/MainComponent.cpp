@@ -3,6 +3,7 @@
 #include "ui/PanelStyle.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "ui/LayoutRules.h"
+#include "ui/RiskyControls.h"
 #include "device/MidiController.h"
 #include "editors/Lfo.h"
 
@@ -14,6 +15,9 @@ namespace
 {
 
     constexpr int tabBarDepth = 30;
+
+    /** The first line of the device object's alert about a request left unanswered. */
+    constexpr const char* replyTimeoutAlertTitle = "Sysex Timeout\n";
 
 }
 
@@ -85,6 +89,15 @@ MainComponent::MainComponent()
 
     tabs->removeTab (4);
     tabs->removeTab (3);
+
+    // A tab that opens, and the window, take the keyboard focus themselves: no reset holds it unasked.
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+        if (auto* page = tabs->getTabContentComponent (i))
+            RiskyControls::takeFocusOnOpen (*page);
+
+    RiskyControls::takeFocusOnOpen (*this);
+    RiskyControls::moveFocusInSight (*this);
+    RiskyControls::guard (*buttonReset);
 
     for (EditorPanel* panel : { (EditorPanel*) getFilter(), (EditorPanel*) getRouter(), (EditorPanel*) getSettings(),
                                 (EditorPanel*) getUpgrader(), (EditorPanel*) getMapper(), (EditorPanel*) presets.get() })
@@ -378,6 +391,10 @@ void MainComponent::onDeviceDisconnected()
         return;
 
     // The edits the product still held go with it: they are named, on the close road by its box.
+    // Those still in an editor's debounce count as any other.
+    for (auto* editor : getEditorPanels())
+        editor->markWaitingEdits();
+
     const auto unwritten = device->describeEdits (device->getHeldEdits());
 
     if (quitSequence.isUnderWay())
@@ -522,9 +539,32 @@ juce::String MainComponent::getPresetFileName (int preset)
                ? presets->presetFileNames[preset] : juce::String();
 }
 
+bool MainComponent::roadAsksAboutEdits() const
+{
+    return quitSequence.asksAboutEdits() || firmwareUpgrade.isStartPending();
+}
+
 void MainComponent::showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed)
 {
-    boxPresenter.showDeviceAlert (warningIcon, text, std::move (onClosed));
+    if (! text.startsWith (replyTimeoutAlertTitle))
+        return presentDeviceAlert (warningIcon, text, std::move (onClosed), nullptr);
+
+    // One failure, one box: the road's box says that the device did not answer, whichever of the
+    // two comes first.
+    if (roadAsksAboutEdits())
+        return;
+
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    presentDeviceAlert (warningIcon, text, std::move (onClosed), [safeThis]
+    {
+        return safeThis != nullptr && ! safeThis->roadAsksAboutEdits();
+    });
+}
+
+void MainComponent::presentDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed,
+                                        std::function<bool()> stillApplies)
+{
+    boxPresenter.showDeviceAlert (warningIcon, text, std::move (onClosed), std::move (stillApplies));
 }
 
 //==============================================================================

@@ -96,7 +96,12 @@ public:
     void fullSettingsClosed() override         { fullSettingsShown = false; }
     juce::String getPresetFileName (int preset) override;
     BoxPresenter& getBoxPresenter() override   { return boxPresenter; }
-    void showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed) override;
+    /** The device object's alert, unless a road that writes the edits tells of it: a request left
+        unanswered while the quit or the upgrade road writes or asks about unwritten edits is told by
+        the road's box alone, and an alert of it shown or waiting before then goes once the road asks. */
+    void showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed) override final;
+    /** True while the quit or the upgrade road writes the edits or asks about those left unwritten. */
+    bool roadAsksAboutEdits() const;
     juce::String applicationVersion() const override;
 
     //==============================================================================
@@ -177,6 +182,13 @@ private:
     juce::String getReportAddress()                             { return webUpdates.getReportAddress(); }
 
     void layoutTabButtons();
+
+protected:
+    /** Puts a device alert on screen; it goes once stillApplies (when given) is false. */
+    virtual void presentDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed,
+                                     std::function<bool()> stillApplies);
+
+private:
     void setMainButtonsEnabled (bool factoryReset, bool presetControls);
     /** The tab content of this class whose component has this name, from index 3 on. */
     template <typename Page>

@@ -20,10 +20,11 @@ void QuitSequence::begin()
     lostAtStart = ChainDrain::getLostCount();
     quitDuringUpgradeAccepted = false;
 
-    // An upgrade still waiting for the settings to be written does not start: the tool goes. Nor
-    // does one that a firmware download still under way would start.
+    // An upgrade still waiting for the settings to be written does not start while the tool goes:
+    // the road writes them. One the user accepted in a firmware offer starts once the user stays;
+    // a download under way runs on, and what it brings waits for the same answer.
+    upgradeWaitsForStay = main.firmwareUpgrade.isStartPending() && main.firmwareUpgrade.imageFromOffer;
     main.firmwareUpgrade.cancelPendingStart();
-    main.webUpdates.cancelFileDownload();
 
     if (main.firmwareUpgrade.isUnderWay())
         askAboutUpgrade();
@@ -239,4 +240,13 @@ void QuitSequence::stayOpen()
     drain.cancel();
     stage = Stage::idle;
     quitDuringUpgradeAccepted = false;
+
+    // What the user accepted before or during the road goes on now.
+    if (std::exchange (upgradeWaitsForStay, false))
+    {
+        main.firmwareUpgrade.upgradeRequested = true;
+        main.startFirmwareUpgrade();
+    }
+
+    main.webUpdates.releaseHeldFirmwareMessages();
 }

@@ -18,8 +18,13 @@ class MainComponent;
 
     While a firmware upgrade runs nothing is sent: a box tells that quitting now leaves the product
     in its bootloader and lets the user quit anyway or let the upgrade finish. The road never quits
-    while firmware is programmed unless the user said so in that box; a firmware download that ends
-    meanwhile starts no upgrade (the road cancels it).
+    while firmware is programmed unless the user said so in that box.
+
+    What the user accepted stays accepted until the tool really quits: a firmware download runs on
+    while the road is under way, and what it brings (the firmware, or an offer) waits; an upgrade of
+    a downloaded firmware that waited for the settings to be written waits too. Once the user stays,
+    that upgrade starts; when the tool quits, it is dropped. "Start upgrade" pressed meanwhile is
+    refused, and the status line says why.
 
     A press while the road is under way does nothing; the road ends in the quit, or back where it
     started when the user chooses to stay.
@@ -47,6 +52,10 @@ public:
     /** True from begin() until the user chose to stay (or for good once the quit was asked for). */
     bool isUnderWay() const noexcept  { return stage != Stage::idle; }
 
+    /** True while the road writes the edits or asks about those the product left unwritten: its box
+        tells of a product that did not answer. */
+    bool asksAboutEdits() const noexcept  { return stage == Stage::writing || stage == Stage::askingAboutUnwritten; }
+
     /** The product is being let go (its reset follows): the edits it still held, by name, will not be
         written. The road tells the user before it goes on, if it was writing or asking about them. */
     void productLost (const juce::StringArray& heldEdits);
@@ -70,6 +79,9 @@ private:
     int unwrittenQuestion = 0;
     /** The user chose to quit although an upgrade holds the product. */
     bool quitDuringUpgradeAccepted = false;
+    /** An upgrade of a downloaded firmware waited for the settings to be written when the road
+        began: it starts once the user stays. */
+    bool upgradeWaitsForStay = false;
 
     JUCE_DECLARE_NON_COPYABLE (QuitSequence)
 };

@@ -1,4 +1,6 @@
 #include "app/Upgrader.h"
+#include "files/LastFolders.h"
+#include "ui/RiskyControls.h"
 #include "device/ProductTables.h"
 #include "ui/PanelStyle.h"
 #include "app/MainComponent.h"
@@ -35,6 +37,10 @@ Upgrader::Upgrader (juce::Component* ownerComponent) : owner (ownerComponent)
     for (juce::Button* button : { (juce::Button*) loadFirmwareButton.get(), (juce::Button*) startUpgradeButton.get(),
                                   (juce::Button*) manualUpdateToggle.get(), (juce::Button*) restoreFirmwareButton.get() })
         button->addListener (this);
+
+    // The upgrade erases the product's firmware; the restore downloads and starts one.
+    RiskyControls::guard (*startUpgradeButton);
+    RiskyControls::guard (*restoreFirmwareButton);
 
     setSize (800, 448);
     updateEnablement (editorLocked);
@@ -162,7 +168,7 @@ void Upgrader::chooseFirmwareFile()
 {
     // Desktop platforms grant file access at once; the chooser opens either way.
     fileChooser = std::make_unique<juce::FileChooser> ("Choose a firmware Hex file...",
-                                                       juce::File::getCurrentWorkingDirectory(), "*.hex", true);
+                                                       LastFolders::folderFor (LastFolders::Kind::firmware, getProperties()), "*.hex", true);
 
     juce::Component::SafePointer<Upgrader> safeThis (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
@@ -170,8 +176,18 @@ void Upgrader::chooseFirmwareFile()
                               [safeThis] (const juce::FileChooser& chooser)
                               {
                                   if (safeThis != nullptr && ! chooser.getURLResults().isEmpty())
+                                  {
+                                      LastFolders::remember (LastFolders::Kind::firmware, chooser.getURLResults().getFirst(),
+                                                             safeThis->getProperties());
                                       safeThis->loadFirmwareFile (chooser.getURLResults().getFirst().toString (false));
+                                  }
                               });
+}
+
+juce::PropertiesFile* Upgrader::getProperties() const
+{
+    auto* host = dynamic_cast<EditorHost*> (owner);
+    return host != nullptr ? host->getPropertiesFile() : nullptr;
 }
 
 void Upgrader::loadFirmwareFile (const juce::String& urlText)
@@ -189,6 +205,9 @@ void Upgrader::loadFirmwareFile (const juce::String& urlText)
     {
         if (device != nullptr)
             device->postAsyncMessage (statusText, "Firmware file successfully loaded");
+
+        if (auto* main = getMainComponent())
+            main->firmwareUpgrade.imageFromOffer = false;
 
         startUpgradeButton->setEnabled (true);
         return;
@@ -222,6 +241,7 @@ void Upgrader::loadFirmwareText (const juce::String& hexText)
 
         if (auto* main = getMainComponent())
         {
+            main->firmwareUpgrade.imageFromOffer = true;
             main->firmwareUpgrade.upgradeRequested = true;
             main->startFirmwareUpgrade();
         }

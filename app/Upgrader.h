@@ -49,6 +49,8 @@ public:
 
 private:
     MainComponent* getMainComponent() const;
+    /** The tool's properties, where the folder of the last firmware file is kept. */
+    juce::PropertiesFile* getProperties() const;
     /** Gives a reader this tab's mismatch box and "Start upgrade" button. */
     void prepareReader (HexFileParser& parser);
     /** While an image is being programmed nothing here may replace it or start another upgrade. */

@@ -130,6 +130,17 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
     if (callBack == nullptr)
         return;
 
+    // The tool is on its way out: what the user accepted stays accepted until the tool really
+    // quits. A firmware, an offer or a failed download waits until the user stays.
+    if (isFirmwareMessage (callBack->type) && main.quitSequence.isUnderWay())
+    {
+        auto held = std::make_unique<AsyncMessageCallBacks> (callBack->type, callBack->text, callBack->firmwareInfo,
+                                                             callBack->appInfo, callBack->acceptedDevices);
+        held->offerOwner = callBack->offerOwner;
+        heldFirmwareMessages.push_back (std::move (held));
+        return;
+    }
+
     // Nothing a firmware worker brings may touch the image, the core or the status line while
     // an image is being programmed.
     if (isFirmwareMessage (callBack->type) && FirmwareUpgradeController::programmingRuns())
@@ -147,10 +158,6 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
             break;
 
         case firmwareFile:
-            // The tool is on its way out: a firmware that arrives now starts no upgrade.
-            if (main.quitSequence.isUnderWay())
-                break;
-
             if (auto* device = MidiController::getInstance())
                 device->postAsyncMessage (statusText, "-");
 
@@ -174,6 +181,13 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
         default:
             break;
     }
+}
+
+void WebUpdates::releaseHeldFirmwareMessages()
+{
+    // Through the queue, behind what is already there: each goes through every check again.
+    for (auto& message : std::exchange (heldFirmwareMessages, {}))
+        main.postMessage (message.release());
 }
 
 //==============================================================================

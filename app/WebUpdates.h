@@ -10,6 +10,7 @@ class AppVersionCheckThread;
 class FileDownloadThread;
 class SendDevicesToKelmoraServerThread;
 class InstallerDownload;
+class AsyncMessageCallBacks;
 
 /** Everything that talks to the maker's web endpoints: the three worker threads, the installer
     download, the messages the workers post and the two offers they lead to. */
@@ -38,8 +39,12 @@ public:
     void cancelFileDownload();
     void startDeviceReport();
 
-    /** A message a worker posted to the main component. */
+    /** A message a worker posted to the main component. What a firmware worker brings while the
+        tool is on its way out is kept until the user stays (see releaseHeldFirmwareMessages). */
     void handleWorkerMessage (const juce::Message& message);
+    /** The user stayed: what the firmware workers brought meanwhile is handled now, in its order,
+        as if it had just arrived. */
+    void releaseHeldFirmwareMessages();
 
     void showAppUpdateDialog (const AppVersionInfo& info);
     void downloadAppUpdate (const juce::String& url);
@@ -71,6 +76,8 @@ private:
     };
 
     MainComponent& main;
+    /** Firmware messages that arrived while the quit road was under way, oldest first. */
+    std::vector<std::unique_ptr<AsyncMessageCallBacks>> heldFirmwareMessages;
     juce::String waitingVersionCheckUrl;
     bool versionCheckWaits = false;
     LatestVersionCheckStart latestVersionCheckStart { *this };

@@ -11,7 +11,7 @@ public:
     ~brisaHostAppApplication() override;
 
     const juce::String getApplicationName() override    { return "Pellion Tools"; }
-    const juce::String getApplicationVersion() override { return "8.6"; }
+    const juce::String getApplicationVersion() override { return PELLION_APP_VERSION; }
     bool moreThanOneInstanceAllowed() override          { return true; }
 
     void initialise (const juce::String& commandLine) override;

@@ -196,6 +196,7 @@ CurveTextFile::LoadResult CurveTextFile::load (const juce::URL& location)
         case UserFileReader::Outcome::noFile:     return { cannotFindInputFile, {} };
         case UserFileReader::Outcome::cannotOpen: return { cannotCreateInputStream, {} };
         case UserFileReader::Outcome::tooLarge:   return { curveFileTooLarge, {} };
+        case UserFileReader::Outcome::undecodableName: return { UserFileReader::undecodableNameText, {} };
         case UserFileReader::Outcome::read:       break;
     }
 

@@ -73,4 +73,8 @@ public:
     /** "Error: User curve selected is out of range" unless 0 <= selectedIndex < curveCount;
         empty otherwise. A load into no valid curve is refused before anything is read. */
     static juce::String checkSelectedCurve (int selectedIndex, int curveCount);
+
+    /** A load into a curve the tool has not read from the product (its values are the tool's
+        defaults, not the product's) is refused, as a stroke on it is, before anything is read. */
+    static constexpr const char* curveNotRead = "Error: User curve selected was not read from the device";
 };

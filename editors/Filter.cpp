@@ -1,4 +1,5 @@
 #include "editors/Filter.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "device/EditorFlush.h"
 #include "editors/FilterEdits.h"
@@ -100,6 +101,7 @@ Filter::Filter (EditorHost* ownerComponent) : owner (ownerComponent)
     buttonReset->setTooltip (TRANS ("This will reset  all filters to their default values"));
     buttonReset->setColour (juce::TextButton::buttonColourId, PanelStyle::accent);
     buttonReset->addListener (this);
+    RiskyControls::guard (*buttonReset);
     addAndMakeVisible (*buttonReset);
 
     resetFilters (false, true);

@@ -1,4 +1,5 @@
 #include "editors/Mapper.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "device/EditorFlush.h"
 #include "editors/MapperPageLock.h"
@@ -49,6 +50,7 @@ Mapper::Mapper (EditorHost* ownerComponent) : owner (ownerComponent)
 
     buttonResetAll = makeButton ("buttonResetAll", "Reset all mappers", "This will reset all mappers to their default values");
     buttonResetAll->addListener (this);
+    RiskyControls::guard (*buttonResetAll);
     addAndMakeVisible (*buttonResetAll);
 
     firmwareNotice = std::make_unique<juce::Label> ("new label", TRANS ("MIDI mapper requires a more recent firmware, "
@@ -68,6 +70,7 @@ Mapper::Mapper (EditorHost* ownerComponent) : owner (ownerComponent)
     buttonResetCurrent = makeButton ("buttonResetCurrent", "Reset selected mapper",
                                      "This will reset the current selected mapper to its default values");
     buttonResetCurrent->addListener (this);
+    RiskyControls::guard (*buttonResetCurrent);
     addAndMakeVisible (*buttonResetCurrent);
 
     curveEditor = std::make_unique<VelocityCurvesClass> (this);
@@ -153,6 +156,7 @@ void Mapper::createMapperTab (int index)
 
     auto holder = std::make_unique<MapperPageHolder> (*this, index);
     pageHolders[(size_t) index] = holder.get();
+    RiskyControls::takeFocusOnOpen (*holder);
     mapperTabs->addTab (juce::String (index + 1), PanelStyle::pageTabColour, holder.release(), true);
 }
 

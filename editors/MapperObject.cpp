@@ -576,8 +576,9 @@ int MapperObject::validate()
 
     const auto result = MapperValidator (context).validate (getChoices());
 
-    // A mapper that is not read yet is not judged: the page says that the product is being read.
-    if (! d->isKnown (kindMapper, mapperIndex) && ProductReading::isUnderWay (*d))
+    // A mapper that is not read is not judged (its choices are the tool's defaults, not the
+    // product's): the page says that the product is being read, until its answer comes.
+    if (! d->isKnown (kindMapper, mapperIndex) && ProductReading::isProductFound (*d))
     {
         statusText->setText ("\n" + TRANS (ProductReading::notice), false);
         statusText->applyColourToAllText (messageColour, true);

@@ -1,4 +1,6 @@
 #include "editors/VelocityCurvesClass.h"
+#include "files/LastFolders.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "device/EditorFlush.h"
 #include "editors/CurveDrawGeometry.h"
@@ -79,6 +81,9 @@ void VelocityCurvesClass::setUpControls()
     addAndMakeVisible (fullScaleLabel);
 
     setUpButton (clearCurveButton, "Clear this curve", "Clear selected curve");
+
+    for (auto* reset : { &resetAllCurvesButton, &resetCurveButton, &clearCurveButton })
+        RiskyControls::guard (*reset);
 
     clearOnStartToggle.setButtonText (TRANS ("Clear on start"));
     clearOnStartToggle.setTooltip (TRANS ("Check to replace the whole curve when starting edition"));
@@ -314,10 +319,15 @@ EditorHost* VelocityCurvesClass::getHost() const
     return ownerMapper != nullptr ? ownerMapper->getHost() : nullptr;
 }
 
-juce::String VelocityCurvesClass::readGridSetting() const
+juce::PropertiesFile* VelocityCurvesClass::getProperties() const
 {
     auto* host = getHost();
-    auto* properties = host != nullptr ? host->getPropertiesFile() : nullptr;
+    return host != nullptr ? host->getPropertiesFile() : nullptr;
+}
+
+juce::String VelocityCurvesClass::readGridSetting() const
+{
+    auto* properties = getProperties();
 
     if (properties == nullptr || ! properties->isValidFile())
         return {};
@@ -327,8 +337,7 @@ juce::String VelocityCurvesClass::readGridSetting() const
 
 void VelocityCurvesClass::storeGridSetting (const juce::String& text)
 {
-    auto* host = getHost();
-    auto* properties = host != nullptr ? host->getPropertiesFile() : nullptr;
+    auto* properties = getProperties();
 
     if (properties == nullptr || ! properties->isValidFile())
         return;
@@ -381,7 +390,8 @@ void VelocityCurvesClass::showSaveChooser()
     requestStorageAccess();
 
     curveChooser = std::make_unique<juce::FileChooser> (TRANS ("Save curve to file..."),
-                                                        juce::File::getCurrentWorkingDirectory().getChildFile ("curve.txt"),
+                                                        LastFolders::folderFor (LastFolders::Kind::curves, getProperties())
+                                                            .getChildFile ("curve.txt"),
                                                         "*.txt");
 
     juce::Component::SafePointer<VelocityCurvesClass> safeThis (this);
@@ -394,6 +404,8 @@ void VelocityCurvesClass::showSaveChooser()
 
         if (safeThis == nullptr || location.isEmpty())
             return;
+
+        LastFolders::remember (LastFolders::Kind::curves, location, safeThis->getProperties());
 
         if (auto error = safeThis->saveCurveFile (location); error.isNotEmpty())
             safeThis->showFileError (error);
@@ -411,7 +423,7 @@ void VelocityCurvesClass::showLoadChooser()
     requestStorageAccess();
 
     curveChooser = std::make_unique<juce::FileChooser> (TRANS ("Load curve from file..."),
-                                                        juce::File::getCurrentWorkingDirectory(), "*.txt");
+                                                        LastFolders::folderFor (LastFolders::Kind::curves, getProperties()), "*.txt");
 
     juce::Component::SafePointer<VelocityCurvesClass> safeThis (this);
 
@@ -423,6 +435,8 @@ void VelocityCurvesClass::showLoadChooser()
 
         if (safeThis == nullptr || location.isEmpty())
             return;
+
+        LastFolders::remember (LastFolders::Kind::curves, location, safeThis->getProperties());
 
         if (auto error = safeThis->loadCurveFile (location); error.isNotEmpty())
             safeThis->showFileError (error);
@@ -437,6 +451,9 @@ juce::String VelocityCurvesClass::loadCurveFile (const juce::URL& location)
     if (auto error = CurveTextFile::checkSelectedCurve (curve, device != nullptr ? device->getNumVelocityCurves() : 0);
         error.isNotEmpty())
         return error;
+
+    if (! takesCurveEdits())
+        return CurveTextFile::curveNotRead;
 
     const auto result = CurveTextFile::load (location);
 

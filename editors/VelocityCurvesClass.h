@@ -108,6 +108,8 @@ private:
     /** The window that holds the mapper tab (properties file, full-settings window, boxes); null
         without one. */
     EditorHost* getHost() const;
+    /** The tool's properties (the grid setting, the folder of the last curve file); null without a host. */
+    juce::PropertiesFile* getProperties() const;
     void setUpControls();
     void refreshFullSettings();
     /** The debounce's end: the lowest kind with a waiting write goes out (the reply chain sends

@@ -12,7 +12,10 @@ UserFileReader::Outcome UserFileReader::read (const juce::URL& location, juce::i
         const auto file = location.getLocalFile();
         struct stat status {};
 
-        if (stat (file.getFullPathName().toRawUTF8(), &status) != 0 || S_ISDIR (status.st_mode))
+        if (stat (file.getFullPathName().toRawUTF8(), &status) != 0)
+            return file.getFullPathName().containsChar ((juce::juce_wchar) 0xFFFD) ? Outcome::undecodableName : Outcome::noFile;
+
+        if (S_ISDIR (status.st_mode))
             return Outcome::noFile;
 
         // A device or a pipe could be read without end, or block until someone writes to it.

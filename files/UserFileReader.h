@@ -15,8 +15,13 @@ struct UserFileReader
         read,           ///< the content is complete
         noFile,         ///< no local file there, or a folder
         cannotOpen,     ///< a local file that is no regular file, or no stream could be opened
-        tooLarge        ///< more than the limit
+        tooLarge,       ///< more than the limit
+        undecodableName ///< no local file there, and its path holds U+FFFD: the name it had on the
+                        ///< disk was not UTF-8, so the framework could show it but not name it back
     };
+
+    /** What a reader says for undecodableName. */
+    static constexpr const char* undecodableNameText = "Error: The file name is not valid UTF-8, rename the file and choose it again";
 
     /** Reads the whole content, at most maxSize bytes, into content. */
     static Outcome read (const juce::URL& location, juce::int64 maxSize, juce::MemoryBlock& content);

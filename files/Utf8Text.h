@@ -4,9 +4,9 @@
 
 /** Text from bytes that come from outside the tool (a file, a web answer) and should be UTF-8.
 
-    The framework keeps any bytes that have UTF-8's shape as they are, overlong forms included
-    ("\xC0\x80" for a null). It measures such a text by its decoded characters but copies it byte
-    by byte, so a later copy overruns its buffer. Only well-formed UTF-8 is taken as it is here.
+    Only well-formed UTF-8 is taken as it is. The framework's own text from UTF-8 bytes (as the
+    build mends it, patches/juce_core-utf8-text.patch) makes each ill-formed piece one U+FFFD;
+    a file or an answer that is no UTF-8 at all is more likely ISO 8859-1 text, read as such here.
 */
 struct Utf8Text
 {

@@ -1,4 +1,5 @@
 #include "routing/MidiInOutRenameObject.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "routing/RouterListCommon.h"
 #include "routing/RouterCommon.h"
@@ -51,6 +52,8 @@ MidiInOutRenameObject::MidiInOutRenameObject (RouterListCommon* gridThatOpened, 
     resetButton->setExplicitFocusOrder (2);
     closeButton->setExplicitFocusOrder (3);
     resetAllButton->setExplicitFocusOrder (4);
+    RiskyControls::guard (*resetButton);
+    RiskyControls::guard (*resetAllButton);
 
     loadPortName (port);
     setSize (320, 120);

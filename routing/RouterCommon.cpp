@@ -1,4 +1,5 @@
 #include "routing/RouterCommon.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "ui/EditorModes.h"
 #include "ui/LayoutRules.h"
@@ -26,6 +27,7 @@ RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
     buttonReset = makeButton ("buttonReset", TRANS ("Reset router"), TRANS ("Reset all routers to their default values and update device"));
     addAndMakeVisible (*buttonReset);
     buttonReset->addListener (this);
+    RiskyControls::guard (*buttonReset);
 
     viewport = std::make_unique<juce::Viewport> ("new viewport");
     viewport->setScrollBarsShown (true, false);
@@ -34,6 +36,7 @@ RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
     buttonClear = makeButton ("buttonClear", TRANS ("Clear router"), TRANS ("Clear all routing "));
     addAndMakeVisible (*buttonClear);
     buttonClear->addListener (this);
+    RiskyControls::guard (*buttonClear);
 
     buttonPortReservation = makeButton ("buttonPortReservation", TRANS (getReservationCaption (nullptr)),
                                         TRANS ("Define USB Host ports reservation"));
@@ -150,6 +153,9 @@ void RouterCommon::updateEnablement (int mode)
     // the tab is busy.
     buttonPortReservation->setEnabled (idle && device->hostFirmwareVersion >= 3.05f);
 
+    // The caption follows the product found, unless the reservation view shows its own text.
+    setPortReservationButtonText (reservationViewText);
+
     if (grid != nullptr)
         grid->updateEnablement (unlocked, idle);
 }
@@ -162,22 +168,19 @@ void RouterCommon::disableRouterButtons()
 
 void RouterCommon::setPortReservationButtonText (const juce::String& text)
 {
-    if (text.isNotEmpty())
-    {
-        buttonPortReservation->setButtonText (text);
-        return;
-    }
-
-    buttonPortReservation->setButtonText (TRANS (getReservationCaption (MidiController::getInstance())));
+    reservationViewText = text;
+    buttonPortReservation->setButtonText (text.isNotEmpty() ? text
+                                                            : TRANS (getReservationCaption (MidiController::getInstance())));
 }
 
 const char* RouterCommon::getReservationCaption (const MidiController* device)
 {
-    // The connector is named once the product's host core is known (Feature::usbCHostPorts).
-    if (device == nullptr || ! ProductTables::isHostCode (device->productCode))
+    // The connector is the product's, known from its row as soon as the product is found, before
+    // anything of it is read (Feature::usbCHostPorts).
+    if (device == nullptr || ProductTables::rowOf (device->productCode) == nullptr)
         return "USB Host Ports reservation";
 
-    return ProductTables::hostHas (device->productCode, ProductTables::Feature::usbCHostPorts)
+    return ProductTables::has (device->productCode, ProductTables::Feature::usbCHostPorts)
         ? "USB-C Host Ports reservation" : "USB-A Host Ports reservation";
 }
 

@@ -33,8 +33,8 @@ public:
     void refreshEnablement()  { updateEnablement (lastMode); }
     /** A text for the reservation button, or the default caption when empty. */
     void setPortReservationButtonText (const juce::String& text);
-    /** The reservation button's and view's caption: it names the host ports' connector once the
-        product's host core is known. */
+    /** The reservation button's and view's caption: it names the host ports' connector of the
+        product found (by its ports or its answer, whichever of its cores that is). */
     static const char* getReservationCaption (const MidiController* device);
     /** Disables "Reset router", "Clear router" and the reservation button. */
     void disableRouterButtons();
@@ -56,6 +56,8 @@ private:
     EditorHost* host;
     RouterListMidi* grid = nullptr;
     int lastMode = editorLocked;
+    /** The text the reservation view gives the button while it is open; empty: the caption. */
+    juce::String reservationViewText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RouterCommon)
 };

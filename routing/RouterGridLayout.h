@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
 #include "device/MidiController.h"
 
 /** Where the routing grid puts its rows, headings and notices for the connected product and the

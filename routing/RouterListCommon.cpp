@@ -404,6 +404,12 @@ void RouterListCommon::flushEdits()
         edits.markChangedRows (*device);
 }
 
+void RouterListCommon::markWaitingEdits()
+{
+    if (auto* device = MidiController::getInstance())
+        edits.markChangedRows (*device);
+}
+
 void RouterListCommon::productLost()
 {
     dismissCallOuts (false);
@@ -500,7 +506,20 @@ void RouterListCommon::launchCallOut (std::unique_ptr<juce::Component> content, 
 {
     callOuts.removeIf ([] (const juce::Component::SafePointer<juce::CallOutBox>& box) { return box == nullptr; });
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), clicked.getScreenBounds(), nullptr);
+    // The box opens inside the window that holds the grid, moved in where the button lies near its
+    // edge: never partly outside the window, nor off the screen with it.
+    auto* window = EditorHost::findHostComponent (clicked);
+
+    if (window == nullptr)
+        window = clicked.getTopLevelComponent();
+
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), window->getLocalArea (&clicked, clicked.getLocalBounds()),
+                                                        window);
+
+    // Inside the window, Tab goes round the box's own controls, and the box gives the focus to the
+    // first of them as it opens.
+    box.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    box.grabKeyboardFocus();
 
     // The click that closes the box only closes it: it reaches nothing beneath (a route toggle
     // under it would write a route).

@@ -53,6 +53,8 @@ public:
     void clearRouter();
     /** Marks the rows that wait for the debounce now (before the preset changes). */
     void flushEdits();
+    /** Marks the rows that wait for the debounce now, and sends nothing (the product is going). */
+    void markWaitingEdits();
     /** The product is gone: open call-outs close without applying, waiting edits are dropped and
         the reservation view closes. Nothing is sent. */
     void productLost();

@@ -34,3 +34,9 @@ void RouterMidi::flushEdits()
     if (auto* list = getRouterList())
         list->flushEdits();
 }
+
+void RouterMidi::markWaitingEdits()
+{
+    if (auto* list = getRouterList())
+        list->markWaitingEdits();
+}

@@ -23,4 +23,5 @@ public:
     void refreshFromModel() override               { refreshRouter(); }
     juce::uint32 getShownKinds() const override  { return EditorKinds::router; }
     void flushEdits() override;
+    void markWaitingEdits() override;
 };

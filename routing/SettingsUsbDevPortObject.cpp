@@ -1,4 +1,5 @@
 #include "routing/SettingsUsbDevPortObject.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "routing/RouterListCommon.h"
 #include "routing/UsbPortsReservation.h"
@@ -40,6 +41,7 @@ SettingsUsbDevPortObject::SettingsUsbDevPortObject (RouterListCommon* gridThatOp
     resetButton->setTooltip (TRANS ("Click to reset all ports to enabled"));
     resetButton->setBounds (16, 64, 48, 22);
     resetButton->addListener (this);
+    RiskyControls::guard (*resetButton);
     addAndMakeVisible (*resetButton);
 
     pidValueLabel = makeLabel ("-", 15.0f, { 416, 4, 54, 24 });

@@ -1,4 +1,5 @@
 #include "routing/UsbPortsReservation.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "routing/RouterListCommon.h"
 #include "routing/RouterCommon.h"
@@ -54,6 +55,9 @@ UsbPortsReservation::UsbPortsReservation (RouterListCommon* gridThatOwnsIt, int 
         button->addListener (this);
         addAndMakeVisible (*button);
     }
+
+    RiskyControls::guard (*resetAllButton);
+    RiskyControls::guard (*autoReserveButton);
 
     auto setUpDeviceCombo = [this] (juce::ComboBox& combo, const juce::String& tooltip)
     {

@@ -30,6 +30,21 @@ juce::Label* ComboBoxWithListener::createComboBoxTextBox (juce::ComboBox&)
     return label;
 }
 
+void ComboBoxWithListener::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,
+                                                         const juce::PopupMenu::Item& item, const juce::PopupMenu::Options& options)
+{
+    auto numbered = item;
+    numbered.text = PresetSelectorRules::getListText (item.itemID, item.text);
+    LookAndFeelCustom::drawPopupMenuItemWithOptions (g, area, isHighlighted, numbered, options);
+}
+
+void ComboBoxWithListener::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                                 int& idealWidth, int& idealHeight, const juce::PopupMenu::Options& options)
+{
+    LookAndFeelCustom::getIdealPopupMenuItemSizeWithOptions (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight, options);
+    idealWidth += PresetSelectorRules::listNumberWidth;
+}
+
 void ComboBoxWithListener::editorShown (juce::Label*, juce::TextEditor& editor)
 {
     editor.moveCaretToEnd (false);

@@ -26,6 +26,11 @@ public:
 
     // LookAndFeelCustom
     juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
+    /** The list shows each preset's number before its name (PresetSelectorRules::getListText). */
+    void drawPopupMenuItemWithOptions (juce::Graphics&, const juce::Rectangle<int>& area, bool isHighlighted,
+                                       const juce::PopupMenu::Item&, const juce::PopupMenu::Options&) override;
+    void getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                               int& idealWidth, int& idealHeight, const juce::PopupMenu::Options&) override;
 
     // juce::TextEditor::Listener
     void textEditorTextChanged (juce::TextEditor&) override;

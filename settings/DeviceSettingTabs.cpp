@@ -24,6 +24,21 @@ juce::Array<DeviceSettingTabs::Tab> DeviceSettingTabs::getTabs (int productCode)
     return tabs;
 }
 
+int DeviceSettingTabs::getShownKind (Tab tab)
+{
+    switch (tab)
+    {
+        case presetsTab:
+        case buttonTab:   return kindPresetSetting;
+        case trsTypesTab: return kindTrsType;
+        case sync24Tab:   return kindSync24;
+        case powerTab:    return kindPowerDown;
+        case deviceTab:   break;
+    }
+
+    return -1;
+}
+
 juce::String DeviceSettingTabs::getTabName (Tab tab)
 {
     switch (tab)

@@ -23,6 +23,8 @@ struct DeviceSettingTabs
     static juce::Array<Tab> getTabs (int productCode);
     /** The tab's name, before translation. */
     static juce::String getTabName (Tab tab);
+    /** The setting kind the tab shows, for the current preset; -1 for the tab that shows none. */
+    static int getShownKind (Tab tab);
     /** The "Device" tab can be chosen: host firmware 2.45 or later. */
     static bool isDeviceTabEnabled (const MidiController& device);
 };

@@ -77,6 +77,7 @@ PresetFileLoader::Result PresetFileLoader::loadFile (MidiController& device, Pre
     switch (UserFileReader::read (source, maxFileSize, bytes))
     {
         case UserFileReader::Outcome::tooLarge:   return failure (tooLarge);
+        case UserFileReader::Outcome::undecodableName: return failure (UserFileReader::undecodableNameText);
         case UserFileReader::Outcome::noFile:
         case UserFileReader::Outcome::cannotOpen: return failure (cannotOpen);
         case UserFileReader::Outcome::read:       break;
@@ -100,12 +101,12 @@ PresetFileLoader::Result PresetFileLoader::loadData (MidiController& device, Pre
     if (error.isNotEmpty())
         return failure (error);
 
-    return apply (device, records, contents, source, preset, send);
+    return apply (device, records, contents, source, preset, send, juce::MemoryBlock (data, size));
 }
 
 PresetFileLoader::Result PresetFileLoader::apply (MidiController& device, PresetFileRecords& records,
                                                   const PresetFileContents& contents, const juce::URL& source,
-                                                  int preset, bool send)
+                                                  int preset, bool send, const juce::MemoryBlock& fileBytes)
 {
     Result result;
     const int p = juce::isPositiveAndBelow (preset, PresetFileRecords::numPresets) ? preset : (device.currentPreset & 0x0F);
@@ -194,7 +195,7 @@ PresetFileLoader::Result PresetFileLoader::apply (MidiController& device, Preset
 
     snapshot.sharedWordsPreset = p;
 
-    records.linkFile (p, source, PresetFileRecords::getShownFileName (source), device.serialText);
+    records.linkFile (p, source, PresetFileRecords::getShownFileName (source), device.serialText, false, fileBytes);
 
     // A new name goes first, then the changed kinds in their order.
     if (result.hasChanged (kindPresetName))

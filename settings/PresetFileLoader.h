@@ -50,7 +50,7 @@ struct PresetFileLoader
     static Result loadData (MidiController& device, PresetFileRecords& records, const void* data, size_t size,
                             const juce::URL& source, int preset, bool send);
 
-    /** Applies checked contents to the preset (see loadFile). */
+    /** Applies checked contents to the preset (see loadFile); fileBytes are what the file held. */
     static Result apply (MidiController& device, PresetFileRecords& records, const PresetFileContents& contents,
-                         const juce::URL& source, int preset, bool send);
+                         const juce::URL& source, int preset, bool send, const juce::MemoryBlock& fileBytes);
 };

@@ -15,10 +15,12 @@ void PresetFileRecords::forgetFiles()
     {
         presetFileUrls[p].clear();
         presetFileNames[p].clear();
+        fileLinks[p] = {};
     }
 }
 
-void PresetFileRecords::linkFile (int preset, const juce::URL& file, const juce::String& shownName, const juce::String& serial)
+void PresetFileRecords::linkFile (int preset, const juce::URL& file, const juce::String& shownName, const juce::String& serial,
+                                  bool saved, const juce::MemoryBlock& content)
 {
     if (! juce::isPositiveAndBelow (preset, numPresets))
         return;
@@ -31,6 +33,7 @@ void PresetFileRecords::linkFile (int preset, const juce::URL& file, const juce:
 
     presetFileUrls[preset] = file.toString (false);
     presetFileNames[preset] = shownName;
+    fileLinks[preset] = { saved, ++linksMade, content };
 }
 
 void PresetFileRecords::productIdentified (const juce::String& serial)

@@ -18,14 +18,27 @@ struct PresetFileRecords
     /** The serial of the product whose presets the files were read into or written from. */
     juce::String productSerial;
 
+    /** How a preset came to its file, when, and what the file held then: the file is written back
+        at quit without a question only while it still holds that. */
+    struct FileLink
+    {
+        bool saved = false;         ///< saved into the file; otherwise loaded from it
+        juce::uint64 order = 0;     ///< the links in the order they were made (0: none)
+        juce::MemoryBlock content;  ///< the file's bytes as the save wrote them or the load read them
+    };
+
+    /** Per preset, its link to its file. */
+    FileLink fileLinks[numPresets];
+
     /** The name a file is shown by: its decoded local file name, else the URL's last path segment. */
     static juce::String getShownFileName (const juce::URL& file);
 
     /** Forgets which file each preset came from; the snapshot stays. */
     void forgetFiles();
     /** The preset's file is this one now, for the product with this serial: another product's files
-        are forgotten first. */
-    void linkFile (int preset, const juce::URL& file, const juce::String& shownName, const juce::String& serial);
+        are forgotten first. saved tells a save from a load, content what the file holds now. */
+    void linkFile (int preset, const juce::URL& file, const juce::String& shownName, const juce::String& serial,
+                   bool saved, const juce::MemoryBlock& content);
     /** A product was identified: the files stay linked when it is the one they belong to (the same
         product plugged in again, or back after an upgrade), and are forgotten otherwise. */
     void productIdentified (const juce::String& serial);
@@ -50,6 +63,9 @@ struct PresetFileRecords
     juce::Array<int> getPresetsToSaveOnQuit (const MidiController& device) const;
 
 private:
+    /** The number of links made so far. */
+    juce::uint64 linksMade = 0;
+
     /** Sets the preset's modified flag: whether it differs from its file, named as the product names it. */
     void checkUnderProductName (MidiController& device, int preset, bool compareSharedWords) const;
 };

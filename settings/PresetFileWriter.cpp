@@ -2,10 +2,10 @@
 #include "settings/PresetFileContents.h"
 #include "settings/PresetName.h"
 #include "files/UserFileWriter.h"
+#include "files/UserFileReader.h"
+#include "settings/PresetFileLoader.h"
 
-#ifndef PELLION_APP_VERSION
- #define PELLION_APP_VERSION "8.6"
-#endif
+#include <algorithm>
 
 namespace
 {
@@ -108,13 +108,16 @@ PresetFileWriter::Result PresetFileWriter::save (MidiController& device, PresetF
         return result;
     }
 
-    result.error = target.isLocalFile() ? UserFileWriter::write (target.getLocalFile(), createText (device, p, result.presetName))
+    const auto text = createText (device, p, result.presetName);
+    result.error = target.isLocalFile() ? UserFileWriter::write (target.getLocalFile(), text)
                                         : juce::String (UserFileWriter::cannotCreateOutputFile);
 
     if (result.error.isNotEmpty())
         return result;
 
-    records.linkFile (p, target, result.presetName, device.serialText);
+    // The file label names the file as a load of it does: its whole file name.
+    records.linkFile (p, target, PresetFileRecords::getShownFileName (target), device.serialText, true,
+                      juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
     takeSnapshot (device, records.fileSnapshot, p, result.presetName);
 
     if (PresetName::getDevicePresetName (device, p) != result.presetName)
@@ -160,10 +163,55 @@ std::vector<PresetFileWriter::QuitFile> PresetFileWriter::prepareQuitFiles (cons
         file.shownName = file.target.isLocalFile() ? file.target.getLocalFile().getFullPathName()
                                                    : PresetFileRecords::getShownFileName (file.target);
         file.text = createText (device, p, getQuitFileName (device, records, p));
+        noteUsesSince (records, file);
         files.push_back (file);
     }
 
     return files;
+}
+
+void PresetFileWriter::noteUsesSince (const PresetFileRecords& records, QuitFile& file)
+{
+    const auto& own = records.fileLinks[file.preset];
+    int lastUser = file.preset;
+
+    for (int q = 0; q < PresetFileRecords::numPresets; ++q)
+    {
+        const auto& link = records.fileLinks[q];
+
+        if (q == file.preset || records.presetFileUrls[q].isEmpty() || link.order <= own.order)
+            continue;
+
+        QuitFile other;
+        other.target = juce::URL (records.presetFileUrls[q]);
+
+        if (! writeTheSameFile (file, other))
+            continue;
+
+        file.laterUses.push_back ({ q, link.saved });
+
+        if (link.order > records.fileLinks[lastUser].order)
+            lastUser = q;
+    }
+
+    std::sort (file.laterUses.begin(), file.laterUses.end(), [&records] (const auto& a, const auto& b)
+    {
+        return records.fileLinks[a.preset].order < records.fileLinks[b.preset].order;
+    });
+
+    // Only a local file can be looked at, and only a local file is written.
+    if (! file.target.isLocalFile())
+        return;
+
+    // A file larger than the loader takes holds nothing the tool wrote or read: it counts as changed.
+    juce::MemoryBlock now;
+
+    switch (UserFileReader::read (file.target, PresetFileLoader::maxFileSize, now))
+    {
+        case UserFileReader::Outcome::noFile:   file.changedOnDisk = false; break;
+        case UserFileReader::Outcome::read:     file.changedOnDisk = now != records.fileLinks[lastUser].content; break;
+        default:                                file.changedOnDisk = true; break;
+    }
 }
 
 bool PresetFileWriter::writeTheSameFile (const QuitFile& a, const QuitFile& b)

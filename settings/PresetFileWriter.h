@@ -50,6 +50,23 @@ struct PresetFileWriter
         /** The file as an error names it: its full path, or the URL's file name. */
         juce::String shownName;
         juce::String text;
+
+        /** Another preset that was saved into the file, or loaded from it, after this preset was. */
+        struct LaterUse
+        {
+            int preset = 0;
+            bool saved = false;
+        };
+
+        /** The other presets that used the file since this preset did, in the order they did. */
+        std::vector<LaterUse> laterUses;
+        /** The file no longer holds what the last of these presets saved into it or loaded from
+            it: it was changed on the disk. */
+        bool changedOnDisk = false;
+
+        /** The file still holds what this preset last saved into it or loaded from it: writing it
+            loses nothing of another preset's or of the disk's. */
+        bool holdsThisPresetsLastUse() const noexcept  { return laterUses.empty() && ! changedOnDisk; }
     };
 
     /** The files of the presets to write back at quit (modified, with a file; none while only a
@@ -57,7 +74,9 @@ struct PresetFileWriter
         (from host firmware above 2.75), or, below, by the name of the preset's file, or else by
         that file's name. A name the reader would refuse is not written: the file then carries an
         empty name, which a load leaves as the preset's name was, so that the file loads back as
-        it was written. */
+        it was written. Each file also tells what became of it since its preset last used it: the
+        presets that were saved into it or loaded from it later, and whether it changed on the
+        disk (a local file is read for that; one that is gone holds nothing to lose). */
     static std::vector<QuitFile> prepareQuitFiles (const MidiController& device, const PresetFileRecords& records);
 
     /** The name a quit file gives its preset (see prepareQuitFiles). */
@@ -74,4 +93,8 @@ struct PresetFileWriter
 
     /** Writes a prepared file; returns the error, empty on success. Changes no record. */
     static juce::String writeQuitFile (const QuitFile& file);
+
+private:
+    /** Notes what became of the file since its preset last saved into it or loaded from it. */
+    static void noteUsesSince (const PresetFileRecords& records, QuitFile& file);
 };

@@ -41,6 +41,14 @@ bool PresetSelectorRules::isSelectorEnabled (const MidiController& device, bool 
     return editorsEnabled && hasPresets (device);
 }
 
+juce::String PresetSelectorRules::getListText (int itemId, const juce::String& name)
+{
+    if (itemId <= 0 || name == "Preset " + juce::String (itemId))
+        return name;
+
+    return juce::String (itemId) + ": " + name;
+}
+
 int PresetSelectorRules::getActivePreset (const MidiController& device)
 {
     const int chosen = (int) (device.presetSetting & 0x1F);

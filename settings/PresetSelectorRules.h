@@ -20,6 +20,13 @@ struct PresetSelectorRules
     /** The selector follows the editors' enablement, from host firmware 1.05 with a known product. */
     static bool isSelectorEnabled (const MidiController& device, bool editorsEnabled);
 
+    /** An item as the selector's list shows it: the preset's number before its name, so that
+        presets of one name are told apart, except where the name is the default that holds the
+        number already ("Preset 3"). The box itself shows the name alone. */
+    static juce::String getListText (int itemId, const juce::String& name);
+    /** The width the list gives an item for its number. */
+    static constexpr int listNumberWidth = 28;
+
     /** The preset the user chose last: bits 0-4 of the preset setting. It is the product's current
         preset, or becomes it once the request that selects it goes out. */
     static int getActivePreset (const MidiController& device);

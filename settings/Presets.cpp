@@ -1,4 +1,5 @@
 #include "settings/Presets.h"
+#include "files/LastFolders.h"
 #include "ui/PanelStyle.h"
 #include "ui/LayoutRules.h"
 #include "ui/EditorHost.h"
@@ -365,11 +366,13 @@ void Presets::chooseFileAndLoad (int preset)
         if (bar == nullptr)
             return;
 
-        bar->showFileDialog ({ "Load preset from file...", juce::File::getCurrentWorkingDirectory(), false },
+        bar->showFileDialog ({ "Load preset from file...", LastFolders::folderFor (LastFolders::Kind::presets, bar->getProperties()), false },
                              [bar, preset] (const juce::URL& chosen)
         {
             if (bar == nullptr || chosen.isEmpty())
                 return;
+
+            LastFolders::remember (LastFolders::Kind::presets, chosen, bar->getProperties());
 
             const auto error = bar->loadPresetFile (chosen, preset, true);
 
@@ -388,13 +391,15 @@ void Presets::chooseFileAndSave (const juce::String& title)
         if (bar == nullptr)
             return;
 
-        const auto initialFile = juce::File::getCurrentWorkingDirectory()
+        const auto initialFile = LastFolders::folderFor (LastFolders::Kind::presets, bar->getProperties())
                                      .getChildFile (bar->presetSelector.comboBox.getText() + ".pvp");
 
         bar->showFileDialog ({ title, initialFile, true }, [bar] (const juce::URL& chosen)
         {
             if (bar == nullptr || chosen.isEmpty())
                 return;
+
+            LastFolders::remember (LastFolders::Kind::presets, chosen, bar->getProperties());
 
             // The preset active when the file is chosen is the one written.
             const auto error = bar->savePresetFile (chosen, bar->getActivePreset());
@@ -403,6 +408,11 @@ void Presets::chooseFileAndSave (const juce::String& title)
                 bar->showErrorBox (error);
         });
     });
+}
+
+juce::PropertiesFile* Presets::getProperties() const
+{
+    return owner != nullptr ? owner->getPropertiesFile() : nullptr;
 }
 
 void Presets::launchFileChooser (const FileDialogRequest& request, std::function<void (const juce::URL&)> onChosen)
@@ -510,9 +520,11 @@ void Presets::confirmSaveOnQuit (std::function<void()> carryOn, std::function<vo
 
         if (bar == nullptr)
         {
-            // Nothing can ask any more which preset a shared file should hold: such a file stays as it was.
+            // Nothing can ask any more which preset a shared file should hold, nor whether a file
+            // used since may be written over: such a file stays as it was.
             for (auto& file : files)
-                if (std::count_if (files.begin(), files.end(), [&file] (auto& other) { return PresetFileWriter::writeTheSameFile (file, other); }) == 1)
+                if (std::count_if (files.begin(), files.end(), [&file] (auto& other) { return PresetFileWriter::writeTheSameFile (file, other); }) == 1
+                     && file.holdsThisPresetsLastUse())
                     PresetFileWriter::writeQuitFile (file);
 
             return carryOn();
@@ -527,6 +539,11 @@ void Presets::saveQuitFiles (std::vector<PresetFileWriter::QuitFile> files, std:
     // One file is written once: the user chooses which of its presets it holds.
     if (auto sharing = PresetFileWriter::findSharedFile (files); ! sharing.empty())
         return askWhichPresetAFileHolds (std::move (files), std::move (sharing), carryOn, stayOpen);
+
+    // Nor is what another preset or the disk put into a file since lost without a word.
+    for (size_t i = 0; i < files.size(); ++i)
+        if (! files[i].holdsThisPresetsLastUse())
+            return askAboutAFileUsedSince (std::move (files), i, carryOn, stayOpen);
 
     juce::StringArray failures;
 
@@ -579,7 +596,7 @@ void Presets::askWhichPresetAFileHolds (std::vector<PresetFileWriter::QuitFile> 
     for (auto i : sharing)
         presetLines.add (describePreset (files[i].preset));
 
-    auto buttonFor = [&files] (size_t i) { return TRANS ("Preset") + " " + juce::String (files[i].preset + 1); };
+    auto buttonFor = [&files] (size_t i) { return presetButton (files[i].preset); };
 
     const auto box = juce::MessageBoxOptions()
                          .withIconType (juce::MessageBoxIconType::QuestionIcon)
@@ -611,12 +628,86 @@ void Presets::askWhichPresetAFileHolds (std::vector<PresetFileWriter::QuitFile> 
         else
             leftOut.push_back (sharing.front());
 
+        // The presets the box named were weighed by the user: what they did with the file is no
+        // question any more for the one it holds.
+        for (auto i : sharing)
+        {
+            auto& uses = files[i].laterUses;
+            uses.erase (std::remove_if (uses.begin(), uses.end(), [&files, &sharing] (const auto& use)
+            {
+                return std::any_of (sharing.begin(), sharing.end(), [&files, &use] (size_t j) { return files[j].preset == use.preset; });
+            }), uses.end());
+        }
+
         // The presets left out keep their changes in the product; their files are not written.
         for (auto i = leftOut.rbegin(); i != leftOut.rend(); ++i)
             files.erase (files.begin() + (std::ptrdiff_t) *i);
 
         bar->saveQuitFiles (std::move (files), carryOn, stayOpen);
     });
+}
+
+void Presets::askAboutAFileUsedSince (std::vector<PresetFileWriter::QuitFile> files, size_t index,
+                                      std::function<void()> carryOn, std::function<void()> stayOpen)
+{
+    if (owner == nullptr)
+        return carryOn();
+
+    // "Cancel" last, which Escape gives, and Return as the box opens.
+    enum { savePreset, keepFile, stay, numButtons };
+    BoxPresenter::Guard staying;
+    staying.safeButton = stay;
+
+    const auto& file = files[index];
+    juce::StringArray since;
+
+    for (auto& use : file.laterUses)
+        since.add (describePreset (use.preset) + " " + TRANS (use.saved ? savedIntoFileSince : loadedFromFileSince));
+
+    if (file.changedOnDisk)
+        since.add (TRANS (fileChangedOnDisk));
+
+    const auto box = juce::MessageBoxOptions()
+                         .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                         .withTitle (TRANS (fileUsedSinceTitle))
+                         .withMessage (TRANS (fileUsedSinceText) + "\n\n" + file.shownName + "\n\n" + describePreset (file.preset)
+                                       + "\n\n" + TRANS (fileUsedSinceHeading) + "\n" + since.joinIntoString ("\n")
+                                       + "\n\n" + TRANS (fileUsedSinceQuestion))
+                         .withButton (presetButton (file.preset))
+                         .withButton (TRANS (keepFileButton))
+                         .withButton (TRANS (stayOpenButton));
+
+    juce::Component::SafePointer<Presets> bar (this);
+
+    owner->getBoxPresenter().show (box, staying, [bar, files = std::move (files), index, carryOn, stayOpen] (int result) mutable
+    {
+        if (bar == nullptr || (result != BoxPresenter::resultOfButton (savePreset, numButtons)
+                                && result != BoxPresenter::resultOfButton (keepFile, numButtons)))
+        {
+            if (stayOpen != nullptr)
+                stayOpen();
+
+            return;
+        }
+
+        if (result == BoxPresenter::resultOfButton (savePreset, numButtons))
+        {
+            // The user weighed what the file holds now: the preset goes into it.
+            files[index].laterUses.clear();
+            files[index].changedOnDisk = false;
+        }
+        else
+        {
+            files.erase (files.begin() + (std::ptrdiff_t) index);
+        }
+
+        bar->saveQuitFiles (std::move (files), carryOn, stayOpen);
+    });
+}
+
+juce::String Presets::presetButton (int preset)
+{
+    return TRANS ("Preset") + " " + juce::String (preset + 1);
 }
 
 juce::String Presets::describePreset (int preset) const

@@ -41,7 +41,10 @@ public:
         file(s)"), then carries on (by default, quits), or to stay open ("Cancel", stayOpen). Each
         file is written once: where several of these presets belong to one file, a box names the
         file and the presets and lets the user choose the preset it holds (or stay open). A file
-        that cannot be written is named with its error in a box that offers to quit anyway (carry
+        that no longer holds what its preset last saved into it or loaded from it (another preset
+        was saved into it or loaded from it since, or it changed on the disk) is named with what
+        happened, and the user chooses to save the preset into it, keep it as it is, or stay open.
+        A file that cannot be written is named with its error in a box that offers to quit anyway (carry
         on) or to stay open. In every box Escape, and Return until the user moves the focus,
         answer "Cancel". */
     void confirmSaveOnQuit (std::function<void()> carryOn = {}, std::function<void()> stayOpen = {});
@@ -57,6 +60,15 @@ public:
     static constexpr const char* sharedFileQuestion = "The file can hold only one of them: choose the preset to save into it. "
                                                       "The changes of the other presets are saved into no file.";
     static constexpr const char* anotherPresetButton = "Another preset";
+    static constexpr const char* fileUsedSinceTitle = "Preset file changed since";
+    static constexpr const char* fileUsedSinceText = "This preset has changed since it was saved to this file or loaded from it:";
+    static constexpr const char* fileUsedSinceHeading = "Since then:";
+    static constexpr const char* savedIntoFileSince = "was saved into the file.";
+    static constexpr const char* loadedFromFileSince = "was loaded from the file.";
+    static constexpr const char* fileChangedOnDisk = "The file was changed on the disk.";
+    static constexpr const char* fileUsedSinceQuestion = "Saving the preset into the file replaces what the file holds now. "
+                                                         "Keep the file as it is, and the changes of the preset are saved into no file.";
+    static constexpr const char* keepFileButton = "Keep the file";
 
     //==============================================================================
     /** The warning line under the selector; hidden while empty. */
@@ -132,11 +144,15 @@ public:
 
 private:
     void launchFileChooser (const FileDialogRequest& request, std::function<void (const juce::URL&)> onChosen);
+    /** The tool's properties, where the folder of the last preset file is kept; null without a host. */
+    juce::PropertiesFile* getProperties() const;
     /** Asks for access to the user's files (desktop systems grant it), then carries on either way. */
     void askForStorageAccess (std::function<void()> then);
     void showErrorBox (const juce::String& text);
     /** "Preset 2", or "Preset 2 (Lead)" when the preset's item shows a name. */
     juce::String describePreset (int preset) const;
+    /** The button that chooses a preset in the boxes at quit: "Preset 2". */
+    static juce::String presetButton (int preset);
     /** Writes the files offered at quit, each once (asking about a file that several presets
         share), then carries on, or names the files that could not be written. */
     void saveQuitFiles (std::vector<PresetFileWriter::QuitFile> files, std::function<void()> carryOn, std::function<void()> stayOpen);
@@ -144,6 +160,10 @@ private:
         files); the files of the others are left out. */
     void askWhichPresetAFileHolds (std::vector<PresetFileWriter::QuitFile> files, std::vector<size_t> sharing,
                                    std::function<void()> carryOn, std::function<void()> stayOpen);
+    /** Asks whether files[index], which no longer holds what its preset last saved into it or
+        loaded from it, takes the preset or stays as it is. */
+    void askAboutAFileUsedSince (std::vector<PresetFileWriter::QuitFile> files, size_t index,
+                                 std::function<void()> carryOn, std::function<void()> stayOpen);
 
     bool controlsEnabled = false;
 

@@ -1,4 +1,6 @@
 #include "settings/Settings.h"
+#include "ui/ProductReading.h"
+#include "ui/RiskyControls.h"
 #include "ui/PanelStyle.h"
 #include "settings/DeviceSettingTabs.h"
 #include "settings/UsbProductName.h"
@@ -62,6 +64,11 @@ Settings::Settings (EditorHost* owner) : host (owner)
                                   (juce::Button*) &applyButton, (juce::Button*) &resetButton })
         button->addListener (this);
 
+    // The controls that change the connection, and the name's reset.
+    for (juce::Button* button : { (juce::Button*) &rescanButton, (juce::Button*) &autoDetectToggle, (juce::Button*) &connectButton,
+                                  (juce::Button*) &resetButton })
+        RiskyControls::guard (*button);
+
     for (juce::Component* child : { (juce::Component*) &midiSettingsGroup, (juce::Component*) &inputPortCombo,
                                     (juce::Component*) &outputPortCombo, (juce::Component*) &midiInputLabel,
                                     (juce::Component*) &midiOutputLabel, (juce::Component*) &productCombo,
@@ -73,6 +80,12 @@ Settings::Settings (EditorHost* owner) : host (owner)
         addAndMakeVisible (child);
 
     addChildComponent (rescanButton);
+
+    PanelStyle::styleLabel (unreadNotice, "unreadNotice", TRANS (ProductReading::notice), 15.0f, juce::Justification::centred);
+    unreadNotice.setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
+    unreadNotice.setColour (juce::Label::textColourId, PanelStyle::noticeColour);
+    addChildComponent (unreadNotice);
+    deviceTabs.getTabbedButtonBar().addChangeListener (this);
 
     // Until the first search has run, the lists already say what automatic mode looks for.
     showAutomaticModeTexts();
@@ -86,6 +99,7 @@ Settings::Settings (EditorHost* owner) : host (owner)
 
 Settings::~Settings()
 {
+    deviceTabs.getTabbedButtonBar().removeChangeListener (this);
     deviceTabs.clearTabs();
 }
 
@@ -116,6 +130,7 @@ void Settings::resized()
     autoDetectToggle.setBounds (scaled (w, 0.14), scaled (h, 0.1161), scaled (w, 0.15), rowHeight);
     connectButton.setBounds (scaled (w, 0.2988), scaled (h, 0.1205), scaled (w, 0.08), scaled (h, 0.0469));
     deviceTabs.setBounds (0, h - scaled (h, 0.5134), w, scaled (h, 0.5134));
+    unreadNotice.setBounds (deviceTabs.getBounds().withTrimmedTop (deviceTabs.getTabBarDepth()));
     usbNameLabel.setBounds (scaled (w, 0.1375), scaled (h, 0.2188), scaled (w, 0.135), rowHeight);
     applyButton.setBounds (scaled (w, 0.38), scaled (h, 0.2277), scaled (w, 0.06), scaled (h, 0.0357));
     usbNameEditor.setBounds (scaled (w, 0.1425), scaled (h, 0.3036), scaled (w, 0.2975), scaled (h, 0.0469));
@@ -477,6 +492,7 @@ void Settings::buttonClicked (juce::Button* button)
 //==============================================================================
 void Settings::addDeviceTab (const juce::String& name, juce::Component& panel)
 {
+    RiskyControls::takeFocusOnOpen (panel);
     deviceTabs.addTab (TRANS (name), PanelStyle::tabColour, &panel, false);
 }
 
@@ -620,6 +636,34 @@ void Settings::updateEnablement (int mode)
     if (sync24Panel != nullptr)    sync24Panel->updateEnablement (mode);
     if (dumpPanel != nullptr)      dumpPanel->updateEnablement (mode);
     if (powerDownPanel != nullptr) powerDownPanel->updateEnablement (mode);
+
+    showWhatIsNotRead();
+}
+
+void Settings::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showWhatIsNotRead();
+}
+
+void Settings::showWhatIsNotRead()
+{
+    auto* device = MidiController::getInstance();
+    const bool productFound = device != nullptr && ProductReading::isProductFound (*device);
+    const auto tabs = DeviceSettingTabs::getTabs (device != nullptr ? device->productCode : (int) productNone);
+    const int index = deviceTabs.getCurrentTabIndex();
+    const int kind = juce::isPositiveAndBelow (index, tabs.size()) ? DeviceSettingTabs::getShownKind (tabs[index]) : -1;
+
+    unreadNotice.setVisible (productFound && kind >= 0 && ! device->isKnown (kind, 0));
+
+    if (unreadNotice.isVisible())
+        unreadNotice.toFront (false);
+
+    // The default name is not the product's until its own is read.
+    const bool nameUnread = productFound && UsbProductName::isSupported (*device) && ! device->isKnown (kindUsbProductName, 0);
+    usbNameEditor.editor.setTextToShowWhenEmpty (nameUnread ? TRANS (ProductReading::notice) : juce::String(), PanelStyle::noticeColour);
+
+    if (nameUnread && usbNameEditor.getText().isNotEmpty())
+        setUsbNameEditorText ({});
 }
 
 void Settings::refreshFullMap()
@@ -661,8 +705,14 @@ void Settings::applyUsbProductName (bool reset)
     if (! UsbProductName::store (*device, usbNameEditor.getText()))
         return;
 
-    device->postAsyncMessage (infoAlert, UsbProductName::reconnectNotice);
+    // The user is asked to plug the product in again once it took the name (usbProductNameWritten).
     updateUsbNameButtons (usbNameEditor.getText());
+}
+
+void Settings::usbProductNameWritten()
+{
+    if (auto* device = MidiController::getInstance())
+        device->postAsyncMessage (infoAlert, UsbProductName::reconnectNotice);
 }
 
 void Settings::loadUsbProductName()
@@ -717,4 +767,6 @@ void Settings::refreshFromModel()
     if (trsTypesPanel != nullptr)  trsTypesPanel->refresh();
     if (sync24Panel != nullptr)    sync24Panel->refresh();
     if (powerDownPanel != nullptr) powerDownPanel->refresh();
+
+    showWhatIsNotRead();
 }

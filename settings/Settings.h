@@ -19,6 +19,7 @@ class EditorHost;
 class Settings : public juce::Component,
                  public juce::ComboBox::Listener,
                  public juce::Button::Listener,
+                 private juce::ChangeListener,
                  public EditorPanel
 {
 public:
@@ -78,6 +79,8 @@ public:
     void applyUsbProductName (bool reset);
     /** The editor shows the name the product holds. */
     void loadUsbProductName();
+    /** The product acknowledged a new name: it is told to be plugged in again for the name to show. */
+    void usbProductNameWritten();
     /** Sets the USB name editor, with the checks of a change. */
     void setUsbNameEditorText (const juce::String& text);
     /** The status line of the USB name group: shown while the text is not empty. */
@@ -134,6 +137,9 @@ public:
     std::unique_ptr<SettingsDumpDevDesc> dumpPanel;
     std::unique_ptr<SettingsPowerDown> powerDownPanel;
     juce::TabbedComponent deviceTabs { juce::TabbedButtonBar::TabsAtTop };
+    /** Covers the sub-panel in front while the setting it shows is not read: nothing of the tool's
+        defaults is shown as the product's. */
+    juce::Label unreadNotice;
 
     /** The EditorMode last given to updateEnablement. */
     int lastEnablementMode = editorLocked;
@@ -149,6 +155,11 @@ private:
     /** Takes the port chosen in a list as the one to open (nothing is opened). */
     void takeChosenPort (bool input);
     void addDeviceTab (const juce::String& name, juce::Component& panel);
+    /** The sub-panel in front changed. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** unreadNotice covers the sub-panel in front while its setting is not read, and the USB name
+        editor shows no name while the product's is not read. */
+    void showWhatIsNotRead();
 
     EditorHost* host;
     /** Counts the warnings, so that only the last one shown clears the status line. */

@@ -42,7 +42,8 @@ UsbProductName::Buttons UsbProductName::getButtons (const MidiController& device
 {
     Buttons buttons;
 
-    if (! isSupported (device))
+    // A name not read is not reset or replaced: the default would stand for the product's own.
+    if (! isSupported (device) || ! device.isKnown (kindUsbProductName, 0))
         return buttons;
 
     const auto check = checkTypedText (editorText);

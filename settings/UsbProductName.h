@@ -38,7 +38,7 @@ struct UsbProductName
 
     /** Reset is offered while the text or the stored name differs from the default, Apply
         while the text differs from the stored name; a failing text leaves only Reset; both
-        are off without firmware support or without a product. */
+        are off without firmware support, without a product, or while the name is not read. */
     static Buttons getButtons (const MidiController& device, const juce::String& editorText);
 
     /** The editor itself for an EditorMode. The buttons then follow getButtons, whatever the mode,
@@ -54,8 +54,8 @@ struct UsbProductName
 
     /** Stores the name into usbProductName and, when the product can take it now or once
         the request that is out is answered, queues its write. True when the write was queued
-        (the caller then shows reconnectNotice); false when the product can't take it, and
-        then only the model holds the new words. */
+        (reconnectNotice is shown once the product acknowledged it); false when the product
+        can't take it, and then only the model holds the new words. */
     static bool store (MidiController& device, const juce::String& name);
 };
 

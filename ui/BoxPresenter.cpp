@@ -1,5 +1,6 @@
 #include "ui/BoxPresenter.h"
 #include "ui/LookAndFeelCustom.h"
+#include "ui/RiskyControls.h"
 
 #include <algorithm>
 
@@ -18,16 +19,7 @@ namespace
             for (auto* child : box->getChildren())
                 child->getProperties().remove (LookAndFeelCustom::focusDrawnProperty);
 
-            auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-            if (focused != nullptr && box->isParentOf (focused))
-                focused->moveKeyboardFocusToSibling (! key.getModifiers().isShiftDown());
-            else
-                box->grabKeyboardFocus();
-
-            if (auto* peer = box->getPeer())
-                peer->performAnyPendingRepaintsNow();
-
+            RiskyControls::moveFocus (*box, ! key.getModifiers().isShiftDown());
             return true;
         }
     };
@@ -76,7 +68,8 @@ void BoxPresenter::showError (const juce::String& text)
               .withButton (TRANS ("OK")));
 }
 
-void BoxPresenter::showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed)
+void BoxPresenter::showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed,
+                                    std::function<bool()> stillApplies)
 {
     auto options = juce::MessageBoxOptions().withIconType (warningIcon ? juce::MessageBoxIconType::WarningIcon
                                                                        : juce::MessageBoxIconType::InfoIcon)
@@ -85,7 +78,9 @@ void BoxPresenter::showDeviceAlert (bool warningIcon, const juce::String& text, 
                                             .withButton (TRANS ("OK"))
                                             .withAssociatedComponent (&associated);
 
-    queue ({ options, true, {}, [onClosed] (int) { if (onClosed) onClosed(); } });
+    Guard guard;
+    guard.stillApplies = std::move (stillApplies);
+    queue ({ options, true, std::move (guard), [onClosed] (int) { if (onClosed) onClosed(); } });
 }
 
 void BoxPresenter::queue (Entry entry)
@@ -248,18 +243,6 @@ void BoxPresenter::applySafeKeys (juce::AlertWindow& box, const juce::MessageBox
 
 void BoxPresenter::showOnScreen (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
 {
-    if (currentIsSystemBox)
-    {
-        juce::NativeMessageBox::showMessageBoxAsync (options.getIconType(), options.getTitle(), options.getMessage(),
-                                                     options.getAssociatedComponent(),
-                                                     juce::ModalCallbackFunction::create ([onResult] (int result)
-                                                     {
-                                                         if (onResult)
-                                                             onResult (result);
-                                                     }));
-        return;
-    }
-
     auto callback = juce::ModalCallbackFunction::create ([onResult] (int result)
     {
         if (onResult)
@@ -267,14 +250,21 @@ void BoxPresenter::showOnScreen (const juce::MessageBoxOptions& options, std::fu
     });
 
     const int safeButton = currentGuard.safeButton;
+    const bool safeKeys = juce::isPositiveAndBelow (safeButton, options.getNumButtons());
 
-    if (! juce::isPositiveAndBelow (safeButton, options.getNumButtons()))
+    if (! safeKeys && currentGuard.stillApplies == nullptr)
     {
-        juce::AlertWindow::showAsync (options, callback);
+        if (currentIsSystemBox)
+            juce::NativeMessageBox::showMessageBoxAsync (options.getIconType(), options.getTitle(), options.getMessage(),
+                                                         options.getAssociatedComponent(), callback);
+        else
+            juce::AlertWindow::showAsync (options, callback);
+
         return;
     }
 
-    // Built here, as the framework builds it, to give it the guard's keys.
+    // Built here, as the framework builds it, to give it the guard's keys, or to take it away once
+    // its question no longer applies.
     auto* component = options.getAssociatedComponent();
     auto& lookAndFeel = component != nullptr ? component->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
     std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow (options.getTitle(), options.getMessage(),
@@ -285,7 +275,9 @@ void BoxPresenter::showOnScreen (const juce::MessageBoxOptions& options, std::fu
     if (box == nullptr)
         return;
 
-    applySafeKeys (*box, options, safeButton);
+    if (safeKeys)
+        applySafeKeys (*box, options, safeButton);
+
     shownWindow = box.get();
     box->enterModalState (true, callback, true);
     box.release();

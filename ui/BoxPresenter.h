@@ -51,8 +51,10 @@ public:
     void show (const juce::MessageBoxOptions& options, Guard guard, std::function<void (int)> onResult);
     /** Queues a one-button box titled "Error" with a warning icon. */
     void showError (const juce::String& text);
-    /** Queues one of the device object's alerts: title "Info", one button. */
-    void showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed);
+    /** Queues one of the device object's alerts: title "Info", one button. Once stillApplies (when
+        given) is false, the alert goes, whether it waits or is shown. */
+    void showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed,
+                          std::function<bool()> stillApplies = nullptr);
 
     /** The hook that shows a box. */
     Shower showBox;

@@ -86,7 +86,9 @@ juce::uint32 EditorModes::filterKnowledge (const MidiController* device, int ent
     forEachKind (EditorKinds::filter, [&] (int kind)
     {
         entryKnown = entryKnown && device->isKnown (kind, entry);
-        allKnown = allKnown && device->isKindKnown (kind);
+        // A core that keeps no filters (a device core, before the switch to the host core) has
+        // none read: nothing of them is reset.
+        allKnown = allKnown && device->getReadItemCount (kind) > 0 && device->isKindKnown (kind);
     });
 
     return (entryKnown ? 1u : 0u) | (allKnown ? 2u : 0u);

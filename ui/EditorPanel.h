@@ -32,6 +32,11 @@ public:
         fired (before the preset changes, so that they go to the preset they were made in). */
     virtual void flushEdits() {}
 
+    /** The product is going: edits that wait for the editor's debounce and are not marked yet are
+        marked now, without sending anything, so that they are named with the edits the product
+        did not get. An editor that marks its edits as they are made has nothing to do. */
+    virtual void markWaitingEdits() {}
+
     /** When the hub's mode for the editor, or what the device knows of its items, changes its
         controls; an editor that sets its controls by itself forgets it. */
     EnablementKey enablementKey;

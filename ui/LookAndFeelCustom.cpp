@@ -46,6 +46,12 @@ void LookAndFeelCustom::drawFocusRing (juce::Graphics& g, juce::Rectangle<float>
     g.drawRoundedRectangle (area.reduced (1.0f), 3.0f, 2.0f);
 }
 
+void LookAndFeelCustom::drawFocusRingOn (juce::Graphics& g, juce::Button& button)
+{
+    drawFocusRing (g, button.getLocalBounds().toFloat());
+    button.getProperties().set (focusDrawnProperty, true);
+}
+
 //==============================================================================
 LookAndFeelCustom::LookAndFeelCustom()
 {
@@ -91,6 +97,10 @@ juce::Colour LookAndFeelCustom::getLabelTextColour (juce::Component& component)
 {
     if (component.isColourSpecified (juce::Label::textColourId))
         return component.findColour (juce::Label::textColourId);
+
+    // A file dialog is light: its captions ("file:") take the dark text of its file name box.
+    if (component.findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr)
+        return component.findColour (juce::FileBrowserComponent::filenameBoxTextColourId);
 
     return juce::Colours::white;
 }
@@ -341,7 +351,7 @@ void LookAndFeelCustom::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     }
 
     if (button.hasKeyboardFocus (false))
-        drawFocusRing (g, button.getLocalBounds().toFloat());
+        drawFocusRingOn (g, button);
 }
 
 //==============================================================================
@@ -351,10 +361,7 @@ void LookAndFeelCustom::drawButtonBackground (juce::Graphics& g, juce::Button& b
     LookAndFeel_V3::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     if (button.hasKeyboardFocus (false))
-    {
-        drawFocusRing (g, button.getLocalBounds().toFloat());
-        button.getProperties().set (focusDrawnProperty, true);
-    }
+        drawFocusRingOn (g, button);
 }
 
 void LookAndFeelCustom::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
@@ -363,7 +370,7 @@ void LookAndFeelCustom::drawImageButton (juce::Graphics& g, juce::Image* image, 
     LookAndFeel_V3::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour, imageOpacity, button);
 
     if (button.hasKeyboardFocus (false))
-        drawFocusRing (g, button.getLocalBounds().toFloat());
+        drawFocusRingOn (g, button);
 }
 
 void LookAndFeelCustom::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
@@ -437,4 +444,64 @@ void LookAndFeelCustom::drawGroupComponentOutline (juce::Graphics& g, int width,
                 juce::roundToInt (x + textX), 0,
                 juce::roundToInt (textW), juce::roundToInt (textH),
                 juce::Justification::centred, true);
+}
+
+//==============================================================================
+juce::Rectangle<int> LookAndFeelCustom::getAlertIconArea (juce::Rectangle<int> textArea, int boxHeight)
+{
+    constexpr int largest = 56, gapToText = 16;
+    const int top = textArea.getY() + 4;
+    const int size = juce::jmax (0, juce::jmin (largest, boxHeight - 2 * top));
+    return { textArea.getX() + alertIconSpace - gapToText - size, top, size, size };
+}
+
+void LookAndFeelCustom::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                      juce::TextLayout& textLayout)
+{
+    g.fillAll (alert.findColour (juce::AlertWindow::backgroundColourId));
+    int iconSpaceUsed = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        // The framework's shapes and colours, drawn whole within the box.
+        const auto iconRect = getAlertIconArea (textArea, alert.getHeight()).toFloat();
+        juce::Path icon;
+        juce::uint32 colour;
+        char character;
+
+        if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+        {
+            colour = 0x55ff5555;
+            character = '!';
+            icon.addTriangle (iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(),
+                              iconRect.getX(), iconRect.getBottom());
+            icon = icon.createPathWithRoundedCorners (5.0f);
+        }
+        else
+        {
+            colour = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 0x605555ffu : 0x40b69900u;
+            character = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (iconRect);
+        }
+
+        // The sign is cut out of the shape, in its lower part for the triangle.
+        const auto signArea = character == '!' ? iconRect.withTrimmedTop (iconRect.getHeight() * 0.3f) : iconRect;
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (juce::Font (signArea.getHeight() * 0.8f, juce::Font::bold),
+                              juce::String::charToString ((juce::juce_wchar) (juce::uint8) character),
+                              signArea.getX(), signArea.getY(), signArea.getWidth(), signArea.getHeight(),
+                              juce::Justification::centred, false);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour (juce::Colour (colour));
+        g.fillPath (icon);
+        iconSpaceUsed = alertIconSpace;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, textArea.withTrimmedLeft (iconSpaceUsed).toFloat());
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (0, 0, alert.getWidth(), alert.getHeight());
 }

@@ -54,6 +54,15 @@ public:
     void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text,
                                     const juce::Justification&, juce::GroupComponent&) override;
 
+    /** A box with its icon drawn whole inside the space the box leaves it, left of the text. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    /** Where a box's icon lies, inside the box: within the space left of the text. */
+    static juce::Rectangle<int> getAlertIconArea (juce::Rectangle<int> textArea, int boxHeight);
+    /** The width the box leaves its icon, left of the text (as the framework lays the box out). */
+    static constexpr int alertIconSpace = 80;
+
     //==============================================================================
     /** The colour of the keyboard focus. */
     static const juce::Colour focusColour;
@@ -62,7 +71,8 @@ public:
     static void drawFocusRing (juce::Graphics&, juce::Rectangle<float> area);
 
     /** Set on a button's properties once its focus ring was drawn: a guarded box lets Return press
-        a risky button only then, and clears it when its focus moves. */
+        a risky button only then, and clears it when its focus moves; so do the risky controls of a
+        page (RiskyControls). */
     static const juce::Identifier focusDrawnProperty;
 
     //==============================================================================
@@ -88,6 +98,8 @@ protected:
     virtual int getMapperSlotOfTab (juce::TabbedComponent& mapperTabs, int tabIndex) const;
 
 private:
+    /** The focus ring on a button, noted in focusDrawnProperty. */
+    static void drawFocusRingOn (juce::Graphics&, juce::Button&);
     static bool isTabBarOfPage (const juce::TabbedButtonBar&, const juce::Component* page);
     bool mapperHasInputSelected (juce::TabBarButton&) const;
 

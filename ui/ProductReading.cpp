@@ -18,3 +18,8 @@ bool ProductReading::isUnderWay (const MidiController& device)
     // A device core that answered is checked and then left for its host core, which is read.
     return ProductTables::isDeviceCode (device.productCode) && device.deviceMode == 1;
 }
+
+bool ProductReading::isProductFound (const MidiController& device)
+{
+    return device.isProductKnown() && device.deviceMode != 0 && ! device.isProgrammingFirmware() && device.upgradeInProgress == 0;
+}

@@ -15,4 +15,9 @@ struct ProductReading
     static constexpr const char* notice = "Reading information...";
 
     static bool isUnderWay (const MidiController& device);
+
+    /** A product runs its application and is talked to: what of it is not known yet is to be read
+        (and is read again once a product that stopped answering answers), never a default of the
+        tool's. */
+    static bool isProductFound (const MidiController& device);
 };

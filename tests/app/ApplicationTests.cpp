@@ -208,10 +208,7 @@ protected:
         ApplicationWindowTest::SetUp();
         useVirtualTime();
 
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 5 };
-        product = addProduct (config);
+        product = addProduct (jorvekConfig ({ 4, 5 }));
 
         openWindow();
         ASSERT_TRUE (pumpUntil ([this] { return device().readCompleteSent == 1 && device().waitingForReply == 0

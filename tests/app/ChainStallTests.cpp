@@ -10,15 +10,6 @@ using namespace ComponentSearch;
 
 namespace
 {
-    SimulatedProduct::Config jorvek()
-    {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 6 };
-        config.deviceFirmware = { 7, 1 };
-        return config;
-    }
-
     /** Passes every event on to the application's hub, and runs a step of the test once when a
         full read has ended (the end-of-reading command is out by then). */
     class EndOfReadHook : public DeviceEvents
@@ -66,7 +57,7 @@ protected:
 
     std::shared_ptr<SimulatedProductRunner> connect()
     {
-        auto product = addProduct (jorvek(), false);
+        auto product = addProduct (jorvekConfig(), false);
         product->getProduct().setSettings (ChainTest::patternedStore (0));
         product->plugIn();
         EXPECT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
@@ -82,7 +73,7 @@ protected:
 
 TEST_F (ChainStall, AnEditMadeWhileTheEndOfReadingIsOutIsWrittenAndAnUnplugThenNoticed)
 {
-    auto product = addProduct (jorvek(), false);
+    auto product = addProduct (jorvekConfig(), false);
     product->getProduct().setSettings (ChainTest::patternedStore (0));
     const auto trsRead = ChainTest::patternedStore (0).trsType[0];
     constexpr juce::uint32 typeB = 1u << 16;

@@ -16,10 +16,7 @@ protected:
     /** A Jorvek, plugged in; host firmware 3.8 reads as 3.805, so the keep-alive applies to it. */
     std::shared_ptr<SimulatedProductRunner> addJorvek (int powerDown = 0)
     {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 3, 8 };
-        auto product = addProduct (config);
+        auto product = addProduct (jorvekConfig ({ 3, 8 }));
 
         auto settings = product->getProduct().getSettings();
         for (auto& word : settings.powerDown)

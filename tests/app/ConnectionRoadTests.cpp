@@ -8,15 +8,6 @@ namespace
 {
     constexpr int jorvekHostId = 38, jorvekDeviceId = 39;
 
-    SimulatedProduct::Config jorvekConfig()
-    {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 5 };
-        config.deviceFirmware = { 7, 1 };
-        return config;
-    }
-
     int idByteOf (const juce::MemoryBlock& message)
     {
         return message.getSize() > 5 ? (int) static_cast<const juce::uint8*> (message.getData())[5] : -1;
@@ -27,7 +18,7 @@ using ConnectionRoad = SimulatedAppFixture;
 
 TEST_F (ConnectionRoad, JorvekIsIdentifiedByItsDeviceCoreThenReadThroughItsHostCore)
 {
-    auto product = addProduct (jorvekConfig());
+    auto product = addProduct (jorvekConfig ({ 4, 5 }));
     product->setReplyDelay (200);   // time to look at what the tick left, before the answer comes
 
     ASSERT_TRUE (pumpUntil ([this] { return ! ports->getSentRequests (jorvekDeviceId, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).empty(); }, 2500))
@@ -104,7 +95,7 @@ TEST_F (ConnectionRoad, JorvekIsIdentifiedByItsDeviceCoreThenReadThroughItsHostC
 
 TEST_F (ConnectionRoad, RestartIntoTheBootloaderComesBackInUpgradeMode)
 {
-    auto product = addProduct (jorvekConfig());
+    auto product = addProduct (jorvekConfig ({ 4, 5 }));
     ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
 
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER), SYSX_OK);
@@ -136,10 +127,7 @@ TEST_F (ConnectionRoad, RestartIntoTheBootloaderComesBackInUpgradeMode)
 
 TEST_F (ConnectionRoad, CalderDeviceCoreIsConnectedAtTheNextTick)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productCalder;
-    config.hostFirmware = { 4, 5 };
-    auto product = addProduct (config, false);
+    auto product = addProduct (productConfig (productCalder, { 4, 5 }), false);
     product->setReplyDelay (300);   // time to look at the state the tick left, before the answer
 
     pump (100);
@@ -163,7 +151,7 @@ TEST_F (ConnectionRoad, CalderDeviceCoreIsConnectedAtTheNextTick)
 
 TEST_F (ConnectionRoad, UpgradeModePortIsOpenedWithoutSettingTheProductCode)
 {
-    SimulatedProduct::Config config = jorvekConfig();
+    SimulatedProduct::Config config = jorvekConfig ({ 4, 5 });
     config.startInBootloader = true;
     config.bootloaderPortName = "Jorvek-Pro Pellion Upg";
     auto product = addProduct (config);
@@ -182,7 +170,7 @@ TEST_F (ConnectionRoad, UpgradeModePortIsOpenedWithoutSettingTheProductCode)
 
 TEST_F (ConnectionRoad, PortThatFailsToOpenIsTriedAgainOnTheNextTick)
 {
-    auto product = addProduct (jorvekConfig());
+    auto product = addProduct (jorvekConfig ({ 4, 5 }));
     ports->setInputOpenFails ("Jorvek-Pro MIDI 1", true);
 
     ASSERT_TRUE (pumpUntil ([this] { return main->statusWasShown ("Error: cannot open the MIDI ports of the device"); }, 2500));

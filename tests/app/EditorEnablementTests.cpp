@@ -9,11 +9,7 @@ using EditorEnablement = SimulatedAppFixture;
 
 TEST_F (EditorEnablement, AFullReadOfTheLargestProductChangesEachEditorAFewTimes)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productNorrim;
-    config.hostFirmware = { 4, 6 };
-    config.deviceFirmware = { 7, 1 };
-    auto product = addProduct (config, false);
+    auto product = addProduct (productConfig (productNorrim), false);
     product->getProduct().setSettings (ChainTest::patternedStore (0));
 
     auto applied = [this]

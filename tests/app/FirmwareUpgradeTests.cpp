@@ -330,9 +330,7 @@ protected:
 
     std::shared_ptr<SimulatedProductRunner> plugJorvek (bool inBootloader, int bootloaderProcessorId = -1)
     {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 6 };
+        auto config = jorvekConfig();
         config.startInBootloader = inBootloader;
         config.bootloaderProcessorId = bootloaderProcessorId;
         return addProduct (config);
@@ -1081,10 +1079,7 @@ TEST_P (FirmwareUpgradeProductSwap, ImageGoesOnlyIntoTheCoreAndProductItWasAccep
     const auto& c = GetParam();
     const juce::String restarting ("Restarting in Bootloader mode...");
 
-    SimulatedProduct::Config first;
-    first.productCode = productJorvek;
-    first.hostFirmware = { 4, 6 };
-    auto product = addProduct (first);
+    auto product = addProduct (jorvekConfig());
     ASSERT_TRUE (pumpUntilReadEnds (8000));
 
     loadFirmware (makeFirmware ((juce::uint8) c.imageId, 600));
@@ -1099,9 +1094,7 @@ TEST_P (FirmwareUpgradeProductSwap, ImageGoesOnlyIntoTheCoreAndProductItWasAccep
         product->unplug();
         ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productNone; }, 5000));
 
-        SimulatedProduct::Config later;
-        later.productCode = c.laterProduct;
-        later.hostFirmware = { 4, 6 };
+        auto later = productConfig (c.laterProduct);
 
         if (! c.sameSerial)
             later.serial[2] = 0x01020304;

@@ -5,7 +5,9 @@
 #include "device/MidiController.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -61,7 +63,7 @@ namespace
         return text;
     }
 
-    /** Text made of arbitrary bytes, which need not be valid UTF-8. */
+    /** Text made of arbitrary bytes, as text from outside is: what is no UTF-8 becomes U+FFFD. */
     juce::String rawText (const char* bytes)
     {
         return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + std::strlen (bytes)));
@@ -298,13 +300,50 @@ INSTANTIATE_TEST_SUITE_P (HexFileParser, HexFileParserLineBreaks, ::testing::Val
     LineBreakCase { "noFinalBreak", "\n", false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (HexFileParserTest, UnreadableFileKeepsPreviousImage)
+// An input refused before it is read says why, and leaves the image loaded before as it was: no
+// file, a folder, a device, a file past the size limit (whose end record lies beyond it), and a file
+// whose name on the disk is no UTF-8, which the file chooser hands over with U+FFFD in its place.
+TEST_F (HexFileParserTest, RefusedInputsSayWhyAndKeepThePreviousImage)
 {
-    device->firmwareImageSize = 0x40;
-    const auto missing = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("missing", ".hex");
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto image = join ({ data (0x3000, marker (31)), endRecord() });
 
-    EXPECT_EQ (parser.loadFile (juce::URL (missing).toString (false)), cannotOpen);
-    EXPECT_EQ (device->firmwareImageSize, 0x40u);
+    // 20 MB: the image's records repeated, which alone would load.
+    const auto large = home.getNonexistentChildFile ("large", ".hex");
+    files.add (large);
+    ASSERT_TRUE (large.replaceWithText (juce::String::repeatedString (data (0x3000, marker (31)) + "\n", 20 * 1024 * 1024 / 34)
+                                          + image, false, false, nullptr));
+    ASSERT_GT (large.getSize(), (juce::int64) HexFileParser::maxInputSize);
+
+    const std::string rawName = "image\xC0\x80" + std::string (200, 'y') + ".hex";
+    const auto rawPath = home.getFullPathName().toStdString() + "/" + rawName;
+    {
+        std::unique_ptr<FILE, int (*) (FILE*)> raw (std::fopen (rawPath.c_str(), "w"), &std::fclose);
+        ASSERT_NE (raw, nullptr);
+        std::fputs (image.toRawUTF8(), raw.get());
+    }
+    const auto undecodable = home.getChildFile (juce::String (juce::CharPointer_UTF8 (rawName.c_str())));
+
+    struct Case { const char* name; juce::File file; juce::String expected; };
+    const Case cases[] = {
+        { "no file",           home.getNonexistentChildFile ("missing", ".hex"), cannotOpen },
+        { "a folder",          home,                                              cannotOpen },
+        { "a device",          juce::File ("/dev/zero"),                          cannotOpen },
+        { "larger than 16 MiB", large,                                            "Error: Firmware file is larger than 16 MiB" },
+        { "an undecodable name", undecodable,                                     "Error: The file name is not valid UTF-8, rename the file and choose it again" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        device->firmwareImageSize = 0x40;
+        EXPECT_EQ (parser.loadFile (juce::URL (c.file).toString (false)), c.expected);
+        EXPECT_EQ (device->firmwareImageSize, 0x40u);
+    }
+
+    // The same file under a name the framework can give back loads.
+    EXPECT_EQ (load (image), ok);
+    std::remove (rawPath.c_str());
 }
 
 //==============================================================================

@@ -150,8 +150,7 @@ TEST_P (HexImageFlash, FlashHoldsExactlyTheImageOrNothingIsErased)
     const auto& c = GetParam();
     const auto image = makeImage();
 
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
+    auto config = jorvekConfig();
     config.startInBootloader = true;
     auto product = addProduct (config);
     device().setProductCode (productJorvek);

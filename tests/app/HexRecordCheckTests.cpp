@@ -320,9 +320,7 @@ TEST_P (DamagedFirmwareUpgrade, SendsNothingAndLeavesTheFlashAsItWas)
 {
     const auto& c = GetParam();
 
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 6 };
+    auto config = jorvekConfig();
     config.startInBootloader = c.startInBootloader;
     auto product = addProduct (config);
 

@@ -281,12 +281,7 @@ protected:
     /** Plugs in the product over the patterned store. */
     void plugIn()
     {
-        SimulatedProduct::Config config;
-        config.productCode = editorClick().productCode;
-        config.hostFirmware = { 4, 6 };
-        config.deviceFirmware = { 7, 1 };
-
-        product = addProduct (config, false);
+        product = addProduct (productConfig (editorClick().productCode), false);
         product->getProduct().setSettings (storeOf());
 
         if (road() == ReadRoad::afterConnection)

@@ -14,15 +14,6 @@ namespace
 {
     using Fault = SimulatedProductRunner::FaultOnTheWay;
     using namespace ComponentSearch;
-
-    SimulatedProduct::Config configOf (int productCode)
-    {
-        SimulatedProduct::Config config;
-        config.productCode = productCode;
-        config.hostFirmware = { 4, 6 };
-        config.deviceFirmware = { 7, 1 };
-        return config;
-    }
 }
 
 class LostAnswerRecovery : public SimulatedAppFixture
@@ -30,7 +21,7 @@ class LostAnswerRecovery : public SimulatedAppFixture
 protected:
     std::shared_ptr<SimulatedProductRunner> connect (int productCode = productJorvek)
     {
-        auto product = addProduct (configOf (productCode), false);
+        auto product = addProduct (productConfig (productCode), false);
         product->getProduct().setSettings (ChainTest::patternedStore (0));
         product->plugIn();
         EXPECT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
@@ -235,7 +226,7 @@ TEST_F (LostAnswerRecovery, HostRecordsLostAfterAnAnswerComeAgainWithTheNextRepo
 //==============================================================================
 TEST_F (LostAnswerRecovery, ADorvinWhoseModuleAnswerIsLostIsReadOnceItAnswers)
 {
-    auto config = configOf (productDorvin);
+    auto config = productConfig (productDorvin);
     auto product = addProduct (config, false);
     SimulatedProduct::Faults faults;
     faults.loseModuleAnswers = 1;
@@ -251,7 +242,7 @@ TEST_F (LostAnswerRecovery, ADorvinWhoseModuleAnswerIsLostIsReadOnceItAnswers)
 
 TEST_F (LostAnswerRecovery, AProductWhoseIdentityAnswersAreLostIsReadOnceItAnswers)
 {
-    auto product = addProduct (configOf (productJorvek), false);
+    auto product = addProduct (productConfig (productJorvek), false);
     SimulatedProduct::Faults faults;
     faults.loseIdentityAnswers = 2;
     product->getProduct().setFaults (faults);

@@ -30,9 +30,7 @@ class MainComponentParts : public SimulatedAppFixture
 
 TEST_F (MainComponentParts, AnUnplugTellsEveryEditorOnceInOrderAndSendsNothing)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    auto product = addProduct (config);
+    auto product = addProduct (jorvekConfig());
     ASSERT_TRUE (pumpUntilReadEnds (5000));
 
     juce::StringArray log;

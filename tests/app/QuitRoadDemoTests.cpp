@@ -14,8 +14,9 @@ namespace
     constexpr const char* timeoutTitle = "Info";
 }
 
-// The product falls silent with an edit held; close is pressed. The box names what was not
-// written; "Cancel" keeps the tool, and once the product answers again the edit reaches it.
+// The product falls silent with an edit held; close is pressed. One box names what was not written
+// and says that the device did not answer; "Cancel" keeps the tool, and once the product answers
+// again the edit reaches it.
 TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItAnswers)
 {
     if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
@@ -33,19 +34,20 @@ TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItA
     ASSERT_TRUE (demo.click (secondVirtualOutput));
     ASSERT_TRUE (demo.pressCloseButton());
 
-    // The write goes unanswered: once its reply wait is over, the box that tells of the silent
-    // product and the one that names what was not written both come. Their order is not fixed: the
-    // reply timeout and the close road's next look can fall in one tick of the clock, and then the
-    // road's box is queued first.
-    bool timeoutBoxAnswered = false;
+    // The write goes unanswered: once its reply wait is over, one box tells of it, naming what was
+    // not written; the box of the timeout itself is not shown beside it (one failure, one box).
+    bool timeoutBoxSeen = false;
+    auto lookForTimeoutBox = [&] { timeoutBoxSeen = timeoutBoxSeen || demo.isWindowShown (timeoutTitle); };
+
     ASSERT_TRUE (DemoSession::waitUntil ([&]
     {
-        if (! timeoutBoxAnswered && demo.isWindowShown (timeoutTitle))
-            timeoutBoxAnswered = demo.clickBoxButton (timeoutTitle, 0);
-
+        lookForTimeoutBox();
         return demo.isWindowShown (notWrittenTitle);
     }, 15000)) << (demo.keepFiles = true, "no box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
+    demo.takeScreenshot();
+    const auto boxText = demo.readText (demo.windowArea (notWrittenTitle) - demo.windowOrigin, false, false);
+    EXPECT_TRUE (boxText.contains ("did not answer")) << boxText;
 
     // Its buttons: "Quit anyway", then "Cancel". Cancel is clicked once the box is drawn with its
     // focus on Cancel: a click on a box the window system has mapped but the tool has not drawn
@@ -53,21 +55,18 @@ TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItA
     juce::String seen;
     ASSERT_TRUE (demo.waitForFocusedButton (notWrittenTitle, 2, 1, 15000, seen)) << (demo.keepFiles = true, seen);
     ASSERT_TRUE (demo.clickBoxButton (notWrittenTitle, 1)) << (demo.keepFiles = true, "no second button found on the box");
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (notWrittenTitle); }, 15000))
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { lookForTimeoutBox(); return ! demo.isWindowShown (notWrittenTitle); }, 15000))
         << (demo.keepFiles = true, "the box stayed");
 
-    // The box that tells of the silent product, when it was queued behind the road's.
-    if (! timeoutBoxAnswered)
-    {
-        ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (timeoutTitle); }, 15000))
-            << (demo.keepFiles = true, "no box told of the silent product");
-        ASSERT_TRUE (demo.clickBoxButton (timeoutTitle, 0)) << (demo.keepFiles = true, "no button found on the box");
-    }
-
-    // The product answers again: the tool writes the edit it kept, and does not quit.
+    // The product answers again: the tool writes the edit it kept, and does not quit. Meanwhile no
+    // box told the user again that the device did not answer.
     demo.setLinkFaults ("");
-    EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16: 0x00020000", 40000))
-        << (demo.keepFiles = true, "product writes: ") << demo.productWrites().joinIntoString (" | ");
+    EXPECT_TRUE (DemoSession::waitUntil ([&]
+    {
+        lookForTimeoutBox();
+        return demo.productWrites().contains ("preset 0 kind 0 item 16: 0x00020000");
+    }, 40000)) << (demo.keepFiles = true, "product writes: ") << demo.productWrites().joinIntoString (" | ");
+    EXPECT_FALSE (timeoutBoxSeen) << "a second box told of the same failure";
     EXPECT_TRUE (demo.isRunning());
     demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
 }

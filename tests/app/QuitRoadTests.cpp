@@ -10,6 +10,11 @@
 #include "app/QuitSequence.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "support/app/FirmwareImages.h"
+#include "support/headless/LocalHttpServer.h"
+#include "app/FirmwareUpdateOffer.h"
+#include "app/FirmwareUpgradeController.h"
+#include "app/FileDownloadThread.h"
+#include "app/WebEndpoints.h"
 #include "routing/RouterMidi.h"
 
 #include <sys/stat.h>
@@ -529,11 +534,7 @@ TEST_F (QuitRoad, ClosingDuringASlowReadWithNoEditHeldQuitsWithinTwoSeconds)
 {
     // A product that answers each request 150 ms after it, read from the start: the whole read
     // takes over half a minute.
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    config.deviceFirmware = { 7, 1 };
-    auto product = addProduct (config, false);
+    auto product = addProduct (jorvekConfig ({ 4, 5 }), false);
     product->setReplyDelay (150);
     product->plugIn();
 
@@ -604,5 +605,278 @@ TEST_F (QuitRoad, StartUpgradePressedWhileTheRoadWritesStartsNoUpgrade)
 
     ASSERT_TRUE (pumpUntil (quitRequested, 10000)) << main->statusLabel->getText();
     EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
+    EXPECT_TRUE (main->statusWasShown (FirmwareUpgradeController::closingStatus)) << "the refusal was silent";
     expectClosedLast (*product);
 }
+
+//==============================================================================
+/** A failure on the road that writes the edits before the quit or the upgrade, and when it falls. */
+struct RoadFailureCase
+{
+    const char* name;
+    enum Road { quit, upgrade } road;
+    enum Failure { lostAnswer, refusal, deafLink } failure;
+    /** lostAnswer and refusal: the road's write it falls on, from 0; deafLink: 0 when the link goes
+        deaf as the road starts, 1 when it went deaf before, the timeout's box already up. */
+    int when;
+};
+
+void PrintTo (const RoadFailureCase& c, std::ostream* os)  { *os << c.name; }
+
+class RoadFailure : public QuitRoad,
+                    public ::testing::WithParamInterface<RoadFailureCase> {};
+
+// One failure, one box: the road's box says what failed and names the edits; the device's own
+// "Sysex Timeout" box of the same failure is not shown beside it, whichever comes first, and the
+// user who cancels is not told again.
+TEST_P (RoadFailure, OneBoxNamesTheFailureAndTheEdits)
+{
+    const auto& c = GetParam();
+    auto product = connect();
+
+    if (c.road == RoadFailureCase::upgrade)
+    {
+        auto& firmwareTab = *main->getUpgrader();
+        firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
+        firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
+        ASSERT_GT (device().firmwareImageSize, 0u);
+    }
+
+    auto countTimeoutAlerts = [this] { return (int) std::count (main->deviceAlerts.begin(), main->deviceAlerts.end(), timeoutAlert); };
+    auto startRoad = [this, &c]
+    {
+        if (c.road == RoadFailureCase::quit)
+            return pressCloseButton();
+
+        auto& firmwareTab = *main->getUpgrader();
+        firmwareTab.buttonClicked (firmwareTab.startUpgradeButton.get());
+    };
+
+    // Two routes, each written a second after its click unless the road writes it first.
+    if (c.failure == RoadFailureCase::deafLink && c.when == 1)
+    {
+        product->goDeaf();
+        clickRoute (16, 25);
+        clickRoute (17, 25);
+        ASSERT_TRUE (pumpUntil ([&] { return countTimeoutAlerts() == 1; }, 10000)) << "the timeout's box did not come before the road";
+        startRoad();
+    }
+    else
+    {
+        using Fault = SimulatedProductRunner::FaultOnTheWay;
+
+        if (c.failure == RoadFailureCase::deafLink)
+            product->goDeaf();
+        else
+            product->injectFaultOnce (c.failure == RoadFailureCase::lostAnswer ? Fault::dropAnswer : Fault::refuseWithError, c.when);
+
+        clickRoute (16, 25);
+        clickRoute (17, 25);
+        startRoad();
+    }
+
+    const int alertsAtStart = countTimeoutAlerts();
+    ASSERT_TRUE (waitForOpenBox (20000)) << main->statusLabel->getText();
+
+    ASSERT_EQ (main->openBoxes.size(), 1u);
+    const auto box = main->openBoxes.front().options;
+    EXPECT_EQ (box.getTitle(), "Settings not written");
+    const char* said = c.failure == RoadFailureCase::refusal ? "The device refused" : "The device did not answer";
+    EXPECT_TRUE (box.getMessage().startsWith (said)) << box.getMessage();
+    EXPECT_TRUE (box.getMessage().contains ("the routing of USB-C Virtual In " + juce::String (c.failure == RoadFailureCase::deafLink || c.when == 0 ? 1 : 2)))
+        << box.getMessage();
+    EXPECT_FALSE (main->standingDeviceAlerts().contains (timeoutAlert)) << "the timeout's box stands beside the road's";
+
+    auto roadWentOn = [this, &c]
+    {
+        return c.road == RoadFailureCase::quit ? quitRequested()
+                                               : ! ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty();
+    };
+
+    if (c.failure == RoadFailureCase::deafLink)
+    {
+        // Cancel: the tool stays, keeps the edits, and does not tell of the failure again.
+        ASSERT_TRUE (main->answerBox ("Cancel"));
+        pump (10000);
+        EXPECT_FALSE (roadWentOn());
+        EXPECT_TRUE (main->openBoxes.empty());
+    }
+    else
+    {
+        // The product answers the next request: the edits are written after all, the box goes by
+        // itself, and the road goes on.
+        ASSERT_TRUE (pumpUntil (roadWentOn, 20000)) << main->statusLabel->getText();
+    }
+
+    EXPECT_EQ (countTimeoutAlerts(), alertsAtStart) << "a second box about the same failure: " << main->deviceAlerts.joinIntoString (" | ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Failures, RoadFailure, ::testing::Values (
+    RoadFailureCase { "quit_lostAnswer_firstWrite",   RoadFailureCase::quit,    RoadFailureCase::lostAnswer, 0 },
+    RoadFailureCase { "quit_lostAnswer_secondWrite",  RoadFailureCase::quit,    RoadFailureCase::lostAnswer, 1 },
+    RoadFailureCase { "quit_refusal_firstWrite",      RoadFailureCase::quit,    RoadFailureCase::refusal,    0 },
+    RoadFailureCase { "quit_refusal_secondWrite",     RoadFailureCase::quit,    RoadFailureCase::refusal,    1 },
+    RoadFailureCase { "quit_deafLink_atTheStart",     RoadFailureCase::quit,    RoadFailureCase::deafLink,   0 },
+    RoadFailureCase { "quit_deafLink_boxAlreadyUp",   RoadFailureCase::quit,    RoadFailureCase::deafLink,   1 },
+    RoadFailureCase { "upgrade_lostAnswer_firstWrite", RoadFailureCase::upgrade, RoadFailureCase::lostAnswer, 0 },
+    RoadFailureCase { "upgrade_refusal_secondWrite",  RoadFailureCase::upgrade, RoadFailureCase::refusal,    1 },
+    RoadFailureCase { "upgrade_deafLink_atTheStart",  RoadFailureCase::upgrade, RoadFailureCase::deafLink,   0 },
+    RoadFailureCase { "upgrade_deafLink_boxAlreadyUp", RoadFailureCase::upgrade, RoadFailureCase::deafLink,  1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** A firmware the user accepted in an offer, where it stands when the window is closed, and the
+    answer to the quit prompt. */
+struct AcceptedFirmwareCase
+{
+    const char* name;
+    enum Road
+    {
+        downloadUnderWay,       ///< accepted before the close; the download still runs
+        answeredUnderPrompt,    ///< the offer is open at the close, and accepted while the prompt waits behind it
+        waitsForSettings        ///< the download ended before the close; its upgrade waits for an edit to be written
+    } road;
+    bool arrivesUnderPrompt;    ///< the download ends while the prompt waits (else after the answer)
+    const char* answer;         ///< "Cancel" keeps the tool, "No" quits
+};
+
+void PrintTo (const AcceptedFirmwareCase& c, std::ostream* os)  { *os << c.name; }
+
+class QuitRoadAcceptedFirmware : public QuitRoad,
+                                 public ::testing::WithParamInterface<AcceptedFirmwareCase> {};
+
+// What the user accepted stays accepted until the tool really quits: the download runs on while the
+// road is under way, and what it brings waits for the answer. After "Cancel" the upgrade starts
+// and programs the product; after "No" the tool quits and nothing is programmed.
+TEST_P (QuitRoadAcceptedFirmware, TheUpgradeStartsAfterCancelAndNothingIsProgrammedAfterNo)
+{
+    const auto& c = GetParam();
+    const bool stays = juce::String (c.answer) == Presets::stayOpenButton;
+    const auto image = FirmwareImages::makeFirmware (38, 600);
+
+    // The firmware file, answered after a while in real time: the download runs while the tool
+    // goes on, on the virtual clock.
+    LocalHttpServer server;
+    auto file = LocalHttpServer::Response::text (image.hexText);
+    file.contentType = "text/plain";
+    file.delayMs = c.road == AcceptedFirmwareCase::waitsForSettings ? 0 : c.arrivesUnderPrompt ? 700 : 1000;
+    server.setResponse ("/fw/new.hex", file);
+
+    FirmwareVersionInfo offered;
+    offered.version = "9.9";
+    offered.date = "2024-06-01";
+    offered.url = server.getOrigin() + "/fw/new.hex";
+    offered.product = "jorvekpro";
+    offered.valid = true;
+
+    // The firmware check after the connection finds no catalogue.
+    main->propertiesFile->setValue (WebEndpoints::catalogueServerKey, "http://127.0.0.1:9");
+    auto product = connect();
+
+    // A preset that differs from its file: the quit prompt asks about it.
+    saveTo (folder.folder.getChildFile ("Set.pvp"));
+    ASSERT_TRUE (runChainToEnd());
+    device().routerMasks[device().currentPreset][2] ^= 0x10;
+
+    auto sent = [this] (int type, int kind)
+    {
+        int n = 0;
+
+        for (auto& s : ports->getSent())
+            n += s.message.isSysEx() && s.message.getRawDataSize() >= 10 && s.message.getRawData()[6] == type
+                  && (kind < 0 || s.message.getRawData()[7] == kind) ? 1 : 0;
+
+        return n;
+    };
+
+    auto downloadRuns = [this]
+    {
+        auto* thread = main->webUpdates.fileDownloadThread.get();
+        return thread != nullptr && thread->isThreadRunning();
+    };
+
+    if (c.road != AcceptedFirmwareCase::waitsForSettings)
+    {
+        main->postCallBacksMessage (firmwareOffer, {}, offered, {});
+        ASSERT_TRUE (waitForOpenBox());
+        ASSERT_TRUE (main->openBoxes.front().options.getTitle().startsWith ("New firmware available"));
+    }
+
+    switch (c.road)
+    {
+        case AcceptedFirmwareCase::downloadUnderWay:
+            ASSERT_TRUE (main->answerBox (FirmwareUpdateOffer::acceptButton));
+            ASSERT_TRUE (downloadRuns());
+            pressCloseButton();
+            break;
+
+        case AcceptedFirmwareCase::answeredUnderPrompt:
+            pressCloseButton();
+            pump (100);
+            ASSERT_EQ (main->boxPresenter.getNumWaiting(), 1) << "the prompt waits behind the offer";
+            ASSERT_TRUE (main->answerBox (FirmwareUpdateOffer::acceptButton));
+            ASSERT_TRUE (downloadRuns());
+            break;
+
+        case AcceptedFirmwareCase::waitsForSettings:
+            // The firmware downloaded for the offer arrives while a route waits for its debounce;
+            // the product answers slowly: the upgrade is still writing the route when the window
+            // is closed.
+            product->setReplyDelay (500);
+            clickRoute (16, 25);
+            main->postCallBacksMessage (firmwareFile, image.hexText, {}, {});
+            pump (20);
+            ASSERT_TRUE (main->firmwareUpgrade.isStartPending()) << main->statusLabel->getText();
+            pressCloseButton();
+            break;
+    }
+
+    ASSERT_TRUE (waitForOpenBox());
+    ASSERT_EQ (main->openBoxes.front().options.getTitle(), Presets::quitPromptTitle);
+    EXPECT_EQ (sent (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER), 0);
+
+    if (c.road != AcceptedFirmwareCase::waitsForSettings)
+    {
+        if (c.arrivesUnderPrompt)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0 && ! downloadRuns(); }, 20000));
+            pump (200);
+            EXPECT_EQ (sent (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER), 0) << "an upgrade started under the prompt";
+        }
+        else
+        {
+            ASSERT_TRUE (downloadRuns()) << "the download ended before the answer";
+        }
+    }
+
+    ASSERT_TRUE (main->answerBox (c.answer));
+
+    if (stays)
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return main->statusWasShown ("Firmware upgrade finished with SUCCESS, please disconnect the device"); }, 60000))
+            << main->statusLabel->getText();
+        EXPECT_FALSE (quitRequested());
+        EXPECT_EQ (sent (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER), 1);
+        EXPECT_GT (sent (SYSX_TYPE_ICSP, SYSX_CMD_ICSP_WRITE), 0);
+        EXPECT_TRUE (watched->closes.empty());
+    }
+    else
+    {
+        ASSERT_TRUE (pumpUntil (quitRequested, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! downloadRuns(); }, 20000));
+        pump (3000);
+        EXPECT_EQ (sent (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER), 0);
+        EXPECT_EQ (sent (SYSX_TYPE_ICSP, -1), 0);
+        EXPECT_EQ (watched->closes.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Firmware, QuitRoadAcceptedFirmware, ::testing::Values (
+    AcceptedFirmwareCase { "downloadUnderWay_arrivesUnderPrompt_Cancel",    AcceptedFirmwareCase::downloadUnderWay,    true,  "Cancel" },
+    AcceptedFirmwareCase { "downloadUnderWay_arrivesUnderPrompt_No",        AcceptedFirmwareCase::downloadUnderWay,    true,  "No" },
+    AcceptedFirmwareCase { "answeredUnderPrompt_arrivesUnderPrompt_Cancel", AcceptedFirmwareCase::answeredUnderPrompt, true,  "Cancel" },
+    AcceptedFirmwareCase { "answeredUnderPrompt_arrivesUnderPrompt_No",     AcceptedFirmwareCase::answeredUnderPrompt, true,  "No" },
+    AcceptedFirmwareCase { "answeredUnderPrompt_arrivesAfterAnswer_Cancel", AcceptedFirmwareCase::answeredUnderPrompt, false, "Cancel" },
+    AcceptedFirmwareCase { "answeredUnderPrompt_arrivesAfterAnswer_No",     AcceptedFirmwareCase::answeredUnderPrompt, false, "No" },
+    AcceptedFirmwareCase { "waitsForSettings_Cancel",                       AcceptedFirmwareCase::waitsForSettings,    true,  "Cancel" },
+    AcceptedFirmwareCase { "waitsForSettings_No",                           AcceptedFirmwareCase::waitsForSettings,    true,  "No" }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -295,9 +295,17 @@ TEST_P (RoadsMeet, EveryEditIsOnTheProductOrNamedInABoxTheUserAnswered)
     // or after a while when none comes.
     const auto landed = deviceClockNow();
     bool healed = c.trouble != Trouble::deafLink;
+    auto restartsNow = [&] { return ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).size(); };
+    auto restartsSeen = restartsNow();
+    bool restartedOnTheWayOut = false;
 
     ASSERT_TRUE (pumpUntil ([&]
     {
+        // A restart while the tool is on its way out would cut the quit road.
+        if (restartsNow() > restartsSeen && main->quitSequence.isUnderWay())
+            restartedOnTheWayOut = true;
+
+        restartsSeen = restartsNow();
         answerBoxes (*product);
 
         if (! healed && (! answered.empty() || deviceClockNow() - landed > 10000))
@@ -342,9 +350,12 @@ TEST_P (RoadsMeet, EveryEditIsOnTheProductOrNamedInABoxTheUserAnswered)
             EXPECT_TRUE (quitRequested()) << a.message;
 
     // The quit road and the upgrade never cut each other: no restart once the tool was on its way out.
+    // An upgrade started by hand before the close is dropped; a firmware download that ends on the
+    // road is what the user accepted, and its upgrade starts only once the user stays.
     const auto restarts = ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).size() - restartsBefore;
+    EXPECT_FALSE (restartedOnTheWayOut) << "the product was restarted under the quit road";
 
-    if (c.road == Road::closeRoad || c.landing == Landing::close)
+    if ((c.road == Road::closeRoad || c.landing == Landing::close) && (c.landing != Landing::downloadEnd || quitRequested()))
         EXPECT_EQ (restarts, 0u) << "the product was restarted under the quit road";
 
     if (restarts > 0)

@@ -19,11 +19,7 @@ protected:
 
 TEST_F (SlowProductConnection, RecordsBeforeTheProductIsKnownShowNoErrorAndTheReadCompletes)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    config.deviceFirmware = { 7, 1 };
-    auto product = addProduct (config, false);
+    auto product = addProduct (jorvekConfig ({ 4, 5 }), false);
     product->setReplyDelay (150);
 
     SimulatedProduct::UsbDeviceSpec keys;

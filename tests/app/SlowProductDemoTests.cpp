@@ -183,3 +183,115 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
 
     demo.keepFiles = ::testing::Test::HasFailure();
 }
+
+// Replies 4.5 s apart, past the 4 s timeout, until the product is named; then no answer at all:
+// no page states a default of the tool's as the product's. The mapper's status, the Settings pages and the USB name say that they are being
+// read, the reservation button names the product's USB-C ports, and the USB name's "Reset", which
+// would write over a name not read, is disabled: its click asks for no replug. The timeout's box
+// draws its icon whole, inside the box.
+TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    demo.setReplyDelay (4500);
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+
+    // The timeout's box, as the display shows it: its icon (what differs from the box's grey left
+    // of its text) lies whole inside it.
+    juce::Rectangle<int> icon;
+
+    auto findIcon = [&demo, &icon]
+    {
+        const auto box = demo.windowImage ("Info");
+        icon = {};
+
+        if (! box.isValid())
+            return false;
+
+        const auto ground = box.getPixelAt (3, box.getHeight() - 4);
+
+        for (int y = 1; y < box.getHeight() - 1; ++y)
+            for (int x = 1; x < 90; ++x)
+                if (const auto c = box.getPixelAt (x, y); std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
+                                                             + std::abs (c.getBlue() - ground.getBlue()) > 24)
+                    icon = icon.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : icon.getUnion ({ x, y, 1, 1 });
+
+        return icon.getWidth() >= 40;
+    };
+
+    // Once the box is drawn (the window system may show it before the tool has drawn it).
+    ASSERT_TRUE (DemoSession::waitUntil (findIcon, 60000)) << "no timeout box with an icon: " << icon.toString();
+    EXPECT_GE (icon.getX(), 4) << "the icon is cut at the box's left edge: " << icon.toString();
+    EXPECT_GE (icon.getY(), 4) << "the icon is cut at the box's top edge: " << icon.toString();
+
+    // The product is named at last (by its device core or its host core); from then on the link
+    // loses every request, so that what was not read by then stays unread while the pages are
+    // looked at.
+    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "Jorvek", false, 180000)) << (demo.keepFiles = true, "the product was not named");
+    demo.setLinkFaults ("deaf");
+
+    // Opens a tab (a timeout's box that comes meanwhile takes the click: it is closed, and the tab
+    // clicked again), then reads an area of it until it shows the text wanted; the last text read.
+    // The notices are grey, coral or white on mid-grey: they read best only scaled, without the
+    // light text's binarisation.
+    auto readPage = [&demo] (juce::Point<int> tab, juce::Rectangle<int> area, const juce::String& wanted)
+    {
+        const juce::Point<int> tabGround { tab.x - 70, 6 };
+
+        DemoSession::waitUntil ([&]
+        {
+            closeAlerts (demo);
+            demo.click (tab);
+            return DemoSession::waitUntil ([&] { return demo.liveColourAt (tabGround).getBrightness() < 0.4f; }, 2000);
+        }, 30000);
+
+        juce::String text;
+
+        DemoSession::waitUntil ([&]
+        {
+            closeAlerts (demo);
+            demo.takeScreenshot();
+            text = demo.readText (area, false, false);
+            return wanted.isEmpty() || text.contains (wanted);
+        }, 20000);
+
+        return text;
+    };
+
+    const auto mapperStatus = readPage (mapperTab, { 380, 160, 410, 40 }, "Reading information");
+    EXPECT_TRUE (mapperStatus.contains ("Reading information")) << mapperStatus;
+    EXPECT_FALSE (mapperStatus.contains ("disabled")) << mapperStatus;
+
+    const juce::Point<int> settingsTab { 720, 14 };
+    const auto presetsPanel = readPage (settingsTab, { 0, 265, 800, 180 }, "Reading information");
+    EXPECT_TRUE (presetsPanel.contains ("Reading information")) << presetsPanel;
+    EXPECT_FALSE (presetsPanel.contains (" to ")) << "a range of the tool's defaults: " << presetsPanel;
+    const auto usbName = demo.readText ({ 114, 156, 240, 24 }, true, false);
+    EXPECT_FALSE (usbName.contains ("Jorvek-Pro")) << "the default name stated as the product's: " << usbName;
+
+    // The USB name's "Reset": nothing to reset, no replug asked for.
+    demo.click ({ 269, 133 });
+    const bool replugAsked = DemoSession::waitUntil ([&demo]
+    {
+        if (! demo.isWindowShown ("Info"))
+            return false;
+
+        demo.takeScreenshot();
+        const auto area = demo.windowArea ("Info") - demo.windowOrigin;
+        const bool replug = demo.readText (area, false, false).contains ("reconnect");
+
+        if (! replug)
+            closeAlerts (demo);
+
+        return replug;
+    }, 3000);
+    EXPECT_FALSE (replugAsked) << "a replug was asked for a name not written";
+
+    const juce::Point<int> routerTab { 400, 14 };
+    const auto reservation = readPage (routerTab, { 314, 409, 172, 20 }, "USB-C");
+    EXPECT_TRUE (reservation.contains ("USB-C")) << reservation;
+
+    demo.keepFiles = ::testing::Test::HasFailure();
+}

@@ -151,11 +151,7 @@ protected:
     /** A simulated Jorvek (host core 4.5, device core 7.1), plugged in. */
     std::shared_ptr<SimulatedProductRunner> plugInJorvek()
     {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 5 };
-        config.deviceFirmware = { 7, 1 };
-        return addProduct (config);
+        return addProduct (jorvekConfig ({ 4, 5 }));
     }
 
     /** Waits until the monitor has connected the host core and its full read is done. */
@@ -434,11 +430,7 @@ TEST_P (WebEndToEndOfferOwner, TheOfferGoesWithItsProductAndItsAnswerFetchesNoth
 
     if (param.plugInCalder)
     {
-        SimulatedProduct::Config calder;
-        calder.productCode = productCalder;
-        calder.hostFirmware = { 4, 5 };
-        calder.deviceFirmware = { 7, 1 };
-        addProduct (calder);
+        addProduct (productConfig (productCalder, { 4, 5 }));
         ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productCalder && device().deviceMode == 1
                                                 && device().readCompleteSent == 1 && status() == "-"; }, 20000)) << status();
     }

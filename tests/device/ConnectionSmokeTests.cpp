@@ -4,11 +4,7 @@ using ConnectionSmoke = SimulatedDeviceFixture;
 
 TEST_F (ConnectionSmoke, HostCoreIdentityLeadsToTheFullRead)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    config.deviceFirmware = { 7, 1 };
-    auto product = addProduct (config);
+    auto product = addProduct (jorvekConfig ({ 4, 5 }));
 
     device().setProductCode (productJorvek);
     ASSERT_TRUE (openPorts (*product));

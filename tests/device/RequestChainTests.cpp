@@ -254,10 +254,7 @@ TEST_F (RequestChain, SendWithoutAnOutputSaysSoAndArmsNoTimeout)
 
 TEST_F (RequestChain, FirstReadSentFromTheIdentityReplyKeepsItsTimeout)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    auto product = addProduct (config);
+    auto product = addProduct (jorvekConfig ({ 4, 5 }));
 
     device().setProductCode (productJorvek);
     ASSERT_TRUE (openPorts (*product));
@@ -278,10 +275,7 @@ TEST_F (RequestChain, FirstReadSentFromTheIdentityReplyKeepsItsTimeout)
 
 TEST_F (RequestChain, RefusedChainedRequestDropsItsMarksAndTheChainGoesOn)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productDorvin;
-    config.hostFirmware = { 1, 1 };
-    auto product = addProduct (config);
+    auto product = addProduct (productConfig (productDorvin, { 1, 1 }));
     connectProduct (productDorvin, MidiController::firmwareVersionFromDigits (1, 1), 7.105f);
     ASSERT_TRUE (openPorts (*product));
 
@@ -318,9 +312,7 @@ class RequestChainReadMarks : public RequestChain,
 TEST_P (RequestChainReadMarks, DorvinMarksFirstReadAndChain)
 {
     const auto& c = GetParam();
-    SimulatedProduct::Config config;
-    config.productCode = productDorvin;
-    config.hostFirmware = c.hostFirmware;
+    auto config = productConfig (productDorvin, c.hostFirmware);
     config.wirelessModule = 1;
     auto product = addProduct (config);
 
@@ -373,8 +365,7 @@ protected:
 
     std::shared_ptr<SimulatedProductRunner> connectBootloader (int code)
     {
-        SimulatedProduct::Config config;
-        config.productCode = code;
+        auto config = productConfig (code);
         config.startInBootloader = true;
         auto product = addProduct (config);
 

@@ -35,10 +35,7 @@ protected:
     /** Plugs in a product whose store holds the given filter words in preset 0 and waits until it is read. */
     void connect (int code, int major, int minor, juce::uint16 channelWord = 0, juce::uint32 messageWord = 0)
     {
-        SimulatedProduct::Config config;
-        config.productCode = code;
-        config.hostFirmware = { major, minor };
-        product = addProduct (config);
+        product = addProduct (productConfig (code, { major, minor }));
 
         auto settings = product->getProduct().getSettings();
         for (int entry = 0; entry < SimulatedProduct::Settings::maxFilterEntries; ++entry)

@@ -43,10 +43,7 @@ protected:
     /** Plugs in a product and waits until it is read. */
     void connect (int code, int major, int minor)
     {
-        SimulatedProduct::Config config;
-        config.productCode = code;
-        config.hostFirmware = { major, minor };
-        product = addProduct (config);
+        product = addProduct (productConfig (code, { major, minor }));
 
         ASSERT_TRUE (pumpUntilReadEnds (15000)) << main->statusLabel->getText();
         pump (200);
@@ -223,10 +220,7 @@ TEST_F (MapperTabAgainstProduct, ResetOfAllMappersIsWrittenAtOnce)
 
 TEST_F (MapperTabAgainstProduct, NoMapperTrafficBelowFirmware055)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productCalder;
-    config.hostFirmware = { 0, 5 };
-    product = addProduct (config);
+    product = addProduct (productConfig (productCalder, { 0, 5 }));
 
     // Such a product is identified but not read.
     ASSERT_TRUE (pumpUntil ([this] { return main->statusWasShown ("Firmware must be updated"); }, 15000));
@@ -351,10 +345,7 @@ TEST_F (MapperTabAgainstProduct, CalderTabAndItsFirstPageShowTheirTextsOnScreen)
 
 TEST_F (MapperTabAgainstProduct, APageIsBuiltWhenFirstShownAndShowsWhatTheProductHoldsWhenShown)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    product = addProduct (config);
+    product = addProduct (jorvekConfig ({ 4, 5 }));
 
     // What the product holds before the tool reads it: slot 5 and slot 9 of its current preset.
     auto setMappers = [this] (std::initializer_list<std::pair<int, MapperRecord>> records)

@@ -154,8 +154,8 @@ TEST_F (CurveEditor, ACurveReadRedrawsOnlyTheSelectedCurve)
 }
 
 // A curve the product has not given is not shown as its curve: the drawing stays empty and takes
-// no stroke. Once read it is shown and edited.
-TEST_F (CurveEditor, ACurveNotReadIsShownEmptyAndTakesNoStroke)
+// no stroke, nor a curve file (which says why). Once read it is shown and edited.
+TEST_F (CurveEditor, ACurveNotReadIsShownEmptyAndTakesNoStrokeNorFile)
 {
     auto product = connectJorvek ({ 4, 2 });
     selectCurve (2);
@@ -176,6 +176,8 @@ TEST_F (CurveEditor, ACurveNotReadIsShownEmptyAndTakesNoStroke)
 
     stroke();
     mouse.doubleClick();
+    EXPECT_EQ (editor().loadCurveFile (juce::URL (writeCurveText ("flat.txt", curveText (flatCurve (50))))),
+               CurveTextFile::curveNotRead);
     EXPECT_EQ (editor().drawingArea.getPoints(), emptyDrawing);
     EXPECT_EQ (modelCurve (1), unread);
     pump (VelocityCurvesClass::writeDelayMs + 500);

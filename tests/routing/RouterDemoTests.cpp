@@ -94,11 +94,11 @@ namespace
 {
     // With the grid scrolled to its end (eight notches of the wheel): MIDI In 1, MIDI In 5's pencil
     // and MIDI Out 5, the "Ports" button of the keyboard's host input, and the titles of the two
-    // pop-ups, which open left of the window.
+    // pop-ups, which open below their buttons, moved in to lie inside the window.
     const juce::Point<int> scrolledMidiIn1 { 142, 42 }, scrolledMidiIn5Pencil { 48, 170 }, scrolledMidiOut5 { 570, 170 };
     const juce::Point<int> keyboardPorts { 48, 282 };
     const juce::Rectangle<int> keyboardRow { 72, 270, 140, 24 };
-    const juce::Rectangle<int> portsPanelTitle { -190, 312, 250, 24 }, renameTitle { -110, 238, 240, 24 };
+    const juce::Rectangle<int> portsPanelTitle { 30, 312, 250, 24 }, renameTitle { 30, 238, 240, 24 };
 }
 
 // A click outside an open pop-up, on an output of the selected input, only closes the pop-up: no
@@ -170,7 +170,7 @@ TEST (RouterDemo, TheRenamePopUpTakesTheKeysReturnStoresAndEscapeDrops)
     const auto writesBefore = demo.productWrites();
 
     // The pencils of the first two USB-C virtual inputs (rows at 52 and 84), the titles of their
-    // pop-ups, which open below them left of the window, and the rows' input buttons.
+    // pop-ups, which open below them inside the window, and the rows' input buttons.
     struct Rename { const char* port; int row; const char* typed; const char* key; const char* stored; };
 
     for (const auto& rename : { Rename { "USB-C Virtual In 1", 52, "Keys A", "Return", "Keys A" },
@@ -178,7 +178,7 @@ TEST (RouterDemo, TheRenamePopUpTakesTheKeysReturnStoresAndEscapeDrops)
     {
         SCOPED_TRACE (rename.key);
         const juce::Point<int> pencil { 48, 30 + rename.row + 12 };
-        const juce::Rectangle<int> title { -110, pencil.y + 68, 240, 24 }, inputButton { 72, 30 + rename.row, 140, 24 };
+        const juce::Rectangle<int> title { 30, pencil.y + 68, 240, 24 }, inputButton { 72, 30 + rename.row, 140, 24 };
 
         demo.click (pencil);
         ASSERT_TRUE (demo.waitForText (title, "Port rename", true, 15000)) << (demo.keepFiles = true, "no pop-up; read: ")

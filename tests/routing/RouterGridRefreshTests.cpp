@@ -135,15 +135,6 @@ TEST_F (RouteLinesChange, OnlyTheLinesThatChangeAreDrawnAgain)
 //==============================================================================
 namespace
 {
-    SimulatedProduct::Config norrimConfig()
-    {
-        SimulatedProduct::Config config;
-        config.productCode = productNorrim;
-        config.hostFirmware = { 4, 6 };
-        config.deviceFirmware = { 7, 1 };
-        return config;
-    }
-
     constexpr int routerTabIndex = 2, filterTabIndex = 0;
 }
 
@@ -173,7 +164,7 @@ protected:
     /** Connects a Norrim and waits until its read has ended and a frame or two have passed. */
     void connectAndRead()
     {
-        addProduct (norrimConfig());
+        addProduct (productConfig (productNorrim));
         ASSERT_TRUE (pumpUntilReadEnds (20000)) << main->statusLabel->getText();
         pump (200);
     }

@@ -105,10 +105,7 @@ using LargeProductTab = SimulatedAppFixture;
 
 TEST_F (LargeProductTab, NorrimClearAndDefaultsWriteOnlyTheRowsTheTableHolds)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productNorrim;
-    config.hostFirmware = { 4, 6 };
-    auto product = addProduct (config);
+    auto product = addProduct (productConfig (productNorrim));
     ASSERT_TRUE (pumpUntilReadEnds (15000));
 
     auto& tab = *main->getRouter();

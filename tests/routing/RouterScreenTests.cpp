@@ -37,10 +37,7 @@ protected:
     /** Plugs in a product of this code with host firmware 4.5; null when its full read did not end. */
     std::shared_ptr<SimulatedProductRunner> connectProduct (int productCode)
     {
-        SimulatedProduct::Config config;
-        config.productCode = productCode;
-        config.hostFirmware = { 4, 5 };
-        auto product = addProduct (config);
+        auto product = addProduct (productConfig (productCode, { 4, 5 }));
         return pumpUntilReadEnds (12000) ? product : nullptr;
     }
 

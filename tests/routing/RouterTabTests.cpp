@@ -11,15 +11,6 @@ namespace
 {
     constexpr int jorvekHostId = 38;
 
-    SimulatedProduct::Config jorvekConfig()
-    {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 5 };
-        config.deviceFirmware = { 7, 1 };
-        return config;
-    }
-
     juce::uint32 now() { return deviceClockNow(); }
 }
 
@@ -71,7 +62,7 @@ protected:
 
 TEST_F (RouterTab, SeveralClicksGiveOneWriteOfTheRowASecondAfterTheLast)
 {
-    auto product = connect (jorvekConfig());
+    auto product = connect (jorvekConfig ({ 4, 5 }));
     const int v0 = 16, v1 = 17;
 
     EXPECT_TRUE (grid().inputButtons[v0]->isEnabled());
@@ -116,7 +107,7 @@ TEST_F (RouterTab, SeveralClicksGiveOneWriteOfTheRowASecondAfterTheLast)
 
 TEST_F (RouterTab, AnInputClickedWhileAWriteWaitsIsSelectedAndEachRowKeepsItsOwnRoutes)
 {
-    auto product = connect (jorvekConfig());
+    auto product = connect (jorvekConfig ({ 4, 5 }));
     const int midiIn1 = 24, midiIn2 = 25, midiOut1 = 24, midiOut2 = 25;
     const auto settingsBefore = product->getProduct().getSettings();
     const auto* before = settingsBefore.routerMasks[0];
@@ -147,7 +138,7 @@ TEST_F (RouterTab, AnInputClickedWhileAWriteWaitsIsSelectedAndEachRowKeepsItsOwn
 
 TEST_F (RouterTab, ClearRouterWritesEveryRowOfTheProductInOrder)
 {
-    auto product = connect (jorvekConfig());
+    auto product = connect (jorvekConfig ({ 4, 5 }));
     device().routerMasks[0][35] = 0x1234u;     // beyond the Jorvek's 30 ports
 
     click (*tab().buttonClear);
@@ -171,14 +162,14 @@ TEST_F (RouterTab, ClearRouterWritesEveryRowOfTheProductInOrder)
 
 TEST_F (RouterTab, ResetRouterWritesTheDefaultsKeepsTheCableMasksThenWritesTheChangedReservations)
 {
-    auto store = SimulatedProduct (jorvekConfig()).getDefaultSettings();
+    auto store = SimulatedProduct (jorvekConfig ({ 4, 5 })).getDefaultSettings();
     store.usbDevicePortMasks[0] = { 0x05821234, 0xFFFFFFFEu };
     store.portReservations[3] = { 0x05821234, 0x0002 };
     store.portReservations[16 + 5] = { 0x0A4D1234, 0x0100 };
     store.routerMasks[0][2] = 0xFFu;
     store.routerMasks[1][2] = 0xABu;
 
-    auto product = connect (jorvekConfig(), &store);
+    auto product = connect (jorvekConfig ({ 4, 5 }), &store);
     ASSERT_EQ (device().portReservations[3].vidPid, 0x05821234);
 
     product->setReplyDelay (20);
@@ -215,7 +206,7 @@ TEST_F (RouterTab, ResetRouterWritesTheDefaultsKeepsTheCableMasksThenWritesTheCh
 
 TEST_F (RouterTab, TheTabFollowsTheModeAndTheUnplug)
 {
-    auto product = connect (jorvekConfig());
+    auto product = connect (jorvekConfig ({ 4, 5 }));
 
     EXPECT_TRUE (tab().buttonReset->isEnabled());
     EXPECT_TRUE (tab().buttonClear->isEnabled());
@@ -281,7 +272,7 @@ TEST_F (RouterTab, TheTabFollowsTheModeAndTheUnplug)
 
 TEST_F (RouterTab, OpeningTheReservationViewWithinTheSecondKeepsTheEdit)
 {
-    auto product = connect (jorvekConfig());
+    auto product = connect (jorvekConfig ({ 4, 5 }));
     const int v2 = 18;
 
     click (*grid().inputButtons[v2]);
@@ -311,7 +302,7 @@ TEST_F (RouterTab, OpeningTheReservationViewWithinTheSecondKeepsTheEdit)
 
 TEST_F (RouterTab, DevicesOnHubsAreGroupedUnderTheirHubPorts)
 {
-    auto product = connect (jorvekConfig());
+    auto product = connect (jorvekConfig ({ 4, 5 }));
     grid().rebuildIfScheduled();
     EXPECT_TRUE (grid().noDeviceInLabel->isVisible());
     EXPECT_EQ (grid().noDeviceInLabel->getText(), "No MIDI device connected");

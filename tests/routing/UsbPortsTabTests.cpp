@@ -15,27 +15,16 @@ namespace
     constexpr int jorvekHostId = 38;
     constexpr juce::int32 keysVidPid = 0x05821234;
 
-    SimulatedProduct::Config jorvekAt (int major, int minor)
-    {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { major, minor };
-        config.deviceFirmware = { 7, 1 };
-        return config;
-    }
-
     juce::uint32 now() { return deviceClockNow(); }
 
-    /** The panel of a call-out box the grid opened, if one is shown. */
+    /** The panel of a call-out box that the grid opened inside its window, if one is shown. */
     template <typename Panel>
-    Panel* findOpenPanel()
+    Panel* findOpenPanel (juce::Component& window)
     {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-                for (auto* child : box->getChildren())
-                    if (auto* panel = dynamic_cast<Panel*> (child))
+        for (auto* child : window.getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
+                for (auto* content : box->getChildren())
+                    if (auto* panel = dynamic_cast<Panel*> (content))
                         return panel;
 
         return nullptr;
@@ -43,7 +32,7 @@ namespace
 
     /** True when a call-out box shows a panel of this kind. */
     template <typename Panel>
-    bool isPanelOpen() { return findOpenPanel<Panel>() != nullptr; }
+    bool isPanelOpen (juce::Component& window) { return findOpenPanel<Panel> (window) != nullptr; }
 }
 
 class UsbPortsTab : public SimulatedAppFixture
@@ -106,9 +95,9 @@ protected:
     bool opensCallOut (juce::Button& button)
     {
         click (button);
-        const bool opened = isPanelOpen<Panel>();
+        const bool opened = isPanelOpen<Panel> (*main);
         grid().dismissCallOuts (false);
-        pumpUntil ([] { return ! isPanelOpen<Panel>(); }, 1000);
+        pumpUntil ([this] { return ! isPanelOpen<Panel> (*main); }, 1000);
         return opened;
     }
 };
@@ -122,7 +111,7 @@ class ReservationApply : public UsbPortsTab,
 TEST_P (ReservationApply, ClosingWithPassingChecksWritesTheReservationASecondLater)
 {
     const auto [minor, requestSize] = GetParam();
-    auto product = connectWithKeys (jorvekAt (minor == 5 ? 4 : 3, minor));
+    auto product = connectWithKeys (jorvekConfig ({ minor == 5 ? 4 : 3, minor }));
     const auto defaultCaption = tab().buttonPortReservation->getButtonText();
     EXPECT_EQ (defaultCaption, "USB-C Host Ports reservation");
 
@@ -181,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P (HostFirmware, ReservationApply,
 
 TEST_F (UsbPortsTab, AnUnplugIsNoticedWhileTheViewIsOpen)
 {
-    auto product = connectWithKeys (jorvekAt (4, 5));
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
 
     click (*tab().buttonPortReservation);
     choose (*view().inputDeviceCombos[0], 2);
@@ -200,7 +189,7 @@ TEST_F (UsbPortsTab, AnUnplugIsNoticedWhileTheViewIsOpen)
 
 TEST_F (UsbPortsTab, ResetAllAndAutoReserve)
 {
-    auto product = connectWithKeys (jorvekAt (4, 5));
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
     device().portReservations[3] = { 0x11112222, 0x0000 };
 
     click (*tab().buttonPortReservation);
@@ -237,7 +226,7 @@ TEST_F (UsbPortsTab, ResetAllAndAutoReserve)
 
 TEST_F (UsbPortsTab, ClearPreviousDevicesForgetsThemAndRefillsEveryRow)
 {
-    auto product = connectWithKeys (jorvekAt (4, 5));
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
     main->propertiesFile->setValue ("VidPid::" + juce::String ((juce::uint32) 0x0ABC0001), "Name::OLD SYNTH::CnInNb::1::CnOutNb::1");
     main->propertiesFile->setValue ("VidPid::1234", "Name::OTHER::CnInNb::1::CnOutNb::1");
     device().portReservations[16 + 2] = { 0x0ABC0001, 0x0000 };
@@ -260,7 +249,7 @@ TEST_F (UsbPortsTab, ClearPreviousDevicesForgetsThemAndRefillsEveryRow)
 //==============================================================================
 TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostRecordsComeBack)
 {
-    auto product = connectWithKeys (jorvekAt (4, 5));
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
 
     ASSERT_TRUE (grid().hostInPortButtons[0]->isVisible());
     ASSERT_TRUE (opensCallOut<SettingsUsbDevPortObject> (*grid().hostInPortButtons[0]));
@@ -312,7 +301,7 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
 
 TEST_F (UsbPortsTab, AWaitingCableWriteCarriesTheMaskOfItsCloseAndTogglingBackWritesNothing)
 {
-    auto product = connectWithKeys (jorvekAt (4, 5));
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
 
     auto openPanel = [this]
     {
@@ -349,7 +338,7 @@ TEST_F (UsbPortsTab, AWaitingCableWriteCarriesTheMaskOfItsCloseAndTogglingBackWr
 
 TEST_F (UsbPortsTab, TheLastCableStaysOnAndAPanelOpenAtAnUnplugTouchesNothing)
 {
-    auto product = connectWithKeys (jorvekAt (4, 5));
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
 
     // The output side's "Ports" button opens the record of the host output.
     ASSERT_TRUE (opensCallOut<SettingsUsbDevPortObject> (*grid().hostOutPortButtons[0]));
@@ -373,7 +362,7 @@ TEST_F (UsbPortsTab, TheLastCableStaysOnAndAPanelOpenAtAnUnplugTouchesNothing)
     click (*grid().hostInPortButtons[0]);
     product->unplug();
     ASSERT_TRUE (pumpUntil ([this] { return main->infoLabel->getText() == "Information: No device connected"; }, 3000));
-    ASSERT_TRUE (pumpUntil ([this] { return ! isPanelOpen<SettingsUsbDevPortObject>(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! isPanelOpen<SettingsUsbDevPortObject> (*main); }, 1000));
     pump (1500);
     EXPECT_TRUE (writesOf (kindUsbDevicePorts).empty());
 }
@@ -381,7 +370,7 @@ TEST_F (UsbPortsTab, TheLastCableStaysOnAndAPanelOpenAtAnUnplugTouchesNothing)
 //==============================================================================
 TEST_F (UsbPortsTab, ARenameIsStoredUnderTheSerialAndShownEverywhere)
 {
-    auto product = connectWithKeys (jorvekAt (4, 5));
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
     const int a = device().getNumUsbHostPorts();
     const int port = a;     // the first USB-C virtual input
     const auto serial = device().serialText;
@@ -443,7 +432,7 @@ TEST_F (UsbPortsTab, ARenameIsStoredUnderTheSerialAndShownEverywhere)
 
 TEST_F (UsbPortsTab, CustomNamesBelongToOneSerial)
 {
-    auto product = connectWithKeys (jorvekAt (4, 5));
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
     const int port = device().getNumUsbHostPorts();
     const auto serial = device().serialText;
 

@@ -10,15 +10,6 @@ namespace
 {
     constexpr int jorvekPorts = 30, jorvekHostPorts = 16, firstVirtualPort = 16;
 
-    SimulatedProduct::Config jorvekConfig()
-    {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 5 };
-        config.deviceFirmware = { 7, 1 };
-        return config;
-    }
-
     /** The Jorvek's store with a route, a channel filter and one mapper on the first USB-C virtual port. */
     SimulatedProduct::Settings smallSetup (const SimulatedProduct& product)
     {
@@ -35,7 +26,7 @@ class FullSettingsWindow : public SimulatedAppFixture
 protected:
     std::shared_ptr<SimulatedProductRunner> connectJorvek()
     {
-        auto product = addProduct (jorvekConfig(), false);
+        auto product = addProduct (jorvekConfig ({ 4, 5 }), false);
         product->getProduct().setSettings (smallSetup (product->getProduct()));
         product->plugIn();
         return product;

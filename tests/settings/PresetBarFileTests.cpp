@@ -53,7 +53,7 @@ TEST_F (PresetBarFiles, ARoundTripSendsNothingAndLeavesSaveDisabled)
     saveTo (file);
     ASSERT_TRUE (runChainToEnd());
     EXPECT_EQ (requestsOf (*product), "write 7/1") << "the preset takes the file's name";
-    EXPECT_EQ (presets().fileLabel.getText(), "Trip");
+    EXPECT_EQ (presets().fileLabel.getText(), "Trip.pvp") << "the file is named as a load of it names it";
     EXPECT_FALSE (presets().buttonSaveSinglePreset.isEnabled());
 
     // A change makes Save active again; the file's load takes it back.
@@ -489,3 +489,98 @@ TEST_F (PresetBarQuit, OfThreePresetsOfOneFileTheUserChoosesOneInTurn)
     EXPECT_EQ (juce::JSON::parse (file)["Router"][5].toString(), juce::String::toHexString (device().routerMasks[3][5]).toUpperCase());
     EXPECT_EQ (juce::JSON::parse (own)["Router"][5].toString(), juce::String::toHexString (device().routerMasks[2][5]).toUpperCase());
 }
+
+//==============================================================================
+/** Preset 2 saved to Live.pvp, what became of the file since, and the answer in the box that names it. */
+struct FileUsedSinceCase
+{
+    const char* name;
+    bool preset1Uses;           ///< preset 1 then uses the file too
+    bool preset1Saves;          ///< by saving into it (else by loading it, as the user copies a preset)
+    bool diskChanges;           ///< the file is then changed on the disk
+    bool preset1Changes;        ///< preset 1 changes as well as preset 2
+    const char* title;          ///< of the box that names the file
+    const char* named;          ///< what that box says of the file or the presets
+    const char* answer;
+    bool holdsPreset2;          ///< the file then holds preset 2 as it is now (else it stays as it was)
+};
+
+void PrintTo (const FileUsedSinceCase& c, std::ostream* os)  { *os << c.name; }
+
+class PresetBarQuitFileUsedSince : public PresetBarQuit,
+                                   public ::testing::WithParamInterface<FileUsedSinceCase> {};
+
+// A preset file is written at quit without a question only while it still holds what its preset last
+// saved into it or loaded from it. Only preset 2 changed, yet its file was used by preset 1 since, or
+// changed on the disk: the quit names the file and what happened, and the user chooses whether the
+// preset goes into it. Two changed presets of one file are asked about once.
+TEST_P (PresetBarQuitFileUsedSince, TheFileIsNamedAndTheUserChoosesWhatItHolds)
+{
+    const auto& c = GetParam();
+    connect();
+    const auto file = folder.folder.getChildFile ("Live.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+    ASSERT_EQ (device().currentPreset, 1);
+
+    if (c.preset1Uses)
+    {
+        selector().setSelectedItemIndex (0, juce::sendNotificationSync);
+        ASSERT_TRUE (runChainToEnd (20000)) << main->statusLabel->getText();
+        ASSERT_EQ (device().currentPreset, 0);
+
+        if (c.preset1Saves)
+            saveTo (file);
+        else
+            loadFrom (file);
+
+        ASSERT_TRUE (runChainToEnd());
+        ASSERT_EQ (presets().presetFileUrls[0], presets().presetFileUrls[1]);
+    }
+
+    if (c.diskChanges)
+        editFile (file, [] (juce::DynamicObject& f) { setArrayValue (f, "Router", 5, "5A5A"); });
+
+    const auto before = file.loadFileAsString();
+    device().routerMasks[1][3] ^= 0x20;
+
+    if (c.preset1Changes)
+        device().routerMasks[0][2] ^= 0x10;
+
+    presets().confirmSaveOnQuit();
+    ASSERT_TRUE (main->answerBox (Presets::saveFilesButton));
+
+    ASSERT_EQ (main->openBoxes.size(), 1u) << "the file was written without a word";
+    const auto& box = main->openBoxes.front().options;
+    EXPECT_EQ (box.getTitle(), c.title);
+    EXPECT_TRUE (box.getMessage().contains (file.getFullPathName())) << box.getMessage();
+    EXPECT_TRUE (box.getMessage().contains (c.named)) << box.getMessage();
+    EXPECT_EQ (file.loadFileAsString(), before) << "written before the choice";
+    ASSERT_TRUE (main->answerBox (c.answer));
+
+    EXPECT_TRUE (main->openBoxes.empty()) << "asked twice about one file: " << main->boxes.joinIntoString ("\n\n");
+    EXPECT_TRUE (quitRequested());
+
+    if (c.holdsPreset2)
+        EXPECT_EQ (juce::JSON::parse (file)["Router"][3].toString(), juce::String::toHexString (device().routerMasks[1][3]).toUpperCase());
+    else
+        EXPECT_EQ (file.loadFileAsString(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, PresetBarQuitFileUsedSince, ::testing::Values (
+    FileUsedSinceCase { "savedIntoLater_keep", true, true, false, false, Presets::fileUsedSinceTitle,
+                        "Preset 2 (Live)\n\nSince then:\nPreset 1 (Live) was saved into the file.\n\n", Presets::keepFileButton, false },
+    FileUsedSinceCase { "savedIntoLater_save", true, true, false, false, Presets::fileUsedSinceTitle,
+                        "Since then:\nPreset 1 (Live) was saved into the file.\n\n", "Preset 2", true },
+    FileUsedSinceCase { "loadedFrom_keep", true, false, false, false, Presets::fileUsedSinceTitle,
+                        "Since then:\nPreset 1 (Live) was loaded from the file.\n\n", Presets::keepFileButton, false },
+    FileUsedSinceCase { "changedOnDisk_save", false, false, true, false, Presets::fileUsedSinceTitle,
+                        "Since then:\nThe file was changed on the disk.\n\n", "Preset 2", true },
+    FileUsedSinceCase { "changedOnDisk_keep", false, false, true, false, Presets::fileUsedSinceTitle,
+                        "Since then:\nThe file was changed on the disk.\n\n", Presets::keepFileButton, false },
+    FileUsedSinceCase { "savedIntoLaterAndChangedOnDisk_keep", true, true, true, false, Presets::fileUsedSinceTitle,
+                        "Since then:\nPreset 1 (Live) was saved into the file.\nThe file was changed on the disk.\n\n",
+                        Presets::keepFileButton, false },
+    FileUsedSinceCase { "bothChanged_preset2", true, false, false, true, Presets::sharedFileTitle,
+                        "Preset 1 (Live)\nPreset 2 (Live)", "Preset 2", true }),
+    [] (const auto& info) { return std::string (info.param.name); });

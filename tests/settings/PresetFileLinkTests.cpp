@@ -55,10 +55,7 @@ TEST_P (PresetFileLink, FollowsTheProductsSerialAcrossAReplug)
             ports->removeProduct (product);
             ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productNone; }, 5000));
 
-            SimulatedProduct::Config config;
-            config.productCode = productJorvek;
-            config.hostFirmware = { 4, 5 };
-            config.deviceFirmware = { 7, 1 };
+            auto config = jorvekConfig ({ 4, 5 });
             config.serial[2] ^= 0x1234;
             product = addProduct (config, false);
             product->getProduct().setSettings (store);

@@ -125,7 +125,7 @@ TEST_F (PresetSelector, ChoosingAPresetWritesThePresetSettingAndShowsItsFile)
     auto product = connect();
     saveTo (folder.folder.getChildFile ("One.pvp"));
     ASSERT_TRUE (runChainToEnd());
-    EXPECT_EQ (presets().fileLabel.getText(), "One");
+    EXPECT_EQ (presets().fileLabel.getText(), "One.pvp");
     product->clearLogs();
 
     selector().setSelectedItemIndex (3, juce::sendNotificationSync);
@@ -143,7 +143,7 @@ TEST_F (PresetSelector, ChoosingAPresetWritesThePresetSettingAndShowsItsFile)
     // Back on the first preset, its file shows again.
     selector().setSelectedItemIndex (1, juce::sendNotificationSync);
     ASSERT_TRUE (runChainToEnd());
-    EXPECT_EQ (presets().fileLabel.getText(), "One");
+    EXPECT_EQ (presets().fileLabel.getText(), "One.pvp");
 }
 
 TEST_F (PresetSelector, ARouteHeldInTheDebounceReachesThePresetItWasMadeIn)

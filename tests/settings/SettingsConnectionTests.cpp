@@ -9,15 +9,6 @@ namespace
 
     juce::uint32 now() { return deviceClockNow(); }
 
-    SimulatedProduct::Config jorvekConfig()
-    {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 5 };
-        config.deviceFirmware = { 7, 1 };
-        return config;
-    }
-
     /** A user's choice in a list: the list tells its listeners. */
     void choose (juce::ComboBox& list, int itemIndex)
     {
@@ -46,7 +37,7 @@ protected:
 
 TEST_F (SettingsConnection, ManualModeConnectsOnlyWhenAskedThenAutoDetectClosesAndSearchesAgain)
 {
-    auto product = addProduct (jorvekConfig());
+    auto product = addProduct (jorvekConfig ({ 4, 5 }));
     ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
     auto& settings = page();
 

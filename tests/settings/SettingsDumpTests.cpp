@@ -99,10 +99,7 @@ class SettingsDumpRoad : public SimulatedAppFixture {};
 
 TEST_F (SettingsDumpRoad, TheCopiedTextIsTheDumpAndTheNoticeSaysWhereToSendIt)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    addProduct (config);
+    addProduct (jorvekConfig ({ 4, 5 }));
     ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
 
     std::vector<juce::MessageBoxOptions> shown;
@@ -146,10 +143,7 @@ TEST_F (SettingsDumpRoad, TheCopiedTextIsTheDumpAndTheNoticeSaysWhereToSendIt)
 // tool's re-ask was answered: nothing goes to a product that left a request unanswered before.
 TEST_F (SettingsDumpRoad, ADumpStartedInThePauseAfterALostAnswerWaitsForTheReAsk)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 5 };
-    auto product = addProduct (config);
+    auto product = addProduct (jorvekConfig ({ 4, 5 }));
     ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
     ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 5000));
     ASSERT_TRUE (product->waitUntilIdle (2000));

@@ -26,11 +26,7 @@ protected:
         read in full. */
     std::shared_ptr<SimulatedProductRunner> connectNorrim()
     {
-        SimulatedProduct::Config config;
-        config.productCode = productNorrim;
-        config.hostFirmware = { 4, 5 };
-        config.deviceFirmware = { 7, 1 };
-        auto product = addProduct (config, false);
+        auto product = addProduct (productConfig (productNorrim, { 4, 5 }), false);
 
         auto& store = product->getProduct();
         auto settings = store.getSettings();
@@ -104,7 +100,8 @@ TEST_F (SettingsRoad, TheUsbProductNameIsReadFromAndWrittenToTheDeviceCore)
     for (int w = 0; w < 6; ++w)
         EXPECT_EQ (hex (stored.usbProductName[w]), hex (expected[w])) << "word " << w;
 
-    EXPECT_TRUE (main->deviceAlerts.contains ("Please disconnect and reconnected the device after you changed USB product name"));
+    EXPECT_TRUE (pumpUntil ([this] { return main->deviceAlerts.contains ("Please disconnect and reconnected the device after you changed USB product name"); }, 1000))
+        << "the product took the name: it is to be plugged in again";
     EXPECT_FALSE (settings.applyButton.isEnabled());
     EXPECT_TRUE (settings.resetButton.isEnabled());
 

@@ -104,6 +104,9 @@ TEST_F (SettingsUsbName, ApplyWritesTheNameToTheDeviceCoreAndResetPutsTheDefault
     EXPECT_TRUE (lastSentHex().startsWith ("F0 00 4B 1D 0F 27 03 0D 06 00 ")) << lastSentHex()
         << " (a write of kind 13 to the Jorvek's device core)";
     EXPECT_EQ (UsbProductName::unpack (device().usbProductName), "Stage B");
+    EXPECT_TRUE (ui.alerts.empty()) << "the user is asked to plug the product in again only once it took the name";
+    page.usbProductNameWritten();
+    pump (20);
     ASSERT_EQ (ui.alerts.size(), 1u);
     EXPECT_EQ (ui.alerts[0].text, "Please disconnect and reconnected the device after you changed USB product name");
     EXPECT_FALSE (page.applyButton.isEnabled()) << "the editor shows the stored name";

@@ -6,6 +6,7 @@
 #include "support/headless/MessagePump.h"
 #include "ui/BoxPresenter.h"
 #include "ui/LookAndFeelCustom.h"
+#include "ui/RiskyControls.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +204,100 @@ TEST (KeyboardFocus, AReturnOnARiskyButtonWhoseFocusIsNotDrawnYetGivesNothing)
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (MessagePump::runUntil ([&answer] { return answer != -2; }, 10000));
     EXPECT_EQ (answer, BoxPresenter::resultOfButton (0, 2)) << "Return did not press the button drawn with the focus";
+}
+
+// A page whose tab opens takes the focus itself, and its reset answers a key only once the user
+// moved the focus onto it with Tab and saw it drawn there: a focus put there by the tool (a tab
+// that opened, a window that came up) arms nothing. A click acts at once.
+TEST (KeyboardFocus, AResetAnswersAKeyOnlyAfterATabDrawnOnIt)
+{
+    if (! OwnDisplay::isChildRun())
+        return OwnDisplay::runCurrentTestOnOwnDisplay();
+
+    FocusNotingLookAndFeel lookAndFeel;
+    ScopedDefaultLookAndFeel pagesLook (lookAndFeel);
+
+    juce::Component window, page;
+    juce::TextButton reset ("Reset router"), other ("Edit");
+    juce::ToggleButton autoDetect ("Auto detect");
+    int resets = 0, others = 0;
+    reset.onClick = [&resets] { ++resets; };
+    other.onClick = [&others] { ++others; };
+    autoDetect.setToggleState (true, juce::dontSendNotification);
+
+    window.setBounds (100, 100, 400, 200);
+    window.addAndMakeVisible (page);
+    page.setBounds (window.getLocalBounds());
+
+    for (auto* control : { (juce::Component*) &reset, (juce::Component*) &autoDetect, (juce::Component*) &other })
+        page.addAndMakeVisible (control);
+
+    reset.setBounds (20, 20, 120, 28);
+    autoDetect.setBounds (20, 70, 120, 28);
+    other.setBounds (20, 120, 120, 28);
+    RiskyControls::guard (reset);
+    RiskyControls::guard (autoDetect);
+    RiskyControls::takeFocusOnOpen (page);
+    RiskyControls::moveFocusInSight (window);
+
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return window.isShowing(); }, 10000));
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    auto keys = [peer]
+    {
+        for (auto key : { juce::KeyPress::returnKey, juce::KeyPress::spaceKey })
+        {
+            peer->handleKeyPress (juce::KeyPress (key));
+            MessagePump::runFor (50);
+        }
+    };
+
+    // The page, shown, takes the focus; nothing answers the keys.
+    page.grabKeyboardFocus();
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return page.hasKeyboardFocus (false); }, 10000)) << "the page did not take the focus";
+    keys();
+    EXPECT_EQ (resets, 0);
+    EXPECT_TRUE (autoDetect.getToggleState());
+
+    // The tool puts the focus on each guarded control, and it is drawn there: still nothing.
+    for (auto* control : { (juce::Component*) &reset, (juce::Component*) &autoDetect })
+    {
+        control->grabKeyboardFocus();
+        ASSERT_TRUE (MessagePump::runUntil ([&] { return control->hasKeyboardFocus (false); }, 10000));
+        peer->performAnyPendingRepaintsNow();
+        keys();
+        EXPECT_FALSE (RiskyControls::isArmed (*control));
+    }
+
+    EXPECT_EQ (resets, 0) << "a key reset on a focus the user never moved there";
+    EXPECT_TRUE (autoDetect.getToggleState()) << "a key changed the connection on a focus the user never moved there";
+
+    // Tab from the page reaches the reset and draws it at once: Return now resets.
+    page.grabKeyboardFocus();
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return page.hasKeyboardFocus (false); }, 10000));
+    lookAndFeel.drawnWithFocus.clear();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (reset.hasKeyboardFocus (false));
+    // The user sees the focus drawn there (at once, or once the window system took the frame before).
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return lookAndFeel.drawnWithFocus.contains ("Reset router"); }, 10000))
+        << "the Tab did not draw the focus";
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (MessagePump::runUntil ([&resets] { return resets == 1; }, 10000)) << "Return after a Tab drawn on it did not reset";
+
+    // The next Tab arms the tick box: Return unticks it.
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (autoDetect.hasKeyboardFocus (false));
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return RiskyControls::isArmed (autoDetect); }, 10000)) << "the focus was never drawn";
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (MessagePump::runUntil ([&autoDetect] { return ! autoDetect.getToggleState(); }, 10000));
+
+    // A control that is no reset answers as before; a click on a reset acts at once.
+    other.grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (MessagePump::runUntil ([&others] { return others == 1; }, 10000));
+    reset.triggerClick();
+    EXPECT_TRUE (MessagePump::runUntil ([&resets] { return resets == 2; }, 10000));
 }

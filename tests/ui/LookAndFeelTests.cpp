@@ -275,3 +275,41 @@ TEST (LookAndFeelFonts, NamedFaceFallsBackToMetricCompatibleThenDefault)
 
     EXPECT_EQ (LookAndFeelCustom::getArialTypefaceName(), expected);
 }
+
+// Each kind of box draws its icon whole, inside the box and left of its text, whatever the length
+// of its text: no pixel of it lies on the box's edge or beyond the space the box leaves it.
+TEST (LookAndFeel, EveryBoxDrawsItsIconWholeWithinTheBox)
+{
+    LookAndFeelCustom lookAndFeel;
+    const juce::String longText = juce::String::repeatedString ("The device did not answer: these settings were not written. ", 12);
+
+    for (auto icon : { juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::QuestionIcon, juce::MessageBoxIconType::WarningIcon })
+    {
+        for (const auto& text : { juce::String ("No answer"), longText })
+        {
+            SCOPED_TRACE ("icon " + juce::String ((int) icon) + ", text of " + juce::String (text.length()));
+            std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow ("Info", text, "OK", {}, {}, icon, 1, nullptr));
+            ASSERT_NE (box, nullptr);
+            box->setLookAndFeel (&lookAndFeel);
+            const auto image = render (*box);
+            box->setLookAndFeel (nullptr);
+
+            // The background, from a corner inside the outline; the icon is what differs from it left of the text.
+            const auto background = image.getPixelAt (2, image.getHeight() - 3);
+            const int textLeft = 10 + LookAndFeelCustom::alertIconSpace;
+            juce::Rectangle<int> icon;
+
+            for (int y = 1; y < image.getHeight() - 1; ++y)
+                for (int x = 1; x < textLeft; ++x)
+                    if (! coloursMatch (image.getPixelAt (x, y), background, 6))
+                        icon = icon.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : icon.getUnion ({ x, y, 1, 1 });
+
+            EXPECT_GE (icon.getWidth(), 40) << "no whole icon drawn: " << icon.toString();
+            EXPECT_GE (icon.getHeight(), 40) << icon.toString();
+            EXPECT_GE (icon.getX(), 4) << "the icon is cut at the box's left edge: " << icon.toString();
+            EXPECT_GE (icon.getY(), 4) << "the icon is cut at the box's top edge: " << icon.toString();
+            EXPECT_LE (icon.getRight(), textLeft - 4) << icon.toString();
+            EXPECT_LE (icon.getBottom(), image.getHeight() - 4) << icon.toString();
+        }
+    }
+}

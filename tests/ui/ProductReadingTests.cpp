@@ -79,13 +79,13 @@ TEST_F (ProductReadingTest, TheHostNoticesSayThatTheProductIsReadUntilItIs)
     EXPECT_EQ (layout.noDeviceOut.text, RouterGridLayout::noDeviceNotice);
 }
 
-TEST_F (ProductReadingTest, TheReservationCaptionNamesTheConnectorOnceTheHostCoreIsKnown)
+TEST_F (ProductReadingTest, TheReservationCaptionNamesTheConnectorOfTheProductFound)
 {
     EXPECT_EQ (juce::String (RouterCommon::getReservationCaption (nullptr)), "USB Host Ports reservation");
 
     const std::pair<int, const char*> cases[] = {
         { productNone,        "USB Host Ports reservation" },
-        { productJorvekDevice,  "USB Host Ports reservation" },   // the Jorvek's device core, before the switch
+        { productJorvekDevice,  "USB-C Host Ports reservation" }, // the Jorvek's device core, before the switch: the product is known
         { productUpgradeMode, "USB Host Ports reservation" },
         { productJorvek,      "USB-C Host Ports reservation" },
         { productDorvin,      "USB-A Host Ports reservation" },

@@ -100,11 +100,7 @@ class CurveEditorFixture : public SimulatedAppFixture
 protected:
     std::shared_ptr<SimulatedProductRunner> connectJorvek (SimulatedProduct::FirmwareVersion hostFirmware)
     {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = hostFirmware;
-
-        auto product = addProduct (config);
+        auto product = addProduct (jorvekConfig (hostFirmware));
         auto store = product->getProduct().getSettings();
 
         for (int curve = 0; curve < numUserCurves; ++curve)

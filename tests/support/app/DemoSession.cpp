@@ -66,8 +66,31 @@ bool DemoSession::start()
         windowSystem = x;
     }
 
-    return demo.start (juce::StringArray { "env", "-u", "XAUTHORITY", "HOME=" + home.getFullPathName(),
-                                           "DISPLAY=" + displayName, PELLION_DEMO_BINARY }, 0);
+    juce::StringArray command { "env", "-u", "XAUTHORITY" };
+
+    if (workingFolder != juce::File())
+        command.addArray ({ "-C", workingFolder.getFullPathName() });
+
+    command.addArray ({ "HOME=" + home.getFullPathName(), "DISPLAY=" + displayName });
+
+    // The framework's text cannot hold bytes that are no UTF-8: a shell reads them from the file.
+    if (rawArgumentFile != juce::File())
+        command.addArray ({ "sh", "-c", "exec \"$0\" \"$(cat \"$1\")\"", PELLION_DEMO_BINARY, rawArgumentFile.getFullPathName() });
+    else
+        command.add (PELLION_DEMO_BINARY);
+
+    return demo.start (command, 0);
+}
+
+void DemoSession::setWorkingFolder (const juce::File& folderToStartIn)
+{
+    workingFolder = folderToStartIn;
+}
+
+void DemoSession::setRawArgument (const std::string& bytes)
+{
+    rawArgumentFile = folder.getChildFile ("argument");
+    rawArgumentFile.replaceWithData (bytes.data(), bytes.size());
 }
 
 void DemoSession::setReplyDelay (int milliseconds)
@@ -112,14 +135,16 @@ bool DemoSession::waitUntilEnded (int timeoutMs)
     return demo.waitForProcessToFinish (timeoutMs);
 }
 
+std::vector<unsigned long> DemoSession::findMainWindows()
+{
+    auto* x = static_cast<::Display*> (windowSystem);
+    return x != nullptr ? XWindows::findWindowsNamed (x, "Pellion Tools") : std::vector<unsigned long>();
+}
+
 bool DemoSession::pressCloseButton()
 {
     auto* x = static_cast<::Display*> (windowSystem);
-
-    if (x == nullptr)
-        return false;
-
-    const auto windows = XWindows::findWindowsNamed (x, "Pellion Tools");
+    const auto windows = findMainWindows();
 
     if (windows.empty())
         return false;
@@ -157,8 +182,12 @@ juce::Rectangle<int> DemoSession::windowArea (const juce::String& title)
 
 juce::Image DemoSession::windowImage (const juce::String& title)
 {
+    return screenImage (windowArea (title));
+}
+
+juce::Image DemoSession::screenImage (juce::Rectangle<int> area)
+{
     auto* x = static_cast<::Display*> (windowSystem);
-    const auto area = windowArea (title);
 
     if (x == nullptr || area.isEmpty())
         return {};
@@ -238,20 +267,8 @@ juce::Colour DemoSession::colourAt (juce::Point<int> windowPosition)
 
 juce::Colour DemoSession::liveColourAt (juce::Point<int> windowPosition)
 {
-    auto* x = static_cast<::Display*> (windowSystem);
-
-    if (x == nullptr)
-        return {};
-
-    const auto p = windowPosition + windowOrigin;
-    auto* image = XGetImage (x, DefaultRootWindow (x), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
-
-    if (image == nullptr)
-        return {};
-
-    const auto colour = colourOfRootPixel (XGetPixel (image, 0, 0));
-    XDestroyImage (image);
-    return colour;
+    const auto pixel = screenImage ({ windowPosition.x + windowOrigin.x, windowPosition.y + windowOrigin.y, 1, 1 });
+    return pixel.isValid() ? pixel.getPixelAt (0, 0) : juce::Colour();
 }
 
 juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText)
@@ -369,4 +386,40 @@ bool DemoSession::waitForProductWrite (const juce::String& linePrefix, int timeo
     while (juce::Time::getMillisecondCounter() < end);
 
     return false;
+}
+
+bool DemoSession::moveWindowTo (juce::Point<int> screenPosition)
+{
+    const auto windows = findMainWindows();
+
+    if (windows.empty())
+        return false;
+
+    auto* x = static_cast<::Display*> (windowSystem);
+    XMoveWindow (x, windows.front(), screenPosition.x, screenPosition.y);
+    XFlush (x);
+
+    if (! waitUntil ([this, screenPosition] { return windowArea ("Pellion Tools").getPosition() == screenPosition; }, 10000))
+        return false;
+
+    windowOrigin = screenPosition;
+    return true;
+}
+
+int DemoSession::countLivePixels (juce::Rectangle<int> windowAreaToLookAt, juce::Colour colour, int tolerance)
+{
+    const auto image = screenImage ((windowAreaToLookAt + windowOrigin).getIntersection ({ 0, 0, screenWidth, screenHeight }));
+    int count = 0;
+
+    for (int py = 0; py < image.getHeight(); ++py)
+    {
+        for (int px = 0; px < image.getWidth(); ++px)
+        {
+            const auto c = image.getPixelAt (px, py);
+            count += std::abs (c.getRed() - colour.getRed()) <= tolerance && std::abs (c.getGreen() - colour.getGreen()) <= tolerance
+                       && std::abs (c.getBlue() - colour.getBlue()) <= tolerance ? 1 : 0;
+        }
+    }
+
+    return count;
 }

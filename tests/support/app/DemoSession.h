@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <string>
 
 /** The demo build as a person uses it: its window on a virtual display of its own, clicked and typed
     into with xdotool, and read back by OCR from screenshots. The simulated Jorvek inside the demo
@@ -29,6 +30,13 @@ public:
     /** Troubles the simulated product's link while the demo runs ("deaf", "reply delay 150", see
         SimulatedLinkFaults); the demo takes it within a fraction of a second. */
     void setLinkFaults (const juce::String& text);
+
+    /** Starts the demo in this folder, where its file choosers open (by default in the test's own
+        working folder). Called before start. */
+    void setWorkingFolder (const juce::File& folderToStartIn);
+    /** Gives the demo one argument of these bytes at start, which need not be UTF-8 (a file manager
+        passes the name of a file opened with the tool so). Called before start. */
+    void setRawArgument (const std::string& bytes);
 
     /** Starts the display and the demo; false when either would not start. */
     bool start();
@@ -96,8 +104,16 @@ public:
     /** Waits until the product has carried out a write whose line starts with the prefix. */
     bool waitForProductWrite (const juce::String& linePrefix, int timeoutMs);
 
+    /** Moves the main window to this position of the screen, as a window manager would, and waits
+        until the window lies there; positions in window coordinates follow it. */
+    bool moveWindowTo (juce::Point<int> screenPosition);
+    /** Pixels of this colour (each channel within the tolerance) in an area of the main window as
+        the display shows it now. */
+    int countLivePixels (juce::Rectangle<int> windowArea, juce::Colour colour, int tolerance);
+
     static constexpr int screenWidth = 1280, screenHeight = 1024;
-    const juce::Point<int> windowOrigin { (screenWidth - 800) / 2, (screenHeight - 600) / 2 };
+    /** Where the main window lies on the screen: centred, until moveWindowTo. */
+    juce::Point<int> windowOrigin { (screenWidth - 800) / 2, (screenHeight - 600) / 2 };
 
     /** The status line and the information line, in window coordinates. */
     static juce::Rectangle<int> statusLine()   { return { 400 - 228, 600 - 24, 456, 24 }; }
@@ -108,10 +124,16 @@ public:
     bool keepFiles = false;
 
 private:
+    /** The demo's main windows on the display (X window ids); empty before it shows one. */
+    std::vector<unsigned long> findMainWindows();
+    /** What the display shows in an area of the screen now, read straight from the X server. */
+    juce::Image screenImage (juce::Rectangle<int> screenArea);
+
     juce::ChildProcess display, demo;
     /** The session's own connection to its display (an X Display*), open from before the demo starts:
         it makes the atoms of the close protocol before the demo looks them up. */
     void* windowSystem = nullptr;
     juce::File screenshot;
     juce::Image screenshotImage;
+    juce::File workingFolder, rawArgumentFile;
 };

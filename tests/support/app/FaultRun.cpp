@@ -177,10 +177,7 @@ void FaultRunFixture::TearDown()
 
 void FaultRunFixture::addProduct (int productCode, bool plugIn)
 {
-    SimulatedProduct::Config config;
-    config.productCode = productCode;
-    config.hostFirmware = { 4, 6 };
-    config.deviceFirmware = { 7, 1 };
+    auto config = productConfig (productCode);
     config.reenumerationDelayMs = 5;
     runner = ports->addProduct (config, plugIn);
 

@@ -2,7 +2,7 @@
 
 #include "support/app/SimTestSupport.h"
 #include "support/headless/ChainTestSupport.h"
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/Presets.h"
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"
@@ -17,12 +17,7 @@ protected:
     std::shared_ptr<SimulatedProductRunner> connect (int productCode = productJorvek, SimulatedProduct::FirmwareVersion host = { 4, 5 },
                                                      int storePreset = 1)
     {
-        SimulatedProduct::Config config;
-        config.productCode = productCode;
-        config.hostFirmware = host;
-        config.deviceFirmware = { 7, 1 };
-
-        auto product = addProduct (config, false);
+        auto product = addProduct (productConfig (productCode, host), false);
         auto store = ChainTest::patternedStore (storePreset);
 
         for (auto& preset : store.mappers)

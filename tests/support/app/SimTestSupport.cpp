@@ -106,9 +106,22 @@ void RecordingMainComponent::setInfoText (const juce::String& text)
     MainComponent::setInfoText (text);
 }
 
-void RecordingMainComponent::showDeviceAlert (bool, const juce::String& text, std::function<void()>)
+void RecordingMainComponent::presentDeviceAlert (bool, const juce::String& text, std::function<void()>,
+                                                 std::function<bool()> stillApplies)
 {
     deviceAlerts.add (text);
+    deviceAlertQuestions.push_back (std::move (stillApplies));
+}
+
+juce::StringArray RecordingMainComponent::standingDeviceAlerts() const
+{
+    juce::StringArray standing;
+
+    for (int i = 0; i < deviceAlerts.size(); ++i)
+        if (deviceAlertQuestions[(size_t) i] == nullptr || deviceAlertQuestions[(size_t) i]())
+            standing.add (deviceAlerts[i]);
+
+    return standing;
 }
 
 void RecordingMainComponent::readBox (const juce::String& text, const juce::MessageBoxOptions& options,
@@ -194,15 +207,6 @@ bool SimulatedAppFixture::pumpUntilReadEnds (int timeoutMs, size_t readsEnded)
         return ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ).size() >= readsEnded
                  && device().waitingForReply == 0 && main->statusLabel->getText() == "-";
     }, timeoutMs);
-}
-
-SimulatedProduct::Config SimulatedAppFixture::jorvekConfig()
-{
-    SimulatedProduct::Config config;
-    config.productCode = productJorvek;
-    config.hostFirmware = { 4, 6 };
-    config.deviceFirmware = { 7, 1 };
-    return config;
 }
 
 std::shared_ptr<SimulatedProductRunner> SimulatedAppFixture::plugInPatterned (const SimulatedProduct::Config& config)

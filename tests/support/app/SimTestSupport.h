@@ -50,12 +50,16 @@ public:
 
     void setStatusText (const juce::String& text) override;
     void setInfoText (const juce::String& text) override;
-    void showDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed) override;
 
     bool statusWasShown (const juce::String& text) const;
+    /** The device alerts kept that stand now: those whose question no longer applies would have gone
+        from the screen (BoxPresenter looks a few times a second). */
+    juce::StringArray standingDeviceAlerts() const;
 
     std::vector<Line> statusLines, infoLines;
     juce::StringArray deviceAlerts, boxes;
+    /** For each device alert kept, what says whether it still stands (empty: it always does). */
+    std::vector<std::function<bool()>> deviceAlertQuestions;
     /** The boxes with two buttons that are still open, oldest first (one-button boxes are closed
         as soon as they are read). */
     struct OpenBox
@@ -69,6 +73,10 @@ public:
     void readBox (const juce::String& text, const juce::MessageBoxOptions& options, std::function<void (int)> answer);
     /** Presses a button of the oldest open box that has it, as a user would; false when none has it. */
     bool answerBox (const juce::String& buttonText);
+
+protected:
+    void presentDeviceAlert (bool warningIcon, const juce::String& text, std::function<void()> onClosed,
+                             std::function<bool()> stillApplies) override;
 };
 
 /** The application without its window: a recording main component over observed simulated ports.
@@ -85,9 +93,6 @@ protected:
     /** Pumps until a full read has ended: the end-of-reading command went out (this many times
         in all), nothing waits for a reply and the status line shows "-". */
     bool pumpUntilReadEnds (int timeoutMs, size_t readsEnded = 1);
-
-    /** A Jorvek at host firmware 4.6 and device firmware 7.1. */
-    static SimulatedProduct::Config jorvekConfig();
 
     /** Plugs in the product with a store whose every value differs from its default, and pumps until
         the tool has read it and has nothing left to do. */

@@ -254,12 +254,7 @@ protected:
 
     std::shared_ptr<SimulatedProductRunner> connectJorvek (int storePreset, const SimulatedProduct::Faults& faults = {})
     {
-        SimulatedProduct::Config config;
-        config.productCode = productJorvek;
-        config.hostFirmware = { 4, 5 };
-        config.deviceFirmware = { 7, 1 };
-
-        auto product = addProduct (config);
+        auto product = addProduct (jorvekConfig ({ 4, 5 }));
         product->getProduct().setSettings (patternedStore (storePreset));
         product->getProduct().setFaults (faults);
 

@@ -1,5 +1,13 @@
 #include "support/headless/SimulatedDeviceFixture.h"
 
+SimulatedProduct::Config productConfig (int productCode, SimulatedProduct::FirmwareVersion hostFirmware)
+{
+    SimulatedProduct::Config config;
+    config.productCode = productCode;
+    config.hostFirmware = hostFirmware;
+    return config;
+}
+
 SimulatedPorts::SimulatedPorts() : system (std::make_shared<SimulatedMidiPortSystem>())
 {
     MidiPortSystem::install (system);

@@ -3,6 +3,16 @@
 #include "support/headless/DeviceTestSupport.h"
 #include "sim/SimulatedMidiPortSystem.h"
 
+/** A simulated product of this code at this host firmware, as the tests plug one in: the rest as
+    SimulatedProduct::Config gives it (device firmware 7.1, its serial number). */
+SimulatedProduct::Config productConfig (int productCode, SimulatedProduct::FirmwareVersion hostFirmware = SimulatedProduct::Config().hostFirmware);
+
+/** A Jorvek at host firmware 4.6, or at the one given, and device firmware 7.1. */
+inline SimulatedProduct::Config jorvekConfig (SimulatedProduct::FirmwareVersion hostFirmware = SimulatedProduct::Config().hostFirmware)
+{
+    return productConfig (productJorvek, hostFirmware);
+}
+
 /** Puts a simulated port system in place of the computer's MIDI ports for as long as it lives. */
 class SimulatedPorts
 {

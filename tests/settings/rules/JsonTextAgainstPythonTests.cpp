@@ -4,7 +4,7 @@
 // but for a number that no finite double holds, whose value only is left empty. The expected values
 // were taken from Python 3.
 
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/JsonScanner.h"
 #include "settings/PresetFileReader.h"
 #include "app/WebAnswerParsers.h"

@@ -1,9 +1,11 @@
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileReader.h"
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"
 
+#include <cstdio>
+#include <fstream>
 #include <sys/stat.h>
 
 using namespace PresetFileTest;
@@ -161,6 +163,13 @@ TEST_F (PresetFileLoading, RefusedFilesOnDisk)
     const auto pipe = temporary.folder.getChildFile ("Pipe.pvp");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
+    // A name on the disk that is no UTF-8 reaches the loader with U+FFFD in its place, as the file
+    // chooser lists it: a name the system does not know.
+    const std::string rawName = "Live\xE0\x80\x80" + std::string (200, 'y') + ".pvp";
+    const auto rawPath = temporary.folder.getFullPathName().toStdString() + "/" + rawName;
+    std::ofstream (rawPath) << calderFile().toStdString();
+    const auto undecodable = temporary.folder.getChildFile (juce::String (juce::CharPointer_UTF8 (rawName.c_str())));
+
     struct Case { const char* name; juce::URL url; const char* error; };
     const Case cases[] = {
         { "no such file",    juce::URL (temporary.folder.getChildFile ("Missing.pvp")), "Error: Cannot create file input stream" },
@@ -168,6 +177,7 @@ TEST_F (PresetFileLoading, RefusedFilesOnDisk)
         { "a pipe",          juce::URL (pipe), "Error: Cannot create file input stream" },
         { "a device",        juce::URL (juce::File ("/dev/zero")), "Error: Cannot create file input stream" },
         { "above 1 MiB",     juce::URL (large), "Error: Preset file is larger than 1 MiB" },
+        { "undecodable name", juce::URL (undecodable), "Error: The file name is not valid UTF-8, rename the file and choose it again" },
         { "exactly 1 MiB",   juce::URL (exact), "" },
         { "no URL",          juce::URL(), "" },
     };
@@ -179,6 +189,7 @@ TEST_F (PresetFileLoading, RefusedFilesOnDisk)
     }
 
     EXPECT_EQ (records.presetFileNames[0], "Exact.pvp");
+    std::remove (rawPath.c_str());
 }
 
 TEST_F (PresetFileLoading, AFileIsTakenWhereItDiffersAndMarkedForThePresetLoaded)

@@ -6,6 +6,8 @@
 #include "support/headless/LocalHttpServer.h"
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -221,6 +223,13 @@ TEST (CurveTextFile, LoadingFromAFileOrAUrl)
     const auto pipe = folder.file ("pipe.txt");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
+    // A name on the disk that is no UTF-8 reaches the reader with U+FFFD in its place, as the file
+    // chooser lists it: a name the system does not know.
+    const std::string rawName = "x\xC0\x80" + std::string (200, 'y') + ".txt";
+    const auto rawPath = folder.folder.getFullPathName().toStdString() + "/" + rawName;
+    std::ofstream (rawPath) << curveText ({}, 128);
+    const auto undecodable = folder.folder.getChildFile (juce::String (juce::CharPointer_UTF8 (rawName.c_str())));
+
     LocalHttpServer server;
     ASSERT_TRUE (server.isListening());
     server.setResponse ("/curve.txt", LocalHttpServer::Response::text (curveText ({ "64" })));
@@ -241,6 +250,7 @@ TEST (CurveTextFile, LoadingFromAFileOrAUrl)
         { "a URL above 1 MiB",     juce::URL (server.getOrigin() + "/large.txt"), "Error: Curve file is larger than 1 MiB", false },
         { "a pipe",                juce::URL (pipe), "Error: Cannot create file input stream", false },
         { "a device",              juce::URL (juce::File ("/dev/zero")), "Error: Cannot create file input stream", false },
+        { "an undecodable name",   juce::URL (undecodable), "Error: The file name is not valid UTF-8, rename the file and choose it again", false },
     };
 
     for (const auto& c : cases)
@@ -253,6 +263,7 @@ TEST (CurveTextFile, LoadingFromAFileOrAUrl)
 
     EXPECT_EQ (*CurveTextFile::load (juce::URL (curveFile)).values, rampValues());
     EXPECT_EQ ((*CurveTextFile::load (juce::URL (server.getOrigin() + "/curve.txt")).values)[0], 64);
+    std::remove (rawPath.c_str());
 }
 
 TEST (CurveTextFile, SavingReplacesAFileOnlyWhenTheNewOneIsComplete)

@@ -3,7 +3,7 @@
 // name rule; and the files the quit prompt writes, named as the product names the preset, also
 // where the product holds a name that no typed name may hold.
 
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"

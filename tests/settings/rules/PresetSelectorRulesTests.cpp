@@ -76,3 +76,18 @@ TEST_F (PresetSelectorRulesTest, TheActivePresetIsTheOneChosenLast)
     device().presetSetting = 0x4304;
     EXPECT_EQ (PresetSelectorRules::getActivePreset (device()), 4);
 }
+
+// The selector's list tells presets of one name apart by their number; a default name holds it already.
+TEST (PresetSelectorList, PresetsOfOneNameAreToldApartByTheirNumber)
+{
+    const std::tuple<int, const char*, const char*> cases[] = {
+        { 1, "Preset 1", "Preset 1" },
+        { 2, "Chorus",   "2: Chorus" },
+        { 5, "Chorus",   "5: Chorus" },
+        { 3, "Preset 1", "3: Preset 1" },   // another preset's default name is a name like any other
+        { 12, "Live",    "12: Live" },
+    };
+
+    for (const auto& [id, name, shown] : cases)
+        EXPECT_EQ (PresetSelectorRules::getListText (id, name), shown) << "item " << id;
+}

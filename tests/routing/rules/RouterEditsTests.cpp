@@ -14,10 +14,7 @@ class RouterEditsTest : public SimulatedDeviceFixture
 protected:
     std::shared_ptr<SimulatedProductRunner> connect (int product, int major, int minor)
     {
-        SimulatedProduct::Config config;
-        config.productCode = product;
-        config.hostFirmware = { major, minor };
-        auto runner = addProduct (config);
+        auto runner = addProduct (productConfig (product, { major, minor }));
         connectReadProduct (product, version (major, minor));
         EXPECT_TRUE (openPorts (*runner));
         return runner;

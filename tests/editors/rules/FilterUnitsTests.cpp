@@ -2,6 +2,7 @@
 #include "editors/FilterEdits.h"
 #include "editors/FilterEnablement.h"
 #include "editors/FilterPortList.h"
+#include "ui/EditorModes.h"
 
 namespace
 {
@@ -286,4 +287,20 @@ TEST_F (FilterEditsOf, LargestProductsNeverReachBeyondAPresetsEntries)
             nextPresetKept = nextPresetKept && device().filterChannels[1][e] == 100 + e && device().filterStatus[1][e] == (juce::uint32) (100 + e);
         EXPECT_TRUE (nextPresetKept) << code;
     }
+}
+
+// "Reset all filters" waits for every filter of the product: a core that keeps none (the device
+// core answering before the switch to the host core) has none read, and none to reset.
+TEST_F (FilterEditsOf, TheResetWaitsForTheFiltersOfAHostCore)
+{
+    constexpr juce::uint32 allKnown = 2u;
+    knowEveryItem (device());
+    EXPECT_EQ (EditorModes::filterKnowledge (&device(), 0) & allKnown, allKnown) << "the host core, read";
+
+    device().knowledge.forgetAll();
+    EXPECT_EQ (EditorModes::filterKnowledge (&device(), 0) & allKnown, 0u) << "the host core, not read";
+
+    connectProduct (productJorvekDevice, MidiController::firmwareVersionFromDigits (4, 5));
+    knowEveryItem (device());
+    EXPECT_EQ (EditorModes::filterKnowledge (&device(), 0) & allKnown, 0u) << "the device core";
 }

@@ -3,7 +3,7 @@
 // "0x8001" or between blanks. Each form reads the values of the plain file; the damaged forms are
 // refused as before.
 
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileReader.h"
 #include "settings/PresetFileWriter.h"

@@ -117,7 +117,8 @@ TEST_F (UsbProductNames, DefaultAndCurrentNames)
 
 TEST_F (UsbProductNames, ApplyAndResetFollowTheTextAndTheStoredName)
 {
-    struct Case { const char* name; float deviceCore; juce::String model, stored, text; bool apply, reset; const char* warning; };
+    struct Case { const char* name; float deviceCore; juce::String model, stored, text; bool apply, reset; const char* warning;
+                  bool nameRead = true; };
 
     const Case cases[] = {
         { "the default, nothing stored",        version (7, 1), "Jorvek Pro", "",        "Jorvek-Pro", false, false, "" },
@@ -130,6 +131,10 @@ TEST_F (UsbProductNames, ApplyAndResetFollowTheTextAndTheStoredName)
         { "25 characters",                       version (7, 1), "Jorvek Pro", "",        "ABCDEFGHIJKLMNOPQRSTUVWXY", false, true, "Please use 24 chars max" },
         { "no product name",                     version (7, 1), "",           "",        "Stage B",    false, false, "" },
         { "device core below 6.95",              version (6, 9), "Jorvek Pro", "",        "Stage B",    false, false, "" },
+        // A name not read (the product did not answer) is neither reset nor replaced.
+        { "the name not read",                   version (7, 1), "Jorvek Pro", "",        "Jorvek-Pro", false, false, "", false },
+        { "a new name, the name not read",       version (7, 1), "Jorvek Pro", "",        "Stage B",    false, false, "", false },
+        { "a failing text, the name not read",   version (7, 1), "Jorvek Pro", "",        "Stage/B",    false, false, "", false },
     };
 
     connectProduct (productJorvek, version (4, 5));
@@ -140,6 +145,11 @@ TEST_F (UsbProductNames, ApplyAndResetFollowTheTextAndTheStoredName)
         device().deviceFirmwareVersion = c.deviceCore;
         device().productName = c.model;
         UsbProductName::pack (c.stored, device().usbProductName);
+
+        if (c.nameRead)
+            knowEveryItem (device());
+        else
+            device().knowledge.forgetAll();
 
         const auto buttons = UsbProductName::getButtons (device(), c.text);
         EXPECT_EQ (buttons.applyEnabled, c.apply);

@@ -4,7 +4,7 @@
 // earlier versions, load as before.
 
 #include "support/headless/ChainTestSupport.h"
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/PresetFileLoader.h"
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"

@@ -1,4 +1,4 @@
-#include "support/app/PresetFileTestSupport.h"
+#include "support/headless/PresetFileTestSupport.h"
 #include "settings/PresetFileWriter.h"
 #include "settings/PresetName.h"
 
@@ -59,7 +59,7 @@ TEST_F (PresetFileWriting, SavingRecordsTheFileAndRenamesThePreset)
     EXPECT_TRUE (result.presetRenamed);
     EXPECT_EQ (target.loadFileAsString(), PresetFileWriter::createText (device(), 2, "My Set"));
     EXPECT_EQ (records.presetFileUrls[2], juce::URL (target).toString (false));
-    EXPECT_EQ (records.presetFileNames[2], "My Set");
+    EXPECT_EQ (records.presetFileNames[2], "My Set.pvp");
     EXPECT_EQ (records.fileSnapshot.filePresetNames[2], "My Set");
 
     // The preset takes the file's name, and the product gets it.

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include "support/app/DemoSession.h"
+#include "ui/LookAndFeelCustom.h"
+
+// The demo build as a person meets it with the keyboard and the router's pop-ups: a tab opened by a
+// click arms nothing for the keys, a reset answers a key only once the user moved the focus onto it
+// with Tab and saw it drawn there, and the rename pop-up opens inside the main window wherever the
+// window lies. Driven with xdotool, read back from the display and from the simulated product's log.
+
+namespace
+{
+    /** The main tabs' buttons, in window coordinates, and the colour of the tab in front. */
+    const juce::Point<int> filterTab { 80, 14 }, mapperTab { 240, 14 }, routerTab { 400, 14 }, firmwareTab { 560, 14 },
+                           settingsTab { 720, 14 };
+    const juce::Colour frontTabColour (0xff505050);
+
+    /** A control that resets or changes the connection, where it lies and how its act shows. */
+    struct RiskyControl
+    {
+        const char* name;
+        juce::Point<int> tab;
+        juce::Rectangle<int> area;
+        /** A part of the lines of the product's writes (or commands) that its act adds. */
+        const char* actSeen;
+        bool command;
+    };
+
+    const RiskyControl resets[] = {
+        { "Reset all filters",             filterTab,   {  593,  57, 118, 20 }, " kind 1 ", false },
+        { "Reset selected mapper",         mapperTab,   {  137,  46, 158, 20 }, " kind 3 ", false },
+        { "Reset all mappers",             mapperTab,   {  321,  46, 158, 20 }, " kind 3 ", false },
+        { "Reset router",                  routerTab,   {  186, 409, 113, 19 }, " kind 0 ", false },
+        { "Clear router",                  routerTab,   {  500, 409, 113, 19 }, " kind 0 ", false },
+        { "Reset all to factory defaults", firmwareTab, {  301, 510, 198, 21 }, "command 2", true },
+    };
+
+    int countActs (const DemoSession& demo, const RiskyControl& control)
+    {
+        int count = 0;
+
+        for (auto& line : control.command ? demo.productCommands() : demo.productWrites())
+            count += line.contains (control.actSeen) ? 1 : 0;
+
+        return count;
+    }
+
+    bool openTab (DemoSession& demo, juce::Point<int> tab)
+    {
+        demo.click (tab);
+        // The tab in front is filled dark; its text lies in the middle.
+        return DemoSession::waitUntil ([&] { return demo.countLivePixels ({ tab.x - 70, 4, 6, 6 }, frontTabColour, 6) == 36; }, 10000);
+    }
+
+    /** The focus ring drawn on the control now. */
+    bool focusDrawnOn (DemoSession& demo, juce::Rectangle<int> area)
+    {
+        return demo.countLivePixels (area.expanded (2), LookAndFeelCustom::focusColour, 40) >= 20;
+    }
+
+    /** Presses Tab until the focus ring is drawn on the control (each Tab draws the focus where it
+        lands before the next key is read); false when it never comes. */
+    bool tabOnto (DemoSession& demo, juce::Rectangle<int> area)
+    {
+        for (int tabs = 0; tabs < 200; ++tabs)
+        {
+            if (focusDrawnOn (demo, area))
+                return true;
+
+            demo.key ("Tab");
+        }
+
+        return focusDrawnOn (demo, area);
+    }
+
+    /** Nothing is written or read any more: the status line shows "-". */
+    bool idle (DemoSession& demo)
+    {
+        return DemoSession::waitUntil ([&demo]
+        {
+            demo.takeScreenshot();
+            return demo.readText (DemoSession::statusLine(), true) == "-";
+        }, 60000);
+    }
+
+    /** The boxes of the timeout ("Info"), had any come, would take the keys meant for the window. */
+    bool noBoxShown (DemoSession& demo)
+    {
+        return ! demo.isWindowShown ("Info");
+    }
+}
+
+// Each tab opened by a click, then Return and Space: the focus went to no control, so nothing
+// reaches the product and the connection stays. A route clicked afterwards is the next write the
+// product carries out, and the product is still served.
+TEST (KeysDemo, ATabOpenedByAClickArmsNothing)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << (demo.keepFiles = true, "the product was not read");
+
+    const auto writesBefore = demo.productWrites();
+    const auto commandsBefore = demo.productCommands();
+
+    for (auto tab : { filterTab, mapperTab, routerTab, firmwareTab, settingsTab })
+    {
+        SCOPED_TRACE ("tab at x " + juce::String (tab.x));
+        ASSERT_TRUE (openTab (demo, tab)) << "the tab did not open";
+        demo.key ("Return");
+        demo.key ("space");
+        EXPECT_TRUE (noBoxShown (demo));
+    }
+
+    // The sentinel: the first USB-C virtual input routed to the first USB-C virtual output.
+    ASSERT_TRUE (openTab (demo, routerTab));
+    demo.click ({ 142, 93 });
+    demo.click ({ 569, 93 });
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << demo.productWrites().joinIntoString (" | ");
+
+    auto writes = demo.productWrites();
+    writes.removeRange (0, writesBefore.size());
+    ASSERT_EQ (writes.size(), 1) << "a key reached the product: " << writes.joinIntoString (" | ");
+    EXPECT_TRUE (writes[0].startsWith ("preset 0 kind 0 item 16:")) << writes[0];
+    EXPECT_EQ (demo.productCommands(), commandsBefore) << "a key sent a command";
+
+    demo.takeScreenshot();
+    EXPECT_TRUE (demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro")) << "the connection was let go";
+    demo.keepFiles = ::testing::Test::HasFailure();
+}
+
+// Every reset: Return and Space on its freshly opened tab do nothing; Tab until its focus is drawn
+// on it, and Return resets; a click resets as it always did.
+TEST (KeysDemo, AResetAnswersAKeyOnlyAfterATabDrawnOnIt)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << (demo.keepFiles = true, "the product was not read");
+
+    for (const auto& control : resets)
+    {
+        SCOPED_TRACE (control.name);
+        ASSERT_TRUE (openTab (demo, control.tab)) << "the tab did not open";
+        const int before = countActs (demo, control);
+
+        demo.key ("Return");
+        demo.key ("space");
+        ASSERT_TRUE (tabOnto (demo, control.area)) << (demo.keepFiles = true, "Tab never reached the control");
+        EXPECT_EQ (countActs (demo, control), before) << "a key acted before the user moved the focus there";
+
+        demo.key ("Return");
+        EXPECT_TRUE (DemoSession::waitUntil ([&] { return countActs (demo, control) > before; }, 15000))
+            << "Return on the control with its focus drawn did nothing";
+
+        // Once the product has carried out the reset, a click resets again.
+        ASSERT_TRUE (idle (demo)) << "the reset did not end";
+        const int afterKey = countActs (demo, control);
+        demo.click (control.area.getCentre());
+        EXPECT_TRUE (DemoSession::waitUntil ([&] { return countActs (demo, control) > afterKey; }, 15000)) << "a click did not act";
+        ASSERT_TRUE (idle (demo)) << "the reset did not end";
+    }
+
+    // "Auto detect" lets the connection go: a key does it only after a Tab drawn on it.
+    const juce::Rectangle<int> autoDetect { 112, 80, 120, 20 }, autoDetectTick { 115, 84, 12, 12 };
+    const juce::Colour ticked (0xffeb663e);
+    ASSERT_TRUE (openTab (demo, settingsTab));
+    ASSERT_GT (demo.countLivePixels (autoDetectTick, ticked, 20), 60) << "Auto detect is not ticked";
+    demo.key ("Return");
+    demo.key ("space");
+    ASSERT_TRUE (tabOnto (demo, autoDetect));
+    EXPECT_GT (demo.countLivePixels (autoDetectTick, ticked, 20), 60) << "a key unticked Auto detect";
+    demo.key ("Return");
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { return demo.countLivePixels (autoDetectTick, ticked, 20) == 0; }, 10000))
+        << "Return after a Tab drawn on it did not untick Auto detect";
+
+    demo.keepFiles = ::testing::Test::HasFailure();
+}
+
+// The rename pop-up of an input opens inside the main window: with the window at the centre of the
+// screen, and with the window at the screen's left edge, where it would otherwise be cut off.
+TEST (PopUpsDemo, TheRenamePopUpOpensInsideTheMainWindow)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << (demo.keepFiles = true, "the product was not read");
+
+    // The pop-up's own line: coral, one pixel high, 285 wide, 16 pixels in from its left.
+    const juce::Colour popUpLine (0xffff7f50);
+    const juce::Point<int> firstInputPencil { 48, 93 };
+
+    /** The pop-up's line on the screen, read from the whole screen; empty when none is shown. */
+    auto findPopUpLine = [&demo, popUpLine]
+    {
+        const auto screen = juce::ImageFileFormat::loadFrom (demo.takeScreenshot());
+
+        for (int y = 0; y < screen.getHeight(); ++y)
+        {
+            int run = 0;
+
+            for (int x = 0; x < screen.getWidth(); ++x)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                const bool onLine = std::abs (c.getRed() - popUpLine.getRed()) < 8 && std::abs (c.getGreen() - popUpLine.getGreen()) < 8
+                                      && std::abs (c.getBlue() - popUpLine.getBlue()) < 8;
+                run = onLine ? run + 1 : 0;
+
+                if (run == 280)
+                    return juce::Rectangle<int> (x - 279, y, 285, 1);
+            }
+        }
+
+        return juce::Rectangle<int>();
+    };
+
+    for (auto windowAt : { demo.windowOrigin, juce::Point<int> (0, 200) })
+    {
+        SCOPED_TRACE ("window at " + windowAt.toString());
+        ASSERT_TRUE (demo.moveWindowTo (windowAt));
+        ASSERT_TRUE (openTab (demo, routerTab));
+
+        demo.click (firstInputPencil);
+        juce::Rectangle<int> line;
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { line = findPopUpLine(); return ! line.isEmpty(); }, 10000))
+            << (demo.keepFiles = true, "no rename pop-up shown");
+
+        // The pop-up (320 x 120, its line at 16, 65) lies within the window, and so on the screen.
+        const auto popUp = juce::Rectangle<int> (line.getX() - 16, line.getY() - 65, 320, 120);
+        const auto window = demo.windowArea ("Pellion Tools");
+        EXPECT_TRUE (window.contains (popUp)) << "pop-up " << popUp.toString() << ", window " << window.toString();
+        EXPECT_GE (popUp.getX(), 0);
+
+        demo.key ("Escape");
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return findPopUpLine().isEmpty(); }, 10000)) << "the pop-up did not close";
+    }
+
+    demo.keepFiles = ::testing::Test::HasFailure();
+}
