@@ -454,6 +454,8 @@ INSTANTIATE_TEST_SUITE_P (Senders, HeldRequest, ::testing::Values (
     Row { "restart_pause",              Sender::restart,            State::pause,       Out::afterThePause, Next::roadGoesOn },
     // Once the product was told that the tool goes away.
     Row { "searchByAutoDetect_closed",  Sender::searchByAutoDetect, State::afterClose,  Out::whileHeld,     Next::settlesOnHostCoreAndReads },
+    Row { "searchByConnect_closed",     Sender::searchByConnect,    State::afterClose,  Out::whileHeld,     Next::settlesOnHostCoreAndReads },
+    Row { "restart_closed",             Sender::restart,            State::afterClose,  Out::whileHeld,     Next::roadGoesOn },
     Row { "closeConnection_closed",     Sender::closeConnection,    State::afterClose,  Out::never,         Next::nothingMoreGoesOut },
     Row { "keepAlive_closed",           Sender::keepAlive,          State::afterClose,  Out::never,         Next::nothingMoreGoesOut },
     Row { "descriptorDump_closed",      Sender::descriptorDump,     State::afterClose,  Out::never,         Next::nothingMoreGoesOut },
