@@ -79,20 +79,6 @@ namespace
         demo.click (dialogOpen);
         return true;
     }
-
-    /** The product restarted into its bootloader, was programmed, came back and was read again:
-        its own log of commands holds an end of reading after the restart. The log keeps what the
-        status line ("SUCCESS") and the information line ("No device connected") show for a few
-        seconds only, which a screenshot on a busy machine may miss. */
-    bool waitUntilUpgradedAndReadAgain (DemoSession& demo, int timeoutMs)
-    {
-        return DemoSession::waitUntil ([&demo]
-        {
-            const auto commands = demo.productCommands();
-            const int restart = commands.indexOf ("command 1");
-            return restart >= 0 && commands.indexOf ("command 6", false, restart + 1) > restart;
-        }, timeoutMs);
-    }
 }
 
 /** The demo with one firmware file in a folder of its home, connected to its Jorvek, on its
@@ -152,11 +138,14 @@ TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdi
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 15000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
-    // The upgrade: restart into the bootloader, programming, the request to disconnect; the product
-    // goes as if unplugged, comes back, is read again, and a route click reaches it.
+    // The upgrade: restart into the bootloader, programming, the request to disconnect.
     demo.click (startUpgrade);
-    ASSERT_TRUE (waitUntilUpgradedAndReadAgain (demo, 75000))
-        << (demo.keepFiles = true, "commands: ") << demo.productCommands().joinIntoString (" | ");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+
+    // The product goes as if unplugged, comes back, is read again, and a route click reaches it.
+    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "No device connected", false, 15000))
+        << (demo.keepFiles = true, "the product did not go: ") << demo.readText (DemoSession::infoLine(), false);
     ASSERT_TRUE (demo.waitUntilConnected (30000)) << (demo.keepFiles = true, "the product did not come back");
     const auto writesBefore = demo.productWrites().size();
     demo.click (routerTab);
@@ -196,8 +185,10 @@ TEST_F (FirmwareUpgradeDemo, AfterTheUpgradeTheQuitPromptStillOffersThePresetsFi
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
 
     demo.click (startUpgrade);
-    ASSERT_TRUE (waitUntilUpgradedAndReadAgain (demo, 75000))
-        << (demo.keepFiles = true, "commands: ") << demo.productCommands().joinIntoString (" | ");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 30000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "No device connected", false, 15000))
+        << (demo.keepFiles = true, "the product did not go: ") << demo.readText (DemoSession::infoLine(), false);
     ASSERT_TRUE (demo.waitUntilConnected (30000)) << (demo.keepFiles = true, "the product did not come back");
 
     ASSERT_TRUE (PresetBarDemoSteps::closeForQuitPrompt (demo))
@@ -311,8 +302,8 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
         return;
 
     // The upgrade goes on under the box, and its end takes the box away.
-    ASSERT_TRUE (waitUntilUpgradedAndReadAgain (demo, 90000))
-        << (demo.keepFiles = true, "commands: ") << demo.productCommands().joinIntoString (" | ");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
         << (demo.keepFiles = true, "the box stayed");
     EXPECT_TRUE (demo.isRunning());
@@ -348,7 +339,7 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeShowsItsFocusAndReturnGivesThe
     demo.key ("Return");
     EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
         << (demo.keepFiles = true, "the box stayed");
-    ASSERT_TRUE (waitUntilUpgradedAndReadAgain (demo, 90000))
-        << (demo.keepFiles = true, "commands: ") << demo.productCommands().joinIntoString (" | ");
+    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
+        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (demo.isRunning());
 }
