@@ -41,25 +41,12 @@ void ConnectionMonitor::forgetProduct()
     lastScanCode = -1;
 }
 
-bool ConnectionMonitor::openPortsAndRequestIdentity()
+bool ConnectionMonitor::connect (int code)
 {
     auto* device = MidiController::getInstance();
 
-    if (device != nullptr && device->openInput (device->inputIdentifier) == 1)
-    {
-        if (device->openOutput (device->outputIdentifier) == 1)
-        {
-            device->requestIdentity();
-            return true;
-        }
-    }
-
-    // Half-opened ports are closed again, so that the next tick tries the whole road anew.
-    if (device != nullptr)
-    {
-        device->closeInput();
-        device->closeOutput();
-    }
+    if (device != nullptr && device->connectToProduct (code))
+        return true;
 
     main.setStatusText ("Error: cannot open the MIDI ports of the device");
     return false;
@@ -75,8 +62,22 @@ void ConnectionMonitor::tick()
 
     // A tick that comes before the scheduled disconnect has run would find the same loss, and its
     // second disconnect would cut off whatever was connected after the first.
-    if (device->waitingForReply != 0 || disconnectScheduled)
+    if (disconnectScheduled)
     {
+        startTimer (intervalMs);
+        return;
+    }
+
+    // One listing of the computer's inputs and outputs serves the tick's loss check and its scan.
+    const auto ports = MidiPortSystem::get().listPorts();
+
+    // While a reply is awaited the tick only looks whether the ports it has open are still there:
+    // the answer of a product that dropped off the bus cannot come, and is not waited for.
+    if (device->waitingForReply != 0)
+    {
+        if (connectionState != 0 && device->openPortsAreGone (ports))
+            scheduleDisconnect();
+
         startTimer (intervalMs);
         return;
     }
@@ -87,11 +88,11 @@ void ConnectionMonitor::tick()
 
     if (connectionState == productUpgradeMode)
     {
-        lost = device->openPortsAreGone() || settings->scanMidiPorts() != productUpgradeMode;
+        lost = device->openPortsAreGone (ports) || settings->scanPorts (ports.inputs, ports.outputs) != productUpgradeMode;
     }
     else if (connectionState == 0)
     {
-        lastScanCode = settings->scanMidiPorts();
+        lastScanCode = settings->scanPorts (ports.inputs, ports.outputs);
 
         if (lastScanCode == productNone)
         {
@@ -103,16 +104,16 @@ void ConnectionMonitor::tick()
             device->upgradeInProgress = 0;
             main.setStatusText ("Kelmora Saffrel Bootloader found");
 
-            if (! openPortsAndRequestIdentity())
+            // The product code is not set on this road.
+            if (! connect (-1))
                 connectionState = 0;
         }
         else
         {
             connectionState = lastScanCode;
             device->upgradeInProgress = 0;
-            device->setProductCode (lastScanCode);
 
-            if (! openPortsAndRequestIdentity())
+            if (! connect (lastScanCode))
                 connectionState = 0;
         }
     }
@@ -121,13 +122,13 @@ void ConnectionMonitor::tick()
         // A product that dropped off the bus and came back between two ticks is found in the same
         // places under the same name: only its ports' identifiers tell. They are looked at even
         // while edits wait, which would go nowhere through the dead ports.
-        if (device->openPortsAreGone())
+        if (device->openPortsAreGone (ports))
         {
             lost = true;
         }
         else if (device->getFirstPendingKind() == 0xFF)
         {
-            const int result = settings->scanMidiPorts();
+            const int result = settings->scanPorts (ports.inputs, ports.outputs);
             lost = result != lastScanCode || selectedInputIndex != previousInput || selectedOutputIndex != previousOutput;
         }
     }
@@ -137,14 +138,13 @@ void ConnectionMonitor::tick()
 
     startTimer (intervalMs);
 
-    if (! lost)
-    {
-        sendKeepAlive();
+    if (lost)
+        return;
 
-        // The product is still there: what a lost or refused request left unknown is read again.
-        if (connectionState > 0 && connectionState != productUpgradeMode)
-            device->readUnknownSettings();
-    }
+    // The product is still there: what a lost or refused request left unknown is read again. A
+    // product that has just been asked needs no keep-alive.
+    if (connectionState > 0 && connectionState != productUpgradeMode && ! device->readUnknownSettings())
+        sendKeepAlive();
 }
 
 void ConnectionMonitor::scheduleDisconnect()
@@ -176,8 +176,10 @@ void ConnectionMonitor::sendKeepAlive()
 {
     auto* device = MidiController::getInstance();
 
-    // A product that powers down (Feature::powerDown) does so after a quiet while unless it hears from the tool.
-    if (device != nullptr && device->hostFirmwareVersion >= 3.75f
+    // A product that powers down (Feature::powerDown) does so after a quiet while unless it hears from
+    // the tool. Its bootloader does not, and a byte between two programming steps would disturb them.
+    if (device != nullptr && device->deviceMode == 1 && device->waitingForReply == 0 && ! device->isProgrammingFirmware()
+         && device->hostFirmwareVersion >= 3.75f
          && ProductTables::hostHas (device->productCode, ProductTables::Feature::powerDown)
          && (device->powerDown[device->currentPreset & 0x0F] & 0x3FC) != 0
          && device->getFirstPendingKind() == 0xFF

@@ -43,8 +43,9 @@ public:
 
 private:
     void timerCallback() override     { tick(); }
-    /** Opens the product's input and output and asks for its identity; false when a port can't be opened. */
-    bool openPortsAndRequestIdentity();
+    /** Connects the product found (code negative: one in firmware-upgrade mode, which keeps no
+        code); false, and says so, when its ports can't be opened or it can't be asked. */
+    bool connect (int code);
     void scheduleDisconnect();
     void sendKeepAlive();
 

@@ -218,12 +218,15 @@ bool FirmwareUpgradeController::restartIntoBootloader()
     // The product restarts: nothing of before is asked again.
     device->lostAnswers.forgetAll();
     device->upgradeInProgress = 1;
-    device->postAsyncMessage (statusText, "Restarting in Bootloader mode...");
 
-    if (device->buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER) != SYSX_OK)
+    // A restart that could not go out leaves the product running: the tool talks to it again.
+    if (device->buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER) != SYSX_OK || ! device->sendCommand (0.0f))
+    {
+        device->upgradeInProgress = 0;
         return false;
+    }
 
-    device->sendCommand (0.0f);
+    device->postAsyncMessage (statusText, "Restarting in Bootloader mode...");
 
     // The product re-enumerates as its bootloader meanwhile. The window keeps running, but nothing
     // may reach the rebooting product: the editors are locked, and the monitor rests until the

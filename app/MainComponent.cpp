@@ -492,14 +492,11 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button == buttonReset.get())
     {
-        // Nothing may reach a product that does not answer now: the reset is not half done.
-        if (auto* device = MidiController::getInstance(); device != nullptr && ! device->isSendingHeld())
-        {
+        // Nothing may reach a product that does not answer now: the reset is not half done, and the
+        // editors show the defaults only once the product was told to take them.
+        if (auto* device = MidiController::getInstance(); device != nullptr && ! device->isSendingHeld()
+             && device->buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_FACTORY_RESET) == SYSX_OK && device->sendCommand (4.0f))
             device->resetEditorsToDefaults();
-
-            if (device->buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_FACTORY_RESET) == SYSX_OK)
-                device->sendCommand (4.0f);
-        }
     }
     else if (button == buttonViewFullSettings.get())
     {

@@ -39,17 +39,18 @@ namespace
 }
 
 // Only a port opened here under its identifier can be looked for among the computer's ports.
-bool MidiController::openOutputIsGone() const
+bool MidiController::openPortsAreGone (const MidiPortSystem::Listing& ports) const
 {
-    return midiOutput != nullptr && openedOutputIdentifier.isNotEmpty()
-        && ! isListed (MidiPortSystem::get().getAvailableOutputs(), openedOutputIdentifier);
+    return (midiInput != nullptr && openedInputIdentifier.isNotEmpty() && ! isListed (ports.inputs, openedInputIdentifier))
+        || (midiOutput != nullptr && openedOutputIdentifier.isNotEmpty() && ! isListed (ports.outputs, openedOutputIdentifier));
 }
 
 bool MidiController::openPortsAreGone() const
 {
-    return (midiInput != nullptr && openedInputIdentifier.isNotEmpty()
-             && ! isListed (MidiPortSystem::get().getAvailableInputs(), openedInputIdentifier))
-        || openOutputIsGone();
+    if (midiInput == nullptr && midiOutput == nullptr)
+        return false;
+
+    return openPortsAreGone (MidiPortSystem::get().listPorts());
 }
 
 int MidiController::closeConnection()
@@ -58,40 +59,91 @@ int MidiController::closeConnection()
         return SYSX_NOTHING_TO_SEND;
 
     // A bootloader knows no such command, and one between two programming steps would land in
-    // the flash write; a product restarting into its bootloader is not listening either.
-    if (deviceMode == 0 || isProgrammingFirmware() || upgradeInProgress != 0)
+    // the flash write; a product restarting into its bootloader is not listening either. A product
+    // already told is not told again.
+    if (deviceMode == 0 || isProgrammingFirmware() || upgradeInProgress != 0 || connectionClosed)
+        return SYSX_NOTHING_TO_SEND;
+
+    if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_CLOSE_CONNECTION) != SYSX_OK || ! mayGoOutNow())
         return SYSX_NOTHING_TO_SEND;
 
     postAsyncMessage (statusText, "Closing connection to the device...");
-
-    if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_CLOSE_CONNECTION) != SYSX_OK)
-        return SYSX_NOTHING_TO_SEND;
-
     readCompleteSent = 0;
-    sendCommand (0.0f);
+
+    if (! sendCommand (0.0f))
+        return SYSX_NOTHING_TO_SEND;
 
     // The product was told that the tool goes away: nothing else goes to it.
     connectionClosed = true;
     return SYSX_OK;
 }
 
-void MidiController::requestIdentity()
+bool MidiController::requestIdentity()
 {
     // A connection begins: whatever was closed before, the tool talks to the product again.
     connectionClosed = false;
-    postAsyncMessage (statusText, "USB Midi device found, reading information...");
+    const auto status = "USB Midi device found, reading information...";
 
-    if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY) == SYSX_OK)
-        sendCommand (4.0f);
+    if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY) != SYSX_OK)
+    {
+        postAsyncMessage (statusText, status);
+        return false;
+    }
+
+    // The status line says that the product is asked only when it is.
+    if (! mayGoOutNow())
+        return false;
+
+    postAsyncMessage (statusText, status);
+    return sendCommand (4.0f);
 }
 
 void MidiController::requestIdentityLater()
 {
-    juce::WeakReference<MidiController> safeThis (this);
+    identityRequestDelay.start (identityRequestDelayMs);
+}
 
-    callAfterDelay (identityRequestDelayMs, [safeThis]
-    {
-        if (auto* device = safeThis.get())
-            device->requestIdentity();
-    });
+void MidiController::askOrHoldConnectionRequest (int kind)
+{
+    const bool asked = kind == SYSX_CMD_IDENTITY ? requestIdentity()
+                                                 : buildCommand (SYSX_TYPE_INFO, (juce::uint8) kind) == SYSX_OK && sendCommand (4.0f);
+
+    // It carries no user data, but it is not asked inside the pause either: the pause ends with it.
+    if (! asked && isRecoveryPaused())
+        lostAnswers.holdConnectionRequest (kind);
+}
+
+void MidiController::startNewConnection()
+{
+    lostAnswers.forgetAll();
+    retryWait.stop();
+    identityRequestDelay.stop();
+    waitingForReply = 0;
+    awaitedReply = {};
+    stopTimer();
+    presetInDoubt = false;
+
+    // What the product of before left to read goes with it; an edit it did not take is not
+    // written to whatever answers now (the device core first): it is named as not written.
+    letHeldEditsGo();
+    pendingRequests.clearAll();
+    fullReadRunning = false;
+    settingsReadStarted = false;
+    readCompleteSent = 0;
+}
+
+bool MidiController::connectToProduct (int code)
+{
+    startNewConnection();
+
+    if (code >= 0)
+        setProductCode (code);
+
+    if (openInput (inputIdentifier) == 1 && openOutput (outputIdentifier) == 1 && requestIdentity())
+        return true;
+
+    // Half-opened ports are closed again, so that the next try takes the whole road anew.
+    closeInput();
+    closeOutput();
+    return false;
 }

@@ -1,14 +1,15 @@
 #include "device/EditorFlush.h"
 #include "device/MidiController.h"
 
-bool flushEditorWrites (ClockTimer& editorTimer)
+void flushEditorWrites (ClockTimer& editorTimer)
 {
     editorTimer.stopTimer();
 
+    // Sent now, or kept marked for the chain to send: either way nothing more is owed here.
     if (auto* device = MidiController::getInstance())
-        return flushEditorWrites (editorTimer, *device);
-
-    return false;
+    {
+        [[maybe_unused]] const bool sentNow = flushEditorWrites (editorTimer, *device);
+    }
 }
 
 bool flushEditorWrites (ClockTimer& editorTimer, MidiController& device)

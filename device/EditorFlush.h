@@ -12,9 +12,10 @@ class MidiController;
     kind with an item marked for writing goes out first, whichever editor marked it, and the
     request chain sends the rest from each acknowledgement. Items marked for reading are left to
     the chain that marked them. Nothing goes out while a reply is awaited: the chain that waits
-    takes the marks with it. Returns true when a request went out.
+    takes the marks with it, as does the end of a pause after an unanswered request: the marks are
+    the note of what is still to go out.
 */
-bool flushEditorWrites (ClockTimer& editorTimer);
+void flushEditorWrites (ClockTimer& editorTimer);
 
-/** The same against a given device object. */
-bool flushEditorWrites (ClockTimer& editorTimer, MidiController& device);
+/** The same against a given device object; true when a request went out now. */
+[[nodiscard]] bool flushEditorWrites (ClockTimer& editorTimer, MidiController& device);

@@ -48,8 +48,16 @@ void MidiController::ProgrammingPause::pauseEnded()
     if (! device.programmingRuns || device.upgradeStep != step)
         return;
 
-    if (device.buildCommand (SYSX_TYPE_ICSP, kind) == SYSX_OK)
-        device.sendCommand (timeoutSeconds);
+    device.sendProgrammingRequest (kind, timeoutSeconds);
+}
+
+void MidiController::sendProgrammingRequest (juce::uint8 kind, float timeoutSeconds, const juce::uint32* values, juce::uint8 count)
+{
+    if (buildCommand (SYSX_TYPE_ICSP, kind, values, count) == SYSX_OK && sendCommand (timeoutSeconds))
+        return;
+
+    if (userInterface != nullptr)
+        userInterface->reportUpgradeResult (SYSX_NOTHING_TO_SEND);
 }
 
 bool MidiController::hasProgrammableImage() const
@@ -90,9 +98,7 @@ void MidiController::continueFirmwareUpgrade()
         case 2:
         {
             const juce::uint32 address[] = { programAddress };
-
-            if (buildCommand (SYSX_TYPE_ICSP, SYSX_CMD_ICSP_SET_ADDRESS, address, 1) == SYSX_OK)
-                sendCommand (4.0f);
+            sendProgrammingRequest (SYSX_CMD_ICSP_SET_ADDRESS, 4.0f, address, 1);
             break;
         }
 
@@ -106,15 +112,13 @@ void MidiController::continueFirmwareUpgrade()
                 postAsyncMessage (statusText, juce::String::formatted ("Programming Flash at address %x (%d %%)",
                                                                        (unsigned) programAddress, (int) percent));
 
-                if (buildCommand (SYSX_TYPE_ICSP, SYSX_CMD_ICSP_WRITE, words, wordsPerBlock) == SYSX_OK)
-                    sendCommand (4.0f);
+                sendProgrammingRequest (SYSX_CMD_ICSP_WRITE, 4.0f, words, wordsPerBlock);
             }
             else
             {
                 postAsyncMessage (statusText, "Finishing upgrade (SYSX_CMD_ICSP_FINISH_SUCCESS)");
 
-                if (buildCommand (SYSX_TYPE_ICSP, SYSX_CMD_ICSP_FINISH_SUCCESS) == SYSX_OK)
-                    sendCommand (4.0f);
+                sendProgrammingRequest (SYSX_CMD_ICSP_FINISH_SUCCESS, 4.0f);
             }
             break;
         }

@@ -190,12 +190,7 @@ void MidiController::handleIdentityAnswer (int slot)
     }
 
     if (ProductTables::hostHas (productCode, ProductTables::Feature::wirelessModule))
-    {
-        if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_MODULE_INFO) == SYSX_OK)
-            sendCommand (4.0f);
-
-        return;
-    }
+        return askOrHoldConnectionRequest (SYSX_CMD_MODULE_INFO);
 
     resetEditorsToDefaults();
 

@@ -63,6 +63,14 @@ public:
     /** The connection road's request to ask again (-1: none), and forgets it. */
     int takeLostConnectionRequest();
     bool hasLostConnectionRequest() const noexcept  { return lostConnectionRequest >= 0; }
+    int getLostConnectionRequest() const noexcept   { return lostConnectionRequest; }
+    /** A request of the connection road could not go out during the pause: it is asked first when
+        the pause ends. */
+    void holdConnectionRequest (int kind)            { lostConnectionRequest = kind; }
+    /** The answer to the connection road's request that waits to be asked again came after all:
+        the product answers, so the pause ends at once. The request counts as answered once its
+        answer was taken (requestAnswered). */
+    void lateAnswerArrived()                         { pause.stop(); }
     /** True while an item may go out only once its own pause is over and nothing else waits. */
     bool isItemWaiting (const Request& request) const  { return retries.getUnanswered (request) > 0; }
     bool mayAskNow (const Request& request, double now) const  { return retries.mayAskNow (request, now); }

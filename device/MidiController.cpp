@@ -103,6 +103,8 @@ void MidiController::resetDeviceState()
     // Nothing a lost answer left behind outlives the product it was about.
     lostAnswers.forgetAll();
     retryWait.stop();
+    // Nor does a request that would follow it: the identity of the core it was turned to.
+    identityRequestDelay.stop();
     unwrittenEdits.forget();
     presetChanged = 0;
     presetInDoubt = false;

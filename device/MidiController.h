@@ -179,7 +179,7 @@ public:
         know (the preset setting first), and the curves when the curve editor asked for them. Nothing
         is sent while a request is out, while programming, or while the tool pauses after an
         unanswered request (the pause reads them itself when it ends). True when a request went out. */
-    bool readUnknownSettings();
+    [[nodiscard]] bool readUnknownSettings();
 
     //==============================================================================
     // Lost answers and unwritten edits
@@ -196,6 +196,10 @@ public:
         unanswered request, once the product was told that the tool goes away, and while it
         restarts into its bootloader (the restart request itself excepted). */
     bool isSendingHeld() const noexcept  { return lostAnswers.isPaused() || connectionClosed || upgradeInProgress != 0; }
+    /** The prepared request would go out now: an output is open and nothing holds it back. The
+        restart into the bootloader and the close-connection request carry no user data and are
+        the product's last word: they go out whatever holds the others back. */
+    bool mayGoOutNow() const;
     /** The edits lost since the product was identified (see UnwrittenEdits), oldest first. */
     const std::vector<EditRef>& getEditsNotWritten() const noexcept  { return unwrittenEdits.getLost(); }
     /** The edits held now: marked, out, or waiting for a product that does not answer or refused them. */
@@ -265,7 +269,11 @@ public:
     /** The one way to send marked work: unless a reply is awaited, builds the first sendable mark
         (of firstKind when it has one, else of the lowest kind) in its own direction and sends it.
         True when a request went out. The chain then goes on from each accepted reply. */
-    bool sendPending (int firstKind = -1);
+    [[nodiscard]] bool sendPending (int firstKind = -1);
+    /** For whoever has marked work and lets the chain carry it: sends the first mark now when the
+        line is free. Otherwise the marks wait, and are the note of what is to go out: the chain
+        sends them from the reply that is awaited, or once a pause is over, after its re-ask. */
+    void sendWhenFree (int firstKind = -1);
     /** Builds a read of this very item, whatever is marked (the re-ask after a pause). */
     int buildReadOf (int kind, int item);
     /** What the last sendPending came to: SYSX_OK when it sent, the refusing build's result when a
@@ -288,8 +296,9 @@ public:
     /** The first kind with a mark that may go out now (255 none, and always while programming or
         while only a bootloader answers). */
     juce::uint8 getFirstPendingKind() const;
-    /** Sends the prepared request; false when it may not go out now (isSendingHeld). */
-    bool sendCommand (float timeoutSeconds);
+    /** Sends the prepared request. False when it did not go out: held back (see mayGoOutNow), or
+        no output is open. Only a request that went out arms the reply timeout. */
+    [[nodiscard]] bool sendCommand (float timeoutSeconds);
     void handleReplyTimeout();
     void writePresetSetting();
     void writeTrsTypes();
@@ -344,14 +353,29 @@ public:
     int openOutput (const juce::String& identifier);
     /** True when a port the tool has open is no longer among the computer's ports: the product was
         unplugged, or unplugged and plugged in again under new port identifiers (the port the tool
-        holds is dead either way). False while nothing is open. */
+        holds is dead either way). False while nothing is open (and then nothing is listed). */
     bool openPortsAreGone() const;
-    /** The same for the output alone. */
-    bool openOutputIsGone() const;
-    int closeConnection();
-    void requestIdentity();
-    /** Sends the identity request again after the delay, so that the newly addressed core answers. */
+    /** The same against a listing already taken. */
+    bool openPortsAreGone (const MidiPortSystem::Listing& ports) const;
+    /** Sends the close-connection request: SYSX_OK when it went out, SYSX_NOTHING_TO_SEND when
+        nothing did (and then no status text says it did). */
+    [[nodiscard]] int closeConnection();
+    /** Sends the identity request; true when it went out (only then the status line says so). */
+    [[nodiscard]] bool requestIdentity();
+    /** Sends the identity request again after the delay, so that the newly addressed core answers.
+        A lost product takes it with it; held back by a pause, it is asked first when the pause ends. */
     void requestIdentityLater();
+    /** A new connection begins (a search found a product, or the user connects by hand): nothing
+        of what the tool kept about requests of before stays behind (no pause, no request to ask
+        again or mark to send, no reply awaited, no identity request due) to hold the identity
+        request back or to go to the wrong core once it is answered. Edits still held are named as
+        not written; the new connection's read ends with its own end-of-reading command. */
+    void startNewConnection();
+    /** Connects a new product: starts the connection anew, sets the product code (unless it is
+        negative: a product in firmware-upgrade mode keeps none), opens the input with
+        inputIdentifier, then the output with outputIdentifier, and asks the identity. True when
+        the identity request went out; otherwise the ports it opened are closed again. */
+    [[nodiscard]] bool connectToProduct (int code);
 
     //==============================================================================
     // Reply parser
@@ -462,7 +486,15 @@ private:
     DeviceTimer replyTimer { [this] { timerCallback(); } };
     /** The wait until a request in the pause of its own may be asked again, while nothing else
         waits to go out; it holds nothing back. */
-    DeviceTimer retryWait { [this] { sendPending(); } };
+    DeviceTimer retryWait { [this] { sendWhenFree(); } };
+    /** The half second before the identity request that follows a switch between the cores. */
+    DeviceTimer identityRequestDelay { [this] { askOrHoldConnectionRequest (SYSX_CMD_IDENTITY); } };
+    /** Asks a request of the connection road (identity or module query) now; held back by a pause,
+        it is noted to go out first when the pause ends. */
+    void askOrHoldConnectionRequest (int kind);
+    /** True for an answer to the connection road's request that went unanswered and waits to be
+        asked again: it came late, but the tool still wants it. */
+    bool answersLostConnectionRequest (const juce::uint8* reply, int length) const;
 
     /** The device report of a connection, due a while after its first attached device; a lost
         product takes its report with it. */
@@ -495,6 +527,9 @@ private:
     };
 
     ProgrammingPause programmingPause { *this };
+    /** Sends a programming request. One that cannot go out ends the programming, reported with
+        SYSX_NOTHING_TO_SEND: it is never waited for. */
+    void sendProgrammingRequest (juce::uint8 kind, float timeoutSeconds, const juce::uint32* values = nullptr, juce::uint8 count = 0);
     /** Sends a programming request after a pause, without blocking the message thread. */
     void sendProgrammingRequestAfter (int delayMs, juce::uint8 kind, float timeoutSeconds);
     /** Received length of each ring slot, guarded by replyRingLock. */

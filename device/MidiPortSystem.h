@@ -38,6 +38,16 @@ public:
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() = 0;
 
+    /** The computer's inputs and outputs as one listing found them. */
+    struct Listing
+    {
+        juce::Array<juce::MidiDeviceInfo> inputs, outputs;
+    };
+
+    /** Lists the inputs and the outputs once. A listing costs a system call for every MIDI client
+        and port of the computer: whoever looks at the ports at one time shares one. */
+    Listing listPorts()  { return { getAvailableInputs(), getAvailableOutputs() }; }
+
     /** Opens the input with this identifier; its messages go to receiver. Null when it can't be opened. */
     virtual std::unique_ptr<Input> openInput (const juce::String& identifier, MidiController& receiver) = 0;
 

@@ -204,6 +204,12 @@ bool MidiController::answersAwaitedRequest (const juce::uint8* reply, int length
     return true;
 }
 
+bool MidiController::answersLostConnectionRequest (const juce::uint8* reply, int length) const
+{
+    return length >= 10 && ! isAwaitingReply() && lostAnswers.hasLostConnectionRequest() && ! connectionClosed
+        && upgradeInProgress == 0 && (reply[6] & 0x0F) == SYSX_TYPE_INFO && reply[7] == lostAnswers.getLostConnectionRequest();
+}
+
 namespace
 {
     /** What the product sends on its own (host-port records, descriptor pieces, reset and USB
@@ -225,12 +231,21 @@ void MidiController::handleReplyMessage (int slot)
     const bool answer = answersAwaitedRequest (reply, length);
     const auto awaited = awaitedReply;
 
-    // A late, repeated or misdirected answer belongs to no request that is out: it changes nothing.
-    if (! answer && ! isNotice (reply))
+    // The answer to an identity (or module) request that came after its timeout, while the tool
+    // waits to ask it again, is taken: the product does answer, and a slow product is identified
+    // the same way every time, whether its answer beats the pause's end or not. The pause ends at
+    // once, so that the road goes on from the answer.
+    const bool lateConnectionAnswer = ! answer && answersLostConnectionRequest (reply, length);
+
+    // Any other late, repeated or misdirected answer belongs to no request that is out: it changes nothing.
+    if (! answer && ! lateConnectionAnswer && ! isNotice (reply))
         return;
 
     if (answer)
         awaitedReply.answered = true;
+
+    if (lateConnectionAnswer)
+        lostAnswers.lateAnswerArrived();
 
     juce::uint8 nextType = 0xFF, nextKind = 0xFF;
     const int result = parseDeviceReply (slot, nextType, nextKind);
@@ -241,6 +256,8 @@ void MidiController::handleReplyMessage (int slot)
         // still waited for.
         if (answer)
             noteRequestAnswered (awaited);
+        else if (lateConnectionAnswer)
+            noteRequestAnswered ({ SYSX_TYPE_INFO, reply[7], -1 });
 
         if (answer)
         {
@@ -268,6 +285,10 @@ void MidiController::handleReplyMessage (int slot)
 
         return;
     }
+
+    // A late answer that came spoilt counts as one more unanswered: asked again after a pause.
+    if (lateConnectionAnswer)
+        lostAnswers.connectionRequestUnanswered (reply[7], DeviceClock::get().getMilliseconds());
 
     // The product refused a read or a write, or its answer came spoilt: that request is over, and
     // it is asked again once its own pause is over.

@@ -9,7 +9,7 @@ void MidiController::readAllSettings()
     markAllSettingsForRead();
 
     const bool startWithPresetSetting = getReadItemCount (kindPresetSetting) > 0;
-    sendPending (startWithPresetSetting ? kindPresetSetting : kindRouter);
+    sendWhenFree (startWithPresetSetting ? kindPresetSetting : kindRouter);
 }
 
 int MidiController::getReadItemCount (int kind) const
@@ -248,6 +248,12 @@ juce::uint8 MidiController::getFirstPendingKind() const
     return (juce::uint8) findSendableKind (-1);
 }
 
+void MidiController::sendWhenFree (int firstKind)
+{
+    // Sent now, or kept marked for the chain to send: either way nothing more is owed here.
+    [[maybe_unused]] const bool sentNow = sendPending (firstKind);
+}
+
 bool MidiController::sendPending (int firstKind)
 {
     lastSendResult = SYSX_NOTHING_TO_SEND;
@@ -438,27 +444,33 @@ void MidiController::finishChain()
     if (! hasAnyWork() && lostAnswers.nothingLeftToAsk())
         lostAnswerEpisodeEnded();
 
-    // A notice that an edit was not written, or that a request went unanswered, stays until the
-    // user's next edit goes out.
-    if (! lostAnswers.isStatusNoticeHeld())
-        postAsyncMessage (statusText, "-");
-
     // A read of all settings ends with the end-of-reading command (unless an upgrade restarted the product).
     const bool fullReadEnded = fullReadRunning && upgradeInProgress == 0;
 
-    if (fullReadEnded)
-        fullReadRunning = false;
+    // A notice that an edit was not written, or that a request went unanswered, stays until the
+    // user's next edit goes out. The texts of a connection's road may have come over it: the edits
+    // not written are named again as its read ends.
+    if (! lostAnswers.isStatusNoticeHeld())
+        postAsyncMessage (statusText, "-");
+    else if (fullReadEnded && lostAnswers.getNotWrittenNotice().isNotEmpty())
+        postAsyncMessage (statusText, lostAnswers.getNotWrittenNotice());
+
+    bool endOfReadingHeld = false;
 
     // The command goes out before the views hear of the end: whatever they mark meanwhile waits for
-    // its answer, and never goes out beside it.
-    if (fullReadEnded && readCompleteSent == 0 && isProductKnown() && hasSettingsFirmware() && ! isSendingHeld())
+    // its answer, and never goes out beside it. Held back by a pause, it is still owed: the chain
+    // that ends once the pause is over sends it. To a product told that the tool goes it is not owed.
+    if (fullReadEnded && readCompleteSent == 0 && isProductKnown() && hasSettingsFirmware() && ! connectionClosed
+         && buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ) == SYSX_OK)
     {
-        if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ) == SYSX_OK)
-        {
+        if (sendCommand (4.0f))
             readCompleteSent = 1;
-            sendCommand (4.0f);
-        }
+        else
+            endOfReadingHeld = isRecoveryPaused();
     }
+
+    if (fullReadEnded && ! endOfReadingHeld)
+        fullReadRunning = false;
 
     if (events != nullptr)
         events->chainEnded (fullReadEnded);
@@ -497,24 +509,26 @@ void MidiController::forgetWhichPresetIsCurrent()
         knowledge.setKnown (edit.kind, edit.preset, edit.item, true);
 }
 
+bool MidiController::mayGoOutNow() const
+{
+    if (midiOutput == nullptr)
+        return false;
+
+    if (! isSendingHeld())
+        return true;
+
+    const auto* request = preparedRequest.getRawData();
+    return preparedRequest.getRawDataSize() >= 8 && (request[6] & 0x0F) == SYSX_TYPE_COMMAND
+        && (request[7] == SYSX_CMD_RESTART_BOOTLOADER || request[7] == SYSX_CMD_CLOSE_CONNECTION);
+}
+
 bool MidiController::sendCommand (float timeoutSeconds)
 {
     // Whoever sends it, nothing goes out while the tool pauses after an unanswered request, once
-    // the product was told that the tool goes away, or while it restarts: only the restart itself.
-    if (isSendingHeld())
-    {
-        const auto* request = preparedRequest.getRawData();
-        const bool restart = preparedRequest.getRawDataSize() >= 8 && (request[6] & 0x0F) == SYSX_TYPE_COMMAND
-                          && request[7] == SYSX_CMD_RESTART_BOOTLOADER;
-
-        if (! restart)
-            return false;
-    }
-
-    // An edit never goes into a dead port: it stays held until the monitor has let the product go,
-    // and is then named as not written.
-    if (preparedRequest.getRawDataSize() >= 8 && (preparedRequest.getRawData()[6] & 0x0F) == SYSX_TYPE_WRITE
-         && openOutputIsGone())
+    // the product was told that the tool goes away, or while it restarts, but the product's last
+    // word: the restart and the close-connection. With no output nothing goes out. The caller hears
+    // of it, and no timeout waits for an answer to a request that never went.
+    if (! mayGoOutNow())
         return false;
 
     waitingForReply = 0;
@@ -549,10 +563,9 @@ bool MidiController::sendCommand (float timeoutSeconds)
         startTimer (juce::jmax (1, juce::roundToInt (timeoutSeconds * 1000.0f)));
     }
 
-    // With no output open nothing goes out, but the timeout still reports the missing answer.
-    if (midiOutput != nullptr)
-        midiOutput->sendMessageNow (preparedRequest);
-
+    // A product that dropped off the bus is not looked for here, before every request: the
+    // monitor looks at its ports every tick, also while a reply is awaited, and lets it go.
+    midiOutput->sendMessageNow (preparedRequest);
     return true;
 }
 
@@ -575,6 +588,15 @@ void MidiController::handleReplyTimeout()
     const auto lost = awaitedReply;
     waitingForReply = 0;
     stopTimer();
+
+    // A product that dropped off the bus could not answer: no box tells of its silence and no
+    // pause follows. The monitor lets it go at its next tick, and names what it did not take.
+    if (! programming && openPortsAreGone())
+    {
+        forgetItemOut();
+        awaitedReply = {};
+        return;
+    }
 
     if (programming)
     {
@@ -698,18 +720,8 @@ void MidiController::resumeAfterLostAnswer()
         userInterface->setStatusText (waitingForDeviceStatus);
 
     // The connection road asks again what it lost before anything was read.
-    if (const auto request = lostAnswers.takeLostConnectionRequest(); request == SYSX_CMD_IDENTITY)
-    {
-        requestIdentity();
-        return;
-    }
-    else if (request == SYSX_CMD_MODULE_INFO)
-    {
-        if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_MODULE_INFO) == SYSX_OK)
-            sendCommand (4.0f);
-
-        return;
-    }
+    if (const auto request = lostAnswers.takeLostConnectionRequest(); request >= 0)
+        return askOrHoldConnectionRequest (request);
 
     // The re-ask goes out first, and alone: an edit made meanwhile goes out only once the product
     // has answered it.
@@ -717,8 +729,8 @@ void MidiController::resumeAfterLostAnswer()
          && buildReadOf (reAsk.kind, reAsk.item) == SYSX_OK && sendCommand (4.0f))
         return;
 
-    if (! readUnknownSettings())
-        sendPending();
+    if (readUnknownSettings() || sendPending())
+        return;
 
     // Nothing was left to ask: the chain ends here.
     if (! isAwaitingReply() && ! hasAnyWork())
@@ -802,7 +814,7 @@ void MidiController::writePresetSetting()
     if (getReadItemCount (kindPresetSetting) > 0)
     {
         markForWrite (kindPresetSetting, 0);
-        sendPending (kindPresetSetting);
+        sendWhenFree (kindPresetSetting);
     }
 }
 
@@ -811,7 +823,7 @@ void MidiController::writeTrsTypes()
     if (ProductTables::hostHas (productCode, ProductTables::Feature::trsJacks))
     {
         markForWrite (kindTrsType, 0);
-        sendPending (kindTrsType);
+        sendWhenFree (kindTrsType);
     }
 }
 
@@ -820,7 +832,7 @@ void MidiController::writeSync24()
     if (ProductTables::hostHas (productCode, ProductTables::Feature::sync24))
     {
         markForWrite (kindSync24, 0);
-        sendPending (kindSync24);
+        sendWhenFree (kindSync24);
     }
 }
 
@@ -829,6 +841,6 @@ void MidiController::writePowerDown()
     if (ProductTables::hostHas (productCode, ProductTables::Feature::powerDown))
     {
         markForWrite (kindPowerDown, 0);
-        sendPending (kindPowerDown);
+        sendWhenFree (kindPowerDown);
     }
 }

@@ -268,7 +268,7 @@ void Filter::resetFilters (bool send, bool allPresets)
     {
         d->postAsyncMessage (statusText, "Writing filter settings...");
         FilterEdits::markAllForWrite (*d);
-        d->sendPending (kindChannelFilter);
+        d->sendWhenFree (kindChannelFilter);
     }
 
     clearPortSelection();

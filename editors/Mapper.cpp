@@ -332,7 +332,7 @@ void Mapper::resetMappers (bool write, bool allPresets, bool selectedOnly)
             if (juce::isPositiveAndBelow (shown, count))
             {
                 d->markWholeValueForWrite (kindMapper, shown);
-                d->sendPending (kindMapper);
+                d->sendWhenFree (kindMapper);
             }
         }
         else
@@ -340,7 +340,7 @@ void Mapper::resetMappers (bool write, bool allPresets, bool selectedOnly)
             for (int slot = 0; slot < count; ++slot)
                 d->markWholeValueForWrite (kindMapper, slot);
 
-            d->sendPending (kindMapper);
+            d->sendWhenFree (kindMapper);
         }
     }
 
@@ -397,7 +397,7 @@ void Mapper::toggleCurveEditor()
         for (int curve = 0; curve < d->getNumVelocityCurves(); ++curve)
             d->markForRead (kindVelocityCurve, curve);
 
-        d->sendPending (kindVelocityCurve);
+        d->sendWhenFree (kindVelocityCurve);
     }
 
     if (d != nullptr)

@@ -243,7 +243,7 @@ void VelocityCurvesClass::resetCurves (bool write, bool selectedOnly)
         device->postAsyncMessage (statusText, "Writing curves settings...");
 
         if (UserCurveEdits::markAllCurves (*device, selectedOnly ? getSelectedCurve() : -1))
-            device->sendPending (kindVelocityCurve);
+            device->sendWhenFree (kindVelocityCurve);
     }
 
     showSelectedCurve();

@@ -59,7 +59,10 @@ void DescriptorDump::timerCallback()
         return;
 
     stopTimer();
-    sendCommand (*device);
+
+    // The line was free, but the product was told that the tool goes, or restarts: the dump ends.
+    if (! sendCommand (*device))
+        device->descriptorDumpActive = 0;
 }
 
 bool DescriptorDump::mustWait (const MidiController& device)

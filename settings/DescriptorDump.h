@@ -40,7 +40,7 @@ public:
 
     /** Marks a dump as running and sends its command, at once or once the awaited reply is in.
         False when the product can't take the command: nothing is sent, the dump stays marked. */
-    bool start (MidiController& device);
+    [[nodiscard]] bool start (MidiController& device);
 
     /** True while the command waits for the line. */
     bool isCommandWaiting() const   { return isTimerRunning(); }
@@ -49,8 +49,8 @@ private:
     void timerCallback() override;
     /** The line is not free: a reply is awaited, or the tool pauses after an unanswered request. */
     static bool mustWait (const MidiController& device);
-    /** Sends the command now; false when the builder refuses it. */
-    static bool sendCommand (MidiController& device);
+    /** Sends the command now; false when it did not go out. */
+    [[nodiscard]] static bool sendCommand (MidiController& device);
 
     JUCE_DECLARE_NON_COPYABLE (DescriptorDump)
 };

@@ -211,7 +211,7 @@ PresetFileLoader::Result PresetFileLoader::apply (MidiController& device, Preset
     if (! send)
         marks.takeBack();
     else if (result.firstKind >= 0)
-        device.sendPending (result.firstKind);
+        device.sendWhenFree (result.firstKind);
 
     return result;
 }

@@ -77,7 +77,7 @@ bool PresetName::storeAndSend (MidiController& device, int preset, const juce::S
     if (device.hostFirmwareVersion >= 2.75f)
     {
         device.markForWrite (kindPresetName, preset);
-        device.sendPending (kindPresetName);
+        device.sendWhenFree (kindPresetName);
     }
 
     return true;

@@ -363,7 +363,11 @@ void Settings::applyConnectionMode (bool refillProducts)
         // A product restarting into its bootloader for an upgrade is not told to close: the
         // request would go into the reboot and its status text would hide the restart's.
         if (device != nullptr && device->upgradeInProgress == 0)
-            device->closeConnection();
+        {
+            // Whether it went out or not (no product, or one already told), the search restarts
+            // 400 ms later all the same.
+            [[maybe_unused]] const int closeResult = device->closeConnection();
+        }
 
         // The page lives as long as the window that holds it.
         juce::Component::SafePointer<Settings> safeThis (this);
@@ -450,18 +454,13 @@ void Settings::connect()
         host->setConnectionState (product);
 
     device->upgradeInProgress = 0;
-    device->setProductCode (product);
-
     takeChosenPort (true);
     takeChosenPort (false);
 
-    if (device->openInput (device->inputIdentifier) < 0)
-        return;
-
-    if (device->openOutput (device->outputIdentifier) < 0)
-        return;
-
-    device->requestIdentity();
+    // A connection by hand starts anew, as a search does. Ports that cannot be opened, or a product
+    // that cannot be asked, leave nothing served and nothing open: "Connect" tries again.
+    if (! device->connectToProduct (product) && host != nullptr)
+        host->setConnectionState (0);
 }
 
 //==============================================================================

@@ -93,10 +93,15 @@ void SettingsDumpDevDesc::startDeviceDump()
     const auto* host = owner != nullptr ? owner->getHost() : nullptr;
     const auto version = host != nullptr ? host->applicationVersion() : juce::String (PELLION_APP_VERSION);
 
-    for (const auto& piece : DescriptorDump::getHeader (*device, version))
-        appendText (piece);
+    // The header ends by saying that the product is asked for its data: only when it is, or will
+    // be as soon as the line is free.
+    auto header = DescriptorDump::getHeader (*device, version);
 
-    dump.start (*device);
+    if (! dump.start (*device))
+        header.remove (header.size() - 1);
+
+    for (const auto& piece : header)
+        appendText (piece);
 }
 
 void SettingsDumpDevDesc::clearDump()

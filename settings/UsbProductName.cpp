@@ -100,7 +100,7 @@ bool UsbProductName::store (MidiController& device, const juce::String& name)
         return false;
 
     device.markForWrite (kindUsbProductName, 0);
-    device.sendPending (kindUsbProductName);
+    device.sendWhenFree (kindUsbProductName);
     return true;
 }
 

@@ -132,7 +132,7 @@ TEST_P (ChainStallLostAnswer, TheEditorIsUsableAgainAndItsNextEditIsWritten)
     // The answer to the write is lost: the request times out.
     product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::dropAnswer, 0);
     c.edit (device());
-    device().sendPending (c.kind);
+    device().sendWhenFree (c.kind);
     main->connectionMonitor.stop();
     ASSERT_TRUE (pumpUntil ([this] { return main->statusWasShown (ChainTest::timeoutStatus); }, 5000));
 
@@ -150,7 +150,7 @@ TEST_P (ChainStallLostAnswer, TheEditorIsUsableAgainAndItsNextEditIsWritten)
     ASSERT_TRUE (pumpUntil ([&] { return c.written (product->getProduct().getSettings(), device()) && ! device().hasAnyWork(); }, 5000));
 
     c.edit (device());
-    device().sendPending (c.kind);
+    device().sendWhenFree (c.kind);
     ASSERT_TRUE (pumpUntil ([&] { return c.written (product->getProduct().getSettings(), device()); }, 5000));
     EXPECT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 3000));
 }

@@ -1,5 +1,4 @@
 #include "support/app/SimTestSupport.h"
-#include "support/headless/MessagePump.h"
 
 // Every test here builds a main component, which deletes the device object when it goes:
 // run them through ctest (one process per test) or one at a time.
@@ -35,17 +34,6 @@ protected:
                 times.push_back (s.time);
 
         return times;
-    }
-
-    int scansBetween (juce::uint32 from, juce::uint32 to) const
-    {
-        int count = 0;
-
-        for (auto time : ports->getScanTimes())
-            if (time > from && time < to)
-                ++count;
-
-        return count;
     }
 
     /** The time of the first line with this text from the given time on; 0 when none. */
@@ -106,41 +94,56 @@ TEST_F (MonitorOfTheConnection, UnplugWhileIdleResetsEverythingAndTheSearchGoesO
     EXPECT_EQ (main->connectionMonitor.connectionState, productJorvekDevice);
 }
 
-TEST_F (MonitorOfTheConnection, UnplugWhileARequestIsOutWaitsForTheReplyTimeout)
+TEST_F (MonitorOfTheConnection, UnplugWhileARequestIsOutLetsTheProductGoWithNoTimeoutBox)
 {
+    // The answer that cannot come is not waited for: the tick looks at the ports it has open even
+    // while a reply is awaited, and a reply timeout that comes first finds them gone too. Either
+    // way the product is let go with no box about its silence.
+    struct Case { const char* name; int unplugAfterMs; };
+    const Case cases[] = {
+        { "in the middle of the wait", 400 },
+        { "just before the timeout",   3950 },
+    };
+
     auto product = addJorvek (0x04);
-    ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
-    ASSERT_EQ (device().powerDown[device().currentPreset], 0x04);
+    size_t reads = 0;
 
-    // Idle, the keep-alive goes out: so its absence below comes from the request that is out.
-    const auto idleFrom = now();
-    ASSERT_TRUE (pumpUntil ([&] { return ! activeSensingTimes (idleFrom).empty(); }, 1500));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (pumpUntilReadEnds (12000, ++reads)) << main->statusLabel->getText();
+        ASSERT_EQ (device().powerDown[device().currentPreset], 0x04);
+        const auto alertsBefore = main->deviceAlerts.size();
 
-    // A read of everything, slowed down, and the product goes in the middle of it.
-    product->setReplyDelay (100);
-    device().readAllSettings();
-    pump (400);
-    ASSERT_EQ (device().waitingForReply, 1);
-    ASSERT_NE (device().getFirstPendingKind(), 0xFF) << "the read should still be under way";
+        // A read whose answer is on its way when the product goes.
+        product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::delayAnswer, 0, 5000);
+        device().markForRead (kindTrsType, 0);
+        ASSERT_TRUE (device().sendPending (kindTrsType));
+        const auto sent = now();
+        pump (c.unplugAfterMs);
+        ASSERT_TRUE (device().isAwaitingReply());
 
-    product->unplug();
-    const auto unplugged = now();
-    const auto timeoutText = juce::String ("Error while reading/writing settings errorCode: 76h");
+        product->unplug();
+        const auto unplugged = now();
 
-    ASSERT_TRUE (pumpUntil ([&] { return main->statusWasShown (timeoutText); }, 5000));
-    const auto timedOut = statusTime (timeoutText, unplugged);
-    MessagePump::runWaiting();   // the alert comes through the message queue
+        ASSERT_TRUE (pumpUntil ([&] { return infoTime (noDevice, unplugged) != 0; }, 5000));
+        const auto noticed = infoTime (noDevice, unplugged);
+        EXPECT_LE ((int) (noticed - unplugged), ConnectionMonitor::intervalMs + 20) << "at the next tick, and 10 ms later";
+        EXPECT_LT ((int) (noticed - sent), 4000 + ConnectionMonitor::intervalMs + 20);
+        EXPECT_EQ (main->deviceAlerts.size(), alertsBefore) << main->deviceAlerts.joinIntoString ("\n");
+        EXPECT_EQ (statusTime ("Error while reading/writing settings errorCode: 76h", unplugged), 0u);
+        EXPECT_TRUE (activeSensingTimes (unplugged).empty()) << "no keep-alive to the gone product";
+        EXPECT_EQ (main->connectionMonitor.connectionState, 0);
+        EXPECT_FALSE (device().isRecoveryPaused());
 
-    EXPECT_GE ((int) (timedOut - unplugged), 3500) << "the 4 s reply timeout reports";
-    EXPECT_EQ (device().getFirstPendingKind(), 0xFF) << "the timeout empties the pending table";
-    EXPECT_EQ (scansBetween (unplugged, timedOut), 0) << "no tick scans while a request is out";
-    EXPECT_TRUE (activeSensingTimes (unplugged).empty()) << "no keep-alive while a request is out";
-    EXPECT_TRUE (main->deviceAlerts.contains ("Sysex Timeout\nNo answer received from the connected device"));
+        // Nothing more goes out, and the search goes on.
+        const auto sentBefore = ports->getSent().size();
+        pump (3000);
+        EXPECT_EQ (ports->getSent().size(), sentBefore);
+        EXPECT_EQ (main->statusLabel->getText(), "Searching USB connected device...");
 
-    // Then the next tick finds the product gone.
-    ASSERT_TRUE (pumpUntil ([&] { return infoTime (noDevice, unplugged) != 0; }, 1500));
-    EXPECT_GT (infoTime (noDevice, unplugged), timedOut);
-    EXPECT_EQ (main->connectionMonitor.connectionState, 0);
+        product->plugIn();
+    }
 }
 
 TEST_F (MonitorOfTheConnection, LostManualConnectionIsClosedBeforeTheReset)

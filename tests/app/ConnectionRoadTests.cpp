@@ -99,7 +99,7 @@ TEST_F (ConnectionRoad, RestartIntoTheBootloaderComesBackInUpgradeMode)
     ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
 
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER), SYSX_OK);
-    device().sendCommand (0.0f);
+    ASSERT_TRUE (device().sendCommand (0.0f));
 
     ASSERT_TRUE (pumpUntil ([&] { return product->isPluggedIn() && product->getProduct().isBootloaderRunning(); }, 3000));
     EXPECT_EQ (product->getInputInfo().name, "Jorvek-Pro Pellion Upg");

@@ -387,7 +387,7 @@ protected:
         main->connectionMonitor.connectionState = device().productCode;
         ASSERT_EQ (device().openInput (device().inputIdentifier), 1);
         ASSERT_EQ (device().openOutput (device().outputIdentifier), 1);
-        device().requestIdentity();
+        ASSERT_TRUE (device().requestIdentity());
     }
 
     /** The number of labels equal to this one. */

@@ -219,6 +219,8 @@ TEST_F (MainComponentStatus, MainButtonsAndPresetBarFollowTheDevicesStateAndWhat
 
         if (c.requestOut)
         {
+            // Out through an output that keeps it: nothing goes out with no output open.
+            device().midiOutput = std::make_unique<RecordingOutput> (std::make_shared<juce::Array<juce::MidiMessage>>());
             device().markForRead (kindRouter, 0);
             ASSERT_TRUE (device().sendPending());
         }
@@ -241,6 +243,7 @@ TEST_F (MainComponentStatus, MainButtonsAndPresetBarFollowTheDevicesStateAndWhat
         device().waitingForReply = 0;
         device().awaitedReply = {};
         device().pendingRequests.clearAll();
+        device().closeOutput();
     }
 }
 

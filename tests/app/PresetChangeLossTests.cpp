@@ -68,7 +68,7 @@ TEST_P (PresetChangeLoss, NothingOfAPresetIsWrittenUntilThePresetAndItsSettingsA
     EXPECT_FALSE (grid().outputToggles[row]->isEnabled());
     device().routerMasks[device().currentPreset][row] ^= 1u;
     device().markForWrite (kindRouter, row);
-    device().sendPending();
+    device().sendWhenFree();
     EXPECT_EQ (product->getProduct().getCurrentPreset(), c.requestLost ? 0 : 2);
     product->getProduct().setFaults ({});
 

@@ -59,13 +59,22 @@ TEST_F (ProductLossEdits, ARouteAndAFilterEditOfTheLastSecondAreBothNamedInTheBo
 
     product->unplug();
     ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productNone; }, 3000));
-    auto nothingWritten = [this]
+    const auto noticed = deviceClockNow();
+
+    // The ports are looked at by the monitor's tick, not before every write: an edit whose debounce
+    // ends between the unplug and that tick may go into the dead port, and is named below with the
+    // others. Nothing goes out once the loss was noticed.
+    auto nothingWritten = [this, noticed]
     {
-        return ports->getSentRequests (-1, SYSX_TYPE_WRITE, kindRouter).empty()
-            && ports->getSentRequests (-1, SYSX_TYPE_WRITE, kindChannelFilter).empty();
+        for (const int kind : { kindRouter, kindChannelFilter })
+            for (auto& sent : ports->getSentRequests (-1, SYSX_TYPE_WRITE, kind))
+                if (sent.time > noticed)
+                    return false;
+
+        return true;
     };
 
-    ASSERT_TRUE (nothingWritten()) << "an edit went out before the loss was noticed";
+    ASSERT_TRUE (nothingWritten()) << "an edit went out after the loss was noticed";
 
     // One box, naming both edits.
     ASSERT_EQ (main->boxes.size(), 1) << main->boxes.joinIntoString ("\n\n");

@@ -145,7 +145,7 @@ protected:
         device().presetNames[preset][0] ^= 0x01000000u;
         const auto word = device().presetNames[preset][0];
         device().markForWrite (kindPresetName, preset);
-        device().sendPending (kindPresetName);
+        device().sendWhenFree (kindPresetName);
         edits.push_back ({ EditNames::describe (device(), kindPresetName, 0, preset),
                            [preset, word] (const SimulatedProduct& p) { return p.getSettings().presetNames[preset][0] == word; } });
     }

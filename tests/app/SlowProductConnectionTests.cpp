@@ -64,3 +64,46 @@ TEST_F (SlowProductConnection, RecordsBeforeTheProductIsKnownShowNoErrorAndTheRe
         ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productNone; }, 3000));
     }
 }
+
+//==============================================================================
+// A product that answers every request later than the 4 s the tool waits: its identity answer is
+// taken whenever it comes while the tool still wants it, in the pause before asking again or while
+// it asks again, so the product is named the same way every time. The reads that follow go
+// unanswered as theirs do.
+
+struct LateAnswerCase
+{
+    const char* name;
+    int replyDelayMs;
+    size_t identityRequestsPerCore;   ///< how often each core is asked who it is
+};
+
+void PrintTo (const LateAnswerCase& c, std::ostream* os)  { *os << c.name; }
+
+class SlowProductIdentity : public SlowProductConnection,
+                            public ::testing::WithParamInterface<LateAnswerCase> {};
+
+TEST_P (SlowProductIdentity, TheLateIdentityAnswerIsTakenAndTheProductIsNamed)
+{
+    const auto& c = GetParam();
+    SimulatedProduct::Config config;
+    config.productCode = productJorvek;
+    config.hostFirmware = { 4, 5 };
+    config.deviceFirmware = { 7, 1 };
+    auto product = addProduct (config, false);
+    product->setReplyDelay (c.replyDelayMs);
+    product->plugIn();
+
+    ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productJorvek && device().deviceMode == 1
+                                            && main->infoLabel->getText().contains ("Jorvek Pro"); }, 60000))
+        << main->infoLabel->getText() << " / " << main->statusLabel->getText();
+
+    EXPECT_EQ (ports->getSentRequests (39, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size(), c.identityRequestsPerCore) << "device core";
+    EXPECT_EQ (ports->getSentRequests (38, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size(), c.identityRequestsPerCore) << "host core";
+    EXPECT_TRUE (main->statusWasShown ("Switching to Pv core..."));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SlowProductIdentity, ::testing::Values (
+    LateAnswerCase { "answerInThePause",         4500, 1 },
+    LateAnswerCase { "answerWhileAskedAgain",    5500, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -132,7 +132,8 @@ TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
     demo.keepFiles = ::testing::Test::HasFailure();
 }
 
-// Replies 4.5 s apart, past the 4 s timeout: whatever was not read is not shown as the product's.
+// Replies 4.5 s apart, past the 4 s timeout: the late identity answers are taken and the product is
+// named, but whatever was not read is not shown as the product's.
 // The product holds no route, so the grid draws none; the curve editor draws no curve and takes no
 // stroke, and nothing of the curves is written.
 TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
@@ -143,8 +144,14 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
     DemoSession demo;
     demo.setReplyDelay (4500);
     ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
-    ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "Jorvek Pro", false, 90000))
-        << (demo.keepFiles = true, "the product was not named");
+    // Its identity answers come after the tool's timeout, yet while the tool still asks: they are
+    // taken, so the host core is named, whatever boxes the unanswered requests bring meanwhile.
+    ASSERT_TRUE (DemoSession::waitUntil ([&demo]
+    {
+        closeAlerts (demo);
+        demo.takeScreenshot();
+        return demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro");
+    }, 90000)) << (demo.keepFiles = true, "the product was not named");
 
     // Looked at for a while as the slow read goes on.
     for (int look = 0; look < 8; ++look)

@@ -148,6 +148,17 @@ protected:
 
     juce::String status() const    { return main->statusLabel->getText(); }
 
+    /** The titles of the alerts so far, one a line, for a failure's message. */
+    juce::String boxTitles() const
+    {
+        juce::StringArray titles;
+
+        for (auto& box : boxes)
+            titles.add (box.options.getTitle() + ": " + box.options.getMessage());
+
+        return titles.joinIntoString ("\n");
+    }
+
     /** A simulated Jorvek (host core 4.5, device core 7.1), plugged in. */
     std::shared_ptr<SimulatedProductRunner> plugInJorvek()
     {
@@ -426,7 +437,7 @@ TEST_P (WebEndToEndOfferOwner, TheOfferGoesWithItsProductAndItsAnswerFetchesNoth
     if (param.answerAtOnce)
         offer->answer (0);
 
-    EXPECT_TRUE (pumpUntil ([this] { return ! main->boxPresenter.isShowing(); }, 2000)) << "the offer stayed on screen";
+    EXPECT_TRUE (pumpUntil ([this] { return ! main->boxPresenter.isShowing(); }, 2000)) << "a box stayed on screen:\n" << boxTitles();
 
     if (param.plugInCalder)
     {
@@ -441,7 +452,7 @@ TEST_P (WebEndToEndOfferOwner, TheOfferGoesWithItsProductAndItsAnswerFetchesNoth
     EXPECT_TRUE (requestsFor (server, filePath).isEmpty()) << "the Jorvek's image was fetched";
     EXPECT_NE (status(), FirmwareUpdateOffer::downloadingStatus);
     EXPECT_EQ (device().firmwareImageSize, 0u);
-    EXPECT_EQ (boxes.size(), 1u) << "no other offer";
+    EXPECT_EQ (boxes.size(), 1u) << "no other box:\n" << boxTitles();
 
     if (param.plugInCalder)
     {

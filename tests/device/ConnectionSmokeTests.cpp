@@ -8,7 +8,7 @@ TEST_F (ConnectionSmoke, HostCoreIdentityLeadsToTheFullRead)
 
     device().setProductCode (productJorvek);
     ASSERT_TRUE (openPorts (*product));
-    device().requestIdentity();
+    ASSERT_TRUE (device().requestIdentity());
 
     ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == "-" && device().waitingForReply == 0; }, 5000));
     EXPECT_EQ (device().productName, "Jorvek Pro");

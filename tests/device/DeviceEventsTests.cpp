@@ -105,7 +105,7 @@ TEST_F (DeviceEventsOfAFullRead, HostRecordsAndTheDumpAreTold)
 
     device().descriptorDumpActive = 1;
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_DESCRIPTOR_DUMP), SYSX_OK);
-    device().sendCommand (4.0f);
+    ASSERT_TRUE (device().sendCommand (4.0f));
     ASSERT_TRUE (pumpUntil ([this] { return ! recorder.only ({ "device descriptor" }).isEmpty(); }, 2000));
 
     EXPECT_EQ (recorder.only ({ "host record" }), juce::StringArray ("host record 0", "host record 16"));

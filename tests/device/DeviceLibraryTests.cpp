@@ -47,7 +47,7 @@ TEST (DeviceLibrary, ReadsASimulatedProductWithoutAnyWindow)
 
     // From the identity request on, the chain runs by itself up to the end of reading.
     device.setProductCode (productCalder);
-    device.requestIdentity();
+    ASSERT_TRUE (device.requestIdentity());
     ASSERT_TRUE (runMessagesUntil ([&device] { return device.readCompleteSent != 0 && device.waitingForReply == 0; }, 5000));
 
     const auto store = product->getProduct().getSettings();

@@ -211,6 +211,7 @@ TEST_F (DeviceModel, ResetDeviceStateForgetsEveryKnownItemAndMark)
 TEST_F (DeviceModel, ResetDeviceStateForgetsWhatALostAnswerLeftBehind)
 {
     connectProduct (productNorrim, 4.505f);
+    device().midiOutput = std::make_unique<RecordingOutput> (std::make_shared<juce::Array<juce::MidiMessage>>());
     device().knowledge.setKnown (kindPresetSetting, 0, 0, true);
     device().switchPreset (2);
     ASSERT_TRUE (device().isAwaitingReply());

@@ -55,7 +55,7 @@ TEST_F (ChainFaults, EditsForAPresetTheProductLeftAreDroppedAndTheNewPresetIsRea
 
     // The read of the preset setting is already first in line when the product changes preset.
     device().markForRead (kindPresetSetting, 0);
-    device().sendPending (kindPresetSetting);
+    device().sendWhenFree (kindPresetSetting);
     ASSERT_TRUE (runChainToEnd());
 
     EXPECT_EQ (requestsReceived (*product), lines (withoutEndOfRead (fullReadOf (kindPresetSetting, jorvekReads))));

@@ -200,10 +200,15 @@ protected:
     {
         void timerCallback() override
         {
+            // The monitor's look: whether it asked again matters not here.
             if (auto* d = MidiController::getInstance(); d != nullptr && d->waitingForReply == 0)
-                d->readUnknownSettings();
+            {
+                [[maybe_unused]] const bool asked = d->readUnknownSettings();
+            }
             else
+            {
                 ++insideReplyWaits;
+            }
         }
 
         int insideReplyWaits = 0;
@@ -416,12 +421,12 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
                 if (random.nextInt (4) != 0)
                     debounce.startTimer (1000);
                 else
-                    device().sendPending();
+                    device().sendWhenFree();
             }
         }
         else if (action < 55)
         {
-            device().sendPending();
+            device().sendWhenFree();
         }
         else if (action < 62)
         {
@@ -434,7 +439,7 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
 
             device().switchPreset (preset);
             flushEditorWrites (debounce);   // the preset bar flushes the editors' held edits first
-            device().sendPending();
+            device().sendWhenFree();
             ++toolPresetChanges;
 
             // The edits that follow come once the change is answered, or has failed: a change the
@@ -442,7 +447,7 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
             if (presetChangesGetLost)
             {
                 const int failuresBefore = device().lostAnswers.getFailures();
-                device().sendPending();
+                device().sendWhenFree();
                 ASSERT_TRUE (pumpUntil ([this, failuresBefore]
                 {
                     recordModel();
@@ -456,14 +461,14 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
             // once. Not while the tool holds a change of preset the product has not confirmed: the
             // chain is not idle then, and the tool could not ask before that change goes out again.
             flushEditorWrites (debounce);
-            device().sendPending();
+            device().sendWhenFree();
 
             if (! device().pendingRequests.isWrite (kindPresetSetting, 0)
                  && pumpUntil ([this] { recordModel(); return chainIsIdle(); }, 2000))
             {
                 product->changePresetOnProduct (random.nextInt (presets));
                 device().markForRead (kindPresetSetting, 0);
-                device().sendPending (kindPresetSetting);
+                device().sendWhenFree (kindPresetSetting);
                 ++productPresetChanges;
             }
         }
@@ -476,8 +481,9 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
             if (! device().isAwaitingReply()
                  && device().buildCommand (SYSX_TYPE_COMMAND, random.nextBool() ? SYSX_CMD_END_OF_READ : SYSX_CMD_DESCRIPTOR_DUMP) == SYSX_OK)
             {
-                device().sendCommand (4.0f);
-                ++commands;
+                // Not while the tool pauses after a lost answer: then nothing goes out.
+                if (device().sendCommand (4.0f))
+                    ++commands;
             }
         }
         else

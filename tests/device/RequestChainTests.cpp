@@ -27,7 +27,7 @@ TEST_F (RequestChain, PresetChangedOnTheProductStartsOneFullReadAgain)
 
     device().markForRead (kindPresetSetting, 0);
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_READ, kindPresetSetting), SYSX_OK);
-    device().sendCommand (4.0f);
+    ASSERT_TRUE (device().sendCommand (4.0f));
     ASSERT_TRUE (runChainToEnd());
 
     // The reply flagged the change; the full read fetches the new preset's tables (the preset
@@ -62,7 +62,7 @@ TEST_P (RequestChainPresetRead, IsNamedOnTheStatusLineUntilItEnds)
         product->changePresetOnProduct (4);
         device().markForRead (kindPresetSetting, 0);
         ASSERT_EQ (device().buildCommand (SYSX_TYPE_READ, kindPresetSetting), SYSX_OK);
-        device().sendCommand (4.0f);
+        ASSERT_TRUE (device().sendCommand (4.0f));
     }
 
     ASSERT_TRUE (pumpUntil ([this] { return ! ui.statusTexts.isEmpty(); }, 2000));
@@ -88,7 +88,7 @@ TEST_F (RequestChain, WriteChainReachesTheStoreWithoutEndOfRead)
     device().markForWrite (kindRouter, 3);
     device().markForWrite (kindRouter, 7);
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_WRITE, kindRouter), SYSX_OK);
-    device().sendCommand (4.0f);
+    ASSERT_TRUE (device().sendCommand (4.0f));
     ASSERT_TRUE (runChainToEnd());
 
     EXPECT_EQ (requestsReceived (*product), lines ({ "write 0/3", "write 0/7" }));
@@ -210,7 +210,7 @@ TEST_F (RequestChain, ANewRequestGivesTheReplyTimeoutItsOwnFourSeconds)
     // Three seconds on, another request goes out while the first is still unanswered.
     EXPECT_FALSE (clock->advanceToNextDeadline (start + 3000.0));
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_READ, kindRouter), SYSX_OK);
-    device().sendCommand (4.0f);
+    ASSERT_TRUE (device().sendCommand (4.0f));
 
     ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == timeoutStatus; }, 6000));
     EXPECT_EQ (clock->getMilliseconds() - start, 7000.0);
@@ -239,16 +239,17 @@ TEST_F (RequestChain, SlowAnswersNeverLoseToTheVirtualClock)
         EXPECT_EQ (device().routerMasks[0][row], pattern (kindRouter, 0, row)) << row;
 }
 
-TEST_F (RequestChain, SendWithoutAnOutputStillArmsTheTimeout)
+TEST_F (RequestChain, SendWithoutAnOutputSaysSoAndArmsNoTimeout)
 {
     connectProduct (productJorvek, 4.505f);
     ASSERT_TRUE (device().midiOutput == nullptr);
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_READ, kindPresetSetting), SYSX_OK);
 
-    device().sendCommand (4.0f);
+    EXPECT_FALSE (device().sendCommand (4.0f));
 
-    EXPECT_EQ (device().waitingForReply, 1);
-    EXPECT_TRUE (device().isTimerRunning());
+    EXPECT_EQ (device().waitingForReply, 0);
+    EXPECT_FALSE (device().isTimerRunning());
+    EXPECT_FALSE (device().isAwaitingReply());
 }
 
 TEST_F (RequestChain, FirstReadSentFromTheIdentityReplyKeepsItsTimeout)
@@ -257,7 +258,7 @@ TEST_F (RequestChain, FirstReadSentFromTheIdentityReplyKeepsItsTimeout)
 
     device().setProductCode (productJorvek);
     ASSERT_TRUE (openPorts (*product));
-    device().requestIdentity();
+    ASSERT_TRUE (device().requestIdentity());
 
     // The identity reply is on its way; the product answers nothing after it.
     ASSERT_TRUE (product->waitUntilIdle (3000));

@@ -372,7 +372,7 @@ TEST_F (PresetBarQuit, APresetTheProductNamesOutsideTheNameRuleIsOfferedAndItsFi
     packPresetName ("Lead/Bass", store.presetNames[1]);
     product->getProduct().setSettings (store);
     device().markForRead (kindPresetName, 1);
-    device().sendPending (kindPresetName);
+    device().sendWhenFree (kindPresetName);
     ASSERT_TRUE (runChainToEnd());
     ASSERT_EQ (selector().getText(), "Lead/Bass");
 

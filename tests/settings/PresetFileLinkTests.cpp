@@ -38,7 +38,7 @@ TEST_P (PresetFileLink, FollowsTheProductsSerialAcrossAReplug)
 
     device().routerMasks[preset][2] ^= 0x10;
     device().markForWrite (kindRouter, 2);
-    device().sendPending();
+    ASSERT_TRUE (device().sendPending());
     ASSERT_TRUE (runChainToEnd());
     ASSERT_EQ (product->getProduct().getSettings().routerMasks[preset][2], device().routerMasks[preset][2]);
 

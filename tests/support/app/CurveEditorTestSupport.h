@@ -125,7 +125,7 @@ protected:
         for (auto curve : curves)
             device().markForRead (kindVelocityCurve, curve);
 
-        device().sendPending (kindVelocityCurve);
+        device().sendWhenFree (kindVelocityCurve);
         return waitUntilCurvesAreDone (5000);
     }
 

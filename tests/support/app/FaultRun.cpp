@@ -468,12 +468,13 @@ juce::StringArray FaultRunFixture::runReadCase (Fault fault, int index)
     // The connection monitor looks at the product every second, inside the reply waits as well.
     if (fault == Fault::unplugWhileOut)
     {
-        // The request times out; the monitor then finds the product gone.
+        // The monitor finds the product gone, also inside the reply wait: its silence is not
+        // reported as an unanswered request.
         if (! tickUntil ([this] { return showsNoDevice(); }))
             return stop ("the tool never showed the product gone" + whatIsShown());
 
-        if (! main->statusWasShown (ChainTest::timeoutStatus))
-            problems.add ("the read of an unplugged product did not time out");
+        if (main->statusWasShown (ChainTest::timeoutStatus) || ! main->deviceAlerts.isEmpty())
+            problems.add ("the silence of an unplugged product was reported as a timeout: " + main->deviceAlerts.joinIntoString (" | "));
     }
     else
     {

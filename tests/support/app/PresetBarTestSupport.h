@@ -147,7 +147,7 @@ private:
 
         const int firstKind = held.getFirst().first;
         held.clear();
-        d.sendPending (firstKind);
+        d.sendWhenFree (firstKind);
     }
 
     juce::Array<std::pair<int, int>> held;

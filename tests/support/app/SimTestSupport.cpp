@@ -27,9 +27,20 @@ juce::Array<juce::MidiDeviceInfo> ObservedPortSystem::getAvailableInputs()
     {
         const std::lock_guard<std::mutex> sl (observedLock);
         scanTimes.add (deviceClockNow());
+        listingTimes.add (deviceClockNow());
     }
 
     return SimulatedMidiPortSystem::getAvailableInputs();
+}
+
+juce::Array<juce::MidiDeviceInfo> ObservedPortSystem::getAvailableOutputs()
+{
+    {
+        const std::lock_guard<std::mutex> sl (observedLock);
+        listingTimes.add (deviceClockNow());
+    }
+
+    return SimulatedMidiPortSystem::getAvailableOutputs();
 }
 
 std::unique_ptr<MidiPortSystem::Output> ObservedPortSystem::openOutput (const juce::String& identifier)
@@ -52,6 +63,12 @@ juce::Array<juce::uint32> ObservedPortSystem::getScanTimes() const
 {
     const std::lock_guard<std::mutex> sl (observedLock);
     return scanTimes;
+}
+
+juce::Array<juce::uint32> ObservedPortSystem::getListingTimes() const
+{
+    const std::lock_guard<std::mutex> sl (observedLock);
+    return listingTimes;
 }
 
 std::vector<ObservedPortSystem::Sent> ObservedPortSystem::getSent() const

@@ -17,10 +17,13 @@ public:
     };
 
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
 
-    /** The times (on the device clock) of the scans so far. */
+    /** The times (on the device clock) of the scans so far: each lists the inputs once. */
     juce::Array<juce::uint32> getScanTimes() const;
+    /** The times of every listing of the computer's ports so far, of the inputs and of the outputs. */
+    juce::Array<juce::uint32> getListingTimes() const;
     std::vector<Sent> getSent() const;
     /** The system-exclusive requests sent with this id byte (-1: any), type and kind. */
     std::vector<Sent> getSentRequests (int idByte, int type, int kind) const;
@@ -30,7 +33,7 @@ private:
     void logSent (const juce::MidiMessage& message, const juce::String& port);
 
     mutable std::mutex observedLock;
-    juce::Array<juce::uint32> scanTimes;
+    juce::Array<juce::uint32> scanTimes, listingTimes;
     std::vector<Sent> sent;
 };
 
