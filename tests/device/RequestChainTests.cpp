@@ -53,6 +53,14 @@ TEST_P (RequestChainPresetRead, IsNamedOnTheStatusLineUntilItEnds)
     ASSERT_TRUE (runChainToEnd());
     ui.statusTexts.clear();
 
+    // Read as the text arrives: on a busy machine the whole read can be handled before a pump looks.
+    auto readRunningWhenSaid = std::make_shared<bool> (false);
+    ui.onStatusText = [this, readRunningWhenSaid] (const juce::String&)
+    {
+        if (ui.statusTexts.size() == 1)
+            *readRunningWhenSaid = device().fullReadRunning;
+    };
+
     if (chosenByTheTool)
     {
         device().switchPreset (4);
@@ -67,7 +75,7 @@ TEST_P (RequestChainPresetRead, IsNamedOnTheStatusLineUntilItEnds)
 
     ASSERT_TRUE (pumpUntil ([this] { return ! ui.statusTexts.isEmpty(); }, 2000));
     EXPECT_EQ (ui.statusTexts[0], "Preset 5: reading its settings from the device...");
-    EXPECT_TRUE (device().fullReadRunning) << "said as the read starts";
+    EXPECT_TRUE (*readRunningWhenSaid) << "said as the read starts";
 
     ASSERT_TRUE (runChainToEnd());
     EXPECT_EQ (ui.statusTexts.joinIntoString (" | "), "Preset 5: reading its settings from the device... | -");

@@ -11,7 +11,13 @@ class RecordingUserInterface : public DeviceUserInterface
 public:
     struct Alert { bool warning; juce::String text; std::function<void()> onClosed; };
 
-    void setStatusText (const juce::String& text) override      { statusTexts.add (text); }
+    void setStatusText (const juce::String& text) override
+    {
+        statusTexts.add (text);
+
+        if (onStatusText != nullptr)
+            onStatusText (text);
+    }
     void setInfoText (const juce::String& text) override        { infoTexts.add (text); }
     void showDeviceAlert (bool warning, const juce::String& text, std::function<void()> onClosed) override
     {
@@ -40,6 +46,8 @@ public:
     juce::String lastInfo() const   { return infoTexts.isEmpty() ? juce::String() : infoTexts[infoTexts.size() - 1]; }
 
     juce::StringArray statusTexts, infoTexts;
+    /** Called as each status text arrives, for what a test must see at that moment. */
+    std::function<void (const juce::String&)> onStatusText;
     std::vector<Alert> alerts;
     juce::Array<int> settingsErrors, upgradeResults;
     juce::Array<bool> editorsEnabled, factoryResetEnabled;
