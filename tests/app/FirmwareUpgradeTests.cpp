@@ -880,7 +880,7 @@ TEST_P (FirmwareUpgradeRestartLeave, TheBootloaderIsLookedForOnceTheProductLeftI
     }, 20000)) << statuses().joinIntoString ("\n");
     EXPECT_EQ (device().deviceMode, 1);
     EXPECT_FALSE (product->getProduct().isBootloaderRunning());
-    EXPECT_FALSE (main->firmwareUpgrade.upgradeRequested) << "no later bootloader takes the image unasked";
+    EXPECT_FALSE (main->firmwareUpgrade.isUpgradeRequested()) << "no later bootloader takes the image unasked";
     EXPECT_EQ (device().firmwareImageSize, 600u) << "kept for another attempt";
     EXPECT_FALSE (commandsAndProgramming (*product).joinIntoString ("|").contains ("start")) << "nothing programmed";
 }
@@ -1116,11 +1116,11 @@ TEST_P (FirmwareUpgradeInterference, FlashGetsTheFirstImageOnlyAndNoOfferOpens)
 
         case InterferenceCase::startAndRestore:
             device().hostFirmwareBeta = 1;
-            main->firmwareUpgrade.upgradeRequested = false;
+            main->firmwareUpgrade.dropRequest();
             pressStartUpgrade();
             tab.restoreOfficialFirmware();
-            EXPECT_FALSE (main->firmwareUpgrade.upgradeRequested);
-            EXPECT_FALSE (main->firmwareUpgrade.restoreRequested);
+            EXPECT_FALSE (main->firmwareUpgrade.isUpgradeRequested());
+            EXPECT_FALSE (main->firmwareUpgrade.isRestoreRequested());
             break;
     }
 
@@ -1214,7 +1214,7 @@ TEST_P (FirmwareUpgradeProductSwap, ImageGoesOnlyIntoTheCoreAndProductItWasAccep
         EXPECT_TRUE (commandsAndProgramming (*product).isEmpty()) << "nothing restarted, nothing erased";
         EXPECT_EQ (device().deviceMode, 1) << "the product runs its application on";
         EXPECT_FALSE (product->getProduct().isBootloaderRunning());
-        EXPECT_FALSE (main->firmwareUpgrade.upgradeRequested) << "no later bootloader takes the image either";
+        EXPECT_FALSE (main->firmwareUpgrade.isUpgradeRequested()) << "no later bootloader takes the image either";
     }
 }
 
