@@ -1,5 +1,5 @@
 #include "app/ChainDrain.h"
-#include "app/MainComponent.h"
+#include "app/WindowViews.h"
 #include "device/MidiController.h"
 
 ChainDrain::~ChainDrain()
@@ -55,7 +55,7 @@ bool ChainDrain::hasEnded (Outcome& outcome)
         return true;
 
     // Edits made while the tool waits are written too, instead of waiting for their debounce.
-    main.flushEditorEdits();
+    window.flushEditorEdits();
 
     // An edit the product did not take, or that waits for a product that does not answer, is
     // never passed over in silence.
@@ -110,7 +110,7 @@ bool ChainDrain::hasEnded (Outcome& outcome)
 bool ChainDrain::letProductGo (Outcome& outcome)
 {
     outcome = Outcome::productLost;
-    main.onDeviceDisconnected();
+    window.onDeviceDisconnected();
     return true;
 }
 

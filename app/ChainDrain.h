@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class MainComponent;
+class WindowViews;
 
 /** Lets the user's edits reach the product before a road that must not cut them off: quitting, or
     restarting the product into its bootloader for an upgrade.
@@ -39,7 +39,7 @@ public:
     /** How often, while a reply is awaited, the product's port is looked for. */
     static constexpr int portCheckIntervalMs = 200;
 
-    ChainDrain (MainComponent& owner, Waits waitsFor) : main (owner), waits (waitsFor) {}
+    ChainDrain (WindowViews& owner, Waits waitsFor) : window (owner), waits (waitsFor) {}
     ~ChainDrain() override;
 
     /** Starts the wait; onEnd is called once, on the message thread, perhaps before this returns. */
@@ -67,7 +67,7 @@ private:
     bool letProductGo (Outcome& outcome);
     void end (Outcome outcome);
 
-    MainComponent& main;
+    WindowViews& window;
     const Waits waits;
     std::function<void (Outcome)> whenEnded;
     int failuresAtStart = 0;

@@ -1,10 +1,12 @@
 #include "app/ConnectionMonitor.h"
-#include "app/MainComponent.h"
+#include "app/WindowViews.h"
+#include "app/StatusLine.h"
+#include "settings/Settings.h"
 #include "device/MidiController.h"
 #include "device/ProductTables.h"
 #include "device/DeviceClock.h"
 
-ConnectionMonitor::ConnectionMonitor (MainComponent& owner) : main (owner) {}
+ConnectionMonitor::ConnectionMonitor (WindowViews& views, StatusLine& statusLine) : window (views), status (statusLine) {}
 
 ConnectionMonitor::~ConnectionMonitor()
 {
@@ -23,7 +25,7 @@ void ConnectionMonitor::restartDeviceSearch()
         device->outputIdentifier.clear();
     }
 
-    if (auto* settings = main.getSettings())
+    if (auto* settings = window.getSettings())
         settings->scanMidiPorts();
 
     startTimer (intervalMs);
@@ -48,14 +50,14 @@ bool ConnectionMonitor::connect (int code)
     if (device != nullptr && device->connectToProduct (code))
         return true;
 
-    main.setStatusText ("Error: cannot open the MIDI ports of the device");
+    status.setStatusText ("Error: cannot open the MIDI ports of the device");
     return false;
 }
 
 void ConnectionMonitor::tick()
 {
     auto* device = MidiController::getInstance();
-    auto* settings = main.getSettings();
+    auto* settings = window.getSettings();
 
     if (device == nullptr || settings == nullptr)
         return;
@@ -96,13 +98,13 @@ void ConnectionMonitor::tick()
 
         if (lastScanCode == productNone)
         {
-            main.setStatusText ("Searching USB connected device...");
+            status.setStatusText ("Searching USB connected device...");
         }
         else if (lastScanCode == productUpgradeMode)
         {
             connectionState = productUpgradeMode;
             device->upgradeInProgress = 0;
-            main.setStatusText ("Kelmora Saffrel Bootloader found");
+            status.setStatusText ("Kelmora Saffrel Bootloader found");
 
             // The product code is not set on this road.
             if (! connect (-1))
@@ -161,13 +163,13 @@ void ConnectionMonitor::scheduleDisconnect()
     }
 
     disconnectScheduled = true;
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
-    DeviceClock::get().callAfter (delay, [safeMain]
+    juce::WeakReference<ConnectionMonitor> safeThis (this);
+    DeviceClock::get().callAfter (delay, [safeThis]
     {
-        if (auto* owner = safeMain.getComponent())
+        if (auto* monitor = safeThis.get())
         {
-            owner->connectionMonitor.disconnectScheduled = false;
-            owner->onDeviceDisconnected();
+            monitor->disconnectScheduled = false;
+            monitor->window.onDeviceDisconnected();
         }
     });
 }

@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "device/ClockTimer.h"
 
-class MainComponent;
+class WindowViews;
+class StatusLine;
 
 /** Finds the product among the MIDI ports and watches it: one tick a second.
 
@@ -17,7 +18,7 @@ class ConnectionMonitor : private ClockTimer
 public:
     static constexpr int intervalMs = 1000;
 
-    explicit ConnectionMonitor (MainComponent& owner);
+    ConnectionMonitor (WindowViews& views, StatusLine& statusLine);
     ~ConnectionMonitor() override;
 
     /** Forgets the served product and starts the search again. */
@@ -49,9 +50,11 @@ private:
     void scheduleDisconnect();
     void sendKeepAlive();
 
-    MainComponent& main;
+    WindowViews& window;
+    StatusLine& status;
     /** A lost product's disconnect is on its way: no tick looks again until it has run. */
     bool disconnectScheduled = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ConnectionMonitor)
     JUCE_DECLARE_NON_COPYABLE (ConnectionMonitor)
 };

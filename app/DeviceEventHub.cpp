@@ -1,5 +1,12 @@
 #include "app/DeviceEventHub.h"
-#include "app/MainComponent.h"
+#include "app/WindowViews.h"
+#include "app/Upgrader.h"
+#include "editors/Filter.h"
+#include "editors/Mapper.h"
+#include "routing/RouterMidi.h"
+#include "settings/Settings.h"
+#include "settings/Presets.h"
+#include "settings/FullMap.h"
 #include "device/MidiController.h"
 #include "settings/PresetName.h"
 
@@ -24,7 +31,7 @@ void DeviceEventHub::updateEnablement()
     if (handlingReply)
         enablementDue = true;
     else
-        main.updateEditorEnablement();
+        window.updateEditorEnablement();
 }
 
 void DeviceEventHub::replyArriving()
@@ -37,13 +44,13 @@ void DeviceEventHub::replyHandled()
     handlingReply = false;
 
     if (std::exchange (enablementDue, false))
-        main.updateEditorEnablement();
+        window.updateEditorEnablement();
 }
 
 //==============================================================================
 void DeviceEventHub::requestGoingOut (int type, int kind)
 {
-    auto* router = main.getRouter();
+    auto* router = window.getRouter();
 
     // A read of the routing or of the preset brings new routing: the grid is out of date.
     if (router != nullptr && type == SYSX_TYPE_READ && (kind == kindRouter || kind == kindPresetSetting))
@@ -76,12 +83,12 @@ void DeviceEventHub::itemAnswered (int type, int kind, int item)
         itemRead (kind, item);
     else if (type == SYSX_TYPE_WRITE && kind == kindPortReservation)
     {
-        if (auto* router = main.getRouter())
+        if (auto* router = window.getRouter())
             router->setPortReservationButtonText ({});
     }
     else if (type == SYSX_TYPE_WRITE && kind == kindUsbProductName)
     {
-        if (auto* settings = main.getSettings())
+        if (auto* settings = window.getSettings())
             settings->usbProductNameWritten();
     }
 
@@ -97,7 +104,7 @@ void DeviceEventHub::itemRead (int kind, int item)
     // The preset names are the preset bar's.
     if (kind == kindPresetName)
     {
-        if (auto* presets = main.getPresets())
+        if (auto* presets = window.getPresets())
             if (auto* d = device())
                 presets->setPresetItemText (item, PresetName::getDevicePresetName (*d, item));
 
@@ -107,7 +114,7 @@ void DeviceEventHub::itemRead (int kind, int item)
     // Otherwise the editor that shows the kind hears of it, each in its own way.
     auto shows = [kind] (const EditorPanel* editor) { return editor != nullptr && EditorKinds::contains (editor->getShownKinds(), kind); };
 
-    if (auto* router = main.getRouter(); shows (router))
+    if (auto* router = window.getRouter(); shows (router))
     {
         router->refreshRouter();
 
@@ -117,10 +124,10 @@ void DeviceEventHub::itemRead (int kind, int item)
                     reservation->showReservation (item);
     }
 
-    if (auto* filter = main.getFilter(); shows (filter))
+    if (auto* filter = window.getFilter(); shows (filter))
         filter->showPortFilters (item);
 
-    if (auto* mapper = main.getMapper(); shows (mapper))
+    if (auto* mapper = window.getMapper(); shows (mapper))
     {
         if (kind != kindVelocityCurve)
             mapper->recordArrived (item);
@@ -128,7 +135,7 @@ void DeviceEventHub::itemRead (int kind, int item)
             curves->showSelectedCurve();
     }
 
-    if (auto* settings = main.getSettings(); shows (settings))
+    if (auto* settings = window.getSettings(); shows (settings))
         settingRead (*settings, kind);
 }
 
@@ -146,16 +153,16 @@ void DeviceEventHub::settingRead (Settings& settings, int kind)
 
 void DeviceEventHub::presetSettingRead()
 {
-    if (auto* filter = main.getFilter())
+    if (auto* filter = window.getFilter())
         filter->showPortFilters (filter->getSelectedEntry());
 
-    if (auto* mapper = main.getMapper())
+    if (auto* mapper = window.getMapper())
         mapper->recordArrived (mapper->getSelectedPageIndex());
 
-    if (auto* router = main.getRouter())
+    if (auto* router = window.getRouter())
         router->refreshRouter();
 
-    if (auto* presets = main.getPresets())
+    if (auto* presets = window.getPresets())
         if (auto* d = device())
             presets->selectPreset (d->currentPreset);
 }
@@ -164,7 +171,7 @@ void DeviceEventHub::presetSettingRead()
 void DeviceEventHub::chainEnded (bool fullRead)
 {
     if (fullRead)
-        if (auto* fullMap = main.getFullMap())
+        if (auto* fullMap = window.getFullMap())
             fullMap->refresh();
 
     updateEnablement();
@@ -172,37 +179,37 @@ void DeviceEventHub::chainEnded (bool fullRead)
 
 void DeviceEventHub::settingsReset()
 {
-    if (auto* presets = main.getPresets())
+    if (auto* presets = window.getPresets())
     {
         presets->fillPresetSelector();
         presets->resetPresetList();
     }
 
-    if (auto* settings = main.getSettings())
+    if (auto* settings = window.getSettings())
     {
         settings->buildDeviceTabs();
         settings->resetDeviceSettings();
     }
 
-    if (auto* router = main.getRouter())
+    if (auto* router = window.getRouter())
     {
         router->refreshRouter();
         router->resetRouter (false, true);
     }
 
-    if (auto* filter = main.getFilter())
+    if (auto* filter = window.getFilter())
     {
         filter->rebuildPortList();
         filter->resetFilters (false, true);
     }
 
-    if (auto* mapper = main.getMapper())
+    if (auto* mapper = window.getMapper())
     {
         mapper->refreshForDevice();
         mapper->resetMappers (false, true, false);
     }
 
-    if (auto* fullMap = main.getFullMap())
+    if (auto* fullMap = window.getFullMap())
         fullMap->refresh();
 
     updateEnablement();
@@ -210,14 +217,10 @@ void DeviceEventHub::settingsReset()
 
 void DeviceEventHub::identityArriving()
 {
-    if (auto* upgrader = main.getUpgrader())
+    if (auto* upgrader = window.getUpgrader())
         upgrader->updateEnablement (editorIdle);
 }
 
-void DeviceEventHub::bootloaderAnswered (bool upgradeContinues)
-{
-    main.lockAllEditors (upgradeContinues);
-}
 
 //==============================================================================
 void DeviceEventHub::hostRecordChanged (int index)
@@ -228,7 +231,7 @@ void DeviceEventHub::hostRecordChanged (int index)
         return;
 
     const int hostPorts = d->getNumUsbHostPorts();
-    auto* router = main.getRouter();
+    auto* router = window.getRouter();
     auto* list = router != nullptr ? router->getRouterList() : nullptr;
 
     if (juce::isPositiveAndBelow (index, MidiController::numUsbHostRecords) && d->usbHostDevices[index].deviceHandle != -1)
@@ -251,16 +254,16 @@ void DeviceEventHub::hostRecordChanged (int index)
                 list->updateHostPortName (i);
     }
 
-    if (auto* mapper = main.getMapper())
+    if (auto* mapper = window.getMapper())
     {
         if (index < hostPorts)
             mapper->updateHostPortName (index);
     }
 
-    if (auto* filter = main.getFilter())
+    if (auto* filter = window.getFilter())
         filter->updateHostPortName (index);
 
-    if (auto* fullMap = main.getFullMap())
+    if (auto* fullMap = window.getFullMap())
         fullMap->refreshHostPortName (index);
 
     // A device that comes or goes changes which of the grid's rows can be used.
@@ -272,14 +275,14 @@ void DeviceEventHub::hostRecordChanged (int index)
 
 void DeviceEventHub::dumpTextArrived (const juce::String& text)
 {
-    if (auto* settings = main.getSettings())
+    if (auto* settings = window.getSettings())
         if (auto* dump = settings->getDumpPanel())
             dump->appendText (text);
 }
 
 void DeviceEventHub::deviceDescriptorArrived()
 {
-    if (auto* settings = main.getSettings())
+    if (auto* settings = window.getSettings())
         if (auto* dump = settings->getDumpPanel())
             dump->enableCopyButton();
 }

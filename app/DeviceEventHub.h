@@ -2,7 +2,7 @@
 
 #include "device/DeviceEvents.h"
 
-class MainComponent;
+class WindowViews;
 class MidiController;
 class Settings;
 
@@ -15,14 +15,13 @@ class Settings;
 class DeviceEventHub : public DeviceEvents
 {
 public:
-    explicit DeviceEventHub (MainComponent& owner) : main (owner) {}
+    explicit DeviceEventHub (WindowViews& views) : window (views) {}
 
     void requestGoingOut (int type, int kind) override;
     void itemAnswered (int type, int kind, int item) override;
     void chainEnded (bool fullRead) override;
     void settingsReset() override;
     void identityArriving() override;
-    void bootloaderAnswered (bool upgradeContinues) override;
     void hostRecordChanged (int index) override;
     void dumpTextArrived (const juce::String& text) override;
     void deviceDescriptorArrived() override;
@@ -38,7 +37,7 @@ private:
     void presetSettingRead();
     MidiController* device() const;
 
-    MainComponent& main;
+    WindowViews& window;
     bool handlingReply = false, enablementDue = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceEventHub)

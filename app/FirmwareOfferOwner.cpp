@@ -18,5 +18,5 @@ FirmwareOfferOwner FirmwareOfferOwner::of (const MidiController& device)
 bool FirmwareOfferOwner::isServedBy (const MidiController& device) const
 {
     return productCode >= 0 && of (device) == *this
-        && ! device.isProgrammingFirmware() && device.upgradeInProgress == 0;
+        && ! device.isHeldByUpgrade();
 }

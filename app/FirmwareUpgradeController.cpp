@@ -1,44 +1,53 @@
 #include "app/FirmwareUpgradeController.h"
-#include "app/MainComponent.h"
+#include "app/ConnectionMonitor.h"
+#include "app/FirmwareDownloads.h"
+#include "app/QuitQuestion.h"
+#include "app/StatusLine.h"
+#include "app/WindowViews.h"
+#include "ui/EditorHost.h"
+#include "ui/EditorPanel.h"
+#include "ui/BoxPresenter.h"
+#include "settings/Settings.h"
 #include "device/MidiController.h"
 #include "device/DeviceClock.h"
 #include "device/MidiPortSystem.h"
 
 #include <algorithm>
 
-bool FirmwareUpgradeController::programmingRuns()
-{
-    auto* device = MidiController::getInstance();
-    return device != nullptr && device->isProgrammingFirmware();
-}
-
 bool FirmwareUpgradeController::isUnderWay() const
 {
     auto* device = MidiController::getInstance();
-    return restartWaiting || (device != nullptr && (device->isProgrammingFirmware() || device->upgradeInProgress != 0));
+    return stage == Stage::restarting || (device != nullptr && device->isHeldByUpgrade());
+}
+
+void FirmwareUpgradeController::requestUpgrade()
+{
+    upgradeRequested = true;
+    startFirmwareUpgrade();
 }
 
 void FirmwareUpgradeController::refuse (const juce::String& text)
 {
-    main.boxPresenter.showError (text);
-    main.setStatusText ("Error: " + text);
+    host.getBoxPresenter().showError (text);
+    status.setStatusText ("Error: " + text);
 }
 
 void FirmwareUpgradeController::startFirmwareUpgrade()
 {
     auto* device = MidiController::getInstance();
-    auto* settings = main.getSettings();
+    auto* settings = window.getSettings();
 
     // One upgrade at a time: nothing restarts or replaces the programming that runs.
-    if (device == nullptr || settings == nullptr || device->isProgrammingFirmware() || restartWaiting || startPending)
+    if (device == nullptr || settings == nullptr || device->isProgrammingFirmware() || stage == Stage::writingEdits
+         || stage == Stage::restarting)
         return;
 
     // The tool is on its way out: no upgrade starts now (one the product restarted for goes on),
     // and the user is told why.
-    if (upgradeRequested && main.quitSequence.isUnderWay())
+    if (upgradeRequested && quitRoad.isUnderWay())
     {
-        upgradeRequested = false;
-        main.setStatusText (closingStatus);
+        dropRequest();
+        status.setStatusText (closingStatus);
         return;
     }
 
@@ -50,10 +59,10 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     if (device->productCode == productNone)
         return refuse ("Please select a product");
 
-    if (! hasPort (settings->inputPortCombo, main.connectionMonitor.selectedInputIndex))
+    if (! hasPort (settings->inputPortCombo, monitor.selectedInputIndex))
         return refuse ("Please select MIDI input");
 
-    if (! hasPort (settings->outputPortCombo, main.connectionMonitor.selectedOutputIndex))
+    if (! hasPort (settings->outputPortCombo, monitor.selectedOutputIndex))
         return refuse ("Please select MIDI output");
 
     if (device->firmwareImageSize == 0)
@@ -62,11 +71,11 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     // An image of another core is refused before anything is restarted or erased.
     if (! device->imageFitsConnectedCore())
     {
-        upgradeRequested = false;
+        dropRequest();
         refuse ("The firmware does not match the connected product");
 
-        if (auto* upgrader = main.getUpgrader())
-            upgrader->updateEnablement (editorIdle);
+        if (auto* tab = window.getFirmwareTab())
+            tab->setEditorMode (editorIdle);
 
         return;
     }
@@ -75,14 +84,15 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
         return;
 
     // A catalogue or firmware download still under way would only answer into the upgrade.
-    main.webUpdates.cancelFileDownload();
+    downloads.cancelFileDownload();
 
     const bool connectedByHand = ! settings->autoDetectToggle.getToggleState();
 
     if (device->deviceMode != 0)
         return writeEditsThenRestart (connectedByHand);
 
-    main.lockAllEditors (true);
+    stage = Stage::programming;
+    window.lockAllEditors (true);
     device->upgradeStep = 0;
     device->continueFirmwareUpgrade();
 
@@ -95,19 +105,19 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
 
 void FirmwareUpgradeController::writeEditsThenRestart (bool connectedByHand)
 {
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
-    startPending = true;
+    juce::WeakReference<FirmwareUpgradeController> safeThis (this);
+    stage = Stage::writingEdits;
     lostAtStart = ChainDrain::getLostCount();
 
-    drainBeforeRestart.start ([safeMain, connectedByHand] (ChainDrain::Outcome outcome)
+    drainBeforeRestart.start ([safeThis, connectedByHand] (ChainDrain::Outcome outcome)
     {
-        auto* owner = safeMain.getComponent();
+        auto* owner = safeThis.get();
 
         // A product gone meanwhile has nothing to restart.
         if (owner == nullptr || outcome == ChainDrain::Outcome::productLost)
             return;
 
-        auto& upgrade = owner->firmwareUpgrade;
+        auto& upgrade = *owner;
         using Reason = UnwrittenEditsBox::Reason;
         const auto lost = ChainDrain::describeLostEdits (upgrade.lostAtStart);
 
@@ -122,41 +132,41 @@ void FirmwareUpgradeController::writeEditsThenRestart (bool connectedByHand)
     });
 
     if (drainBeforeRestart.isRunning())
-        main.setStatusText (writingStatus);
+        status.setStatusText (writingStatus);
 }
 
 void FirmwareUpgradeController::askAboutUnwritten (UnwrittenEditsBox::Reason reason, const juce::StringArray& held,
                                                    const juce::StringArray& lost, bool connectedByHand)
 {
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    juce::WeakReference<FirmwareUpgradeController> safeThis (this);
     const bool asksAboutHeld = ! held.isEmpty() && reason != UnwrittenEditsBox::Reason::dropped;
 
     // The keyboard cancels. The box goes once the start was cancelled (the tool quits, the product
     // is gone), and once the edits it names are written after all: the upgrade then goes on.
     BoxPresenter::Guard guard;
     guard.safeButton = 1;
-    guard.stillApplies = [safeMain, asksAboutHeld]
+    guard.stillApplies = [safeThis, asksAboutHeld]
     {
         auto* device = MidiController::getInstance();
-        return safeMain != nullptr && safeMain->firmwareUpgrade.startPending && device != nullptr
+        return safeThis != nullptr && safeThis->isStartPending() && device != nullptr
             && device->isProductKnown() && (! asksAboutHeld || device->hasHeldEdits());
     };
 
-    main.boxPresenter.show (UnwrittenEditsBox::options (UnwrittenEditsBox::Road::upgrade, reason, held, lost), guard,
-                            [safeMain, connectedByHand] (int result)
+    host.getBoxPresenter().show (UnwrittenEditsBox::options (UnwrittenEditsBox::Road::upgrade, reason, held, lost), guard,
+                            [safeThis, connectedByHand] (int result)
     {
-        auto* owner = safeMain.getComponent();
+        auto* owner = safeThis.get();
 
-        if (owner == nullptr || ! owner->firmwareUpgrade.startPending)
+        if (owner == nullptr || ! owner->isStartPending())
             return;
 
-        auto& upgrade = owner->firmwareUpgrade;
+        auto& upgrade = *owner;
         auto* device = MidiController::getInstance();
 
         if (result == BoxPresenter::withdrawnResult)
         {
             // Written after all: the upgrade goes on. Otherwise it does not start.
-            upgrade.startPending = false;
+            upgrade.stage = Stage::idle;
 
             if (device != nullptr && device->isProductKnown())
                 upgrade.writeEditsThenRestart (connectedByHand);
@@ -167,8 +177,8 @@ void FirmwareUpgradeController::askAboutUnwritten (UnwrittenEditsBox::Reason rea
         if (result == 0)
         {
             // Cancel: the edits stay held and go out once the product answers; no upgrade starts.
-            upgrade.startPending = false;
-            upgrade.upgradeRequested = false;
+            upgrade.stage = Stage::idle;
+            upgrade.dropRequest();
             return;
         }
 
@@ -182,8 +192,8 @@ void FirmwareUpgradeController::askAboutUnwritten (UnwrittenEditsBox::Reason rea
 
 void FirmwareUpgradeController::restart (bool connectedByHand)
 {
-    startPending = false;
-    auto* settings = main.getSettings();
+    stage = Stage::idle;
+    auto* settings = window.getSettings();
 
     if (settings == nullptr || MidiController::getInstance() == nullptr)
         return;
@@ -204,27 +214,21 @@ void FirmwareUpgradeController::restart (bool connectedByHand)
 void FirmwareUpgradeController::cancelPendingStart()
 {
     drainBeforeRestart.cancel();
-    startPending = false;
+
+    if (stage == Stage::writingEdits)
+        stage = Stage::idle;
 }
 
 bool FirmwareUpgradeController::restartIntoBootloader()
 {
     auto* device = MidiController::getInstance();
 
-    device->waitingForReply = 0;
-    device->stopTimer();
-    device->pendingRequests.clearAll();
-    device->presetChanged = 0;
-    // The product restarts: nothing of before is asked again.
-    device->lostAnswers.forgetAll();
-    device->upgradeInProgress = 1;
+    device->prepareBootloaderRestart();
+    device->clearPendingRequests();
 
     // A restart that could not go out leaves the product running: the tool talks to it again.
-    if (device->buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER) != SYSX_OK || ! device->sendCommand (0.0f))
-    {
-        device->upgradeInProgress = 0;
+    if (! device->sendBootloaderRestart())
         return false;
-    }
 
     device->postAsyncMessage (statusText, "Restarting in Bootloader mode...");
 
@@ -232,10 +236,10 @@ bool FirmwareUpgradeController::restartIntoBootloader()
     // may reach the rebooting product: the editors are locked, and the monitor rests until the
     // search starts again. A search started while the product's old ports are still listed would
     // connect to them and ask a product that is not there any more.
-    restartWaiting = true;
+    stage = Stage::restarting;
     restartSentAt = DeviceClock::get().getMilliseconds();
-    main.lockAllEditors (true);
-    main.connectionMonitor.stop();
+    window.lockAllEditors (true);
+    monitor.stop();
 
     lookForRestartedProductAfter (restartWaitMs);
     return true;
@@ -243,11 +247,11 @@ bool FirmwareUpgradeController::restartIntoBootloader()
 
 void FirmwareUpgradeController::lookForRestartedProductAfter (int milliseconds)
 {
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
-    MidiController::getInstance()->callAfterDelay (milliseconds, [safeMain]
+    juce::WeakReference<FirmwareUpgradeController> safeThis (this);
+    MidiController::getInstance()->callAfterDelay (milliseconds, [safeThis]
     {
-        if (auto* owner = safeMain.getComponent())
-            owner->firmwareUpgrade.lookForRestartedProduct();
+        if (auto* owner = safeThis.get())
+            owner->lookForRestartedProduct();
     });
 }
 
@@ -272,7 +276,7 @@ bool FirmwareUpgradeController::restartedProductHasLeft()
 
 void FirmwareUpgradeController::lookForRestartedProduct()
 {
-    if (! restartWaiting)
+    if (stage != Stage::restarting)
         return;
 
     if (! restartedProductHasLeft())
@@ -282,24 +286,25 @@ void FirmwareUpgradeController::lookForRestartedProduct()
 
         // The product stays where it was: no bootloader comes to take the image. The user is told,
         // and the search connects the product again.
-        upgradeRequested = false;
+        dropRequest();
         refuse (notRestartedText);
+        return restartWaitEnded (false);
     }
 
-    restartWaitEnded();
+    restartWaitEnded (true);
 }
 
-void FirmwareUpgradeController::restartWaitEnded()
+void FirmwareUpgradeController::restartWaitEnded (bool restarted)
 {
-    if (! restartWaiting)
+    if (stage != Stage::restarting)
         return;
 
-    restartWaiting = false;
-    main.restartDeviceSearch();
+    stage = restarted ? Stage::waitingForBootloader : Stage::idle;
+    monitor.restartDeviceSearch();
 
     // A product connected by hand: the upgrade returns the tab to automatic detection.
     if (std::exchange (automaticAfterRestart, false))
-        if (auto* settings = main.getSettings())
+        if (auto* settings = window.getSettings())
             settings->applyConnectionMode (true);
 }
 
@@ -307,43 +312,45 @@ void FirmwareUpgradeController::reportUpgradeResult (int code)
 {
     auto* device = MidiController::getInstance();
 
+    if (stage == Stage::programming)
+        stage = Stage::idle;
+
     if (device != nullptr)
     {
         // The upgrade is over: a reply timeout still armed for a refused step would later
         // replace this result with a timeout, and a pending step must not go out.
         device->endFirmwareProgramming();
-        device->waitingForReply = 0;
-        device->stopTimer();
+        device->stopAwaitingReply();
 
         if (code == 0)
         {
-            main.setStatusText ("Firmware upgrade finished with SUCCESS, please disconnect the device");
+            status.setStatusText ("Firmware upgrade finished with SUCCESS, please disconnect the device");
             device->firmwareImageSize = 0;
             imageFromOffer = false;
         }
         else if (device->deviceMode == 0)
         {
-            main.setStatusText (juce::String::formatted ("Firmware upgrade finished errorCode: %Xh, please disconnect the device", (unsigned) code));
+            status.setStatusText (juce::String::formatted ("Firmware upgrade finished errorCode: %Xh, please disconnect the device", (unsigned) code));
         }
         else
         {
-            main.setStatusText (juce::String::formatted ("Communication error: errorCode: %Xh, please disconnect the device", (unsigned) code));
+            status.setStatusText (juce::String::formatted ("Communication error: errorCode: %Xh, please disconnect the device", (unsigned) code));
         }
     }
 
-    if (auto* upgrader = main.getUpgrader())
-        upgrader->updateEnablement (editorIdle);
+    if (auto* tab = window.getFirmwareTab())
+        tab->setEditorMode (editorIdle);
 
     // An upgrade of a product connected by hand returned the tab to automatic mode, but left the
     // monitor stopped while programming ran: it watches the connected bootloader from now on.
-    auto* settings = main.getSettings();
+    auto* settings = window.getSettings();
 
-    if (settings != nullptr && settings->autoDetectToggle.getToggleState() && ! main.connectionMonitor.isRunning())
+    if (settings != nullptr && settings->autoDetectToggle.getToggleState() && ! monitor.isRunning())
     {
         if (device != nullptr && device->deviceMode == 0)
-            main.connectionMonitor.watchBootloader();
+            monitor.watchBootloader();
         else
-            main.restartDeviceSearch();
+            monitor.restartDeviceSearch();
     }
 }
 
@@ -359,8 +366,31 @@ void FirmwareUpgradeController::productLost()
 
     // A product lost while programming paused between two steps ends the upgrade.
     if (device->isProgrammingFirmware())
-        main.reportUpgradeResult (SYSX_REPLY_TIMEOUT);
+        reportUpgradeResult (SYSX_REPLY_TIMEOUT);
 
     // An image accepted for the lost product is not accepted for whatever comes next.
     device->firmwareImageAcceptance = {};
+}
+
+void FirmwareUpgradeController::bootloaderAnswered()
+{
+    auto* device = MidiController::getInstance();
+
+    if (device == nullptr)
+        return;
+
+    const bool upgradeContinues = device->firmwareImageSize != 0 && upgradeRequested;
+
+    if (stage == Stage::waitingForBootloader)
+        stage = Stage::idle;
+
+    // Nothing can be edited in a bootloader; the Firmware tab too while the image goes in.
+    window.lockAllEditors (upgradeContinues);
+
+    if (! upgradeContinues)
+        return downloads.startFileDownload (device->productCode, downloads.getCatalogueAddress(), 0);
+
+    device->stopAwaitingReply();
+    upgradeRequested = false;
+    startFirmwareUpgrade();
 }

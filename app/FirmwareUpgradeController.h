@@ -6,18 +6,54 @@
 #include <juce_core/juce_core.h>
 #include <utility>
 
-class MainComponent;
+class WindowViews;
+class StatusLine;
+class EditorHost;
+class ConnectionMonitor;
+class QuitQuestion;
+class FirmwareDownloads;
 
-/** Starts a firmware upgrade and reports its end.
+/** The road from "Start upgrade" (or a firmware the user accepted in an offer, once it is
+    downloaded) to the product programmed and the user asked to unplug it.
 
-    An upgrade restarts a running product into its bootloader first (the monitor then finds the
-    bootloader and the upgrade goes on from its identity reply), or programs a bootloader at once.
-    Nothing starts while an image is being programmed, and an image goes only into the core it was
-    made for (or the one it was accepted for).
+    The press asks for an upgrade: the request stands until a bootloader takes the image, or the
+    road drops it (a refusal, a cancel, a product that did not restart). Nothing
+    starts while the tool is on its way out (the status line says why), while an image is being
+    programmed, or while the road is already under way; the product, the MIDI ports and a loaded
+    image are checked, and an image goes only into the core it was made for (or the one it was
+    accepted for). A catalogue or firmware download still under way is cancelled.
+
+    A product that answers as its bootloader is programmed at once. A running product first has its
+    edits written: what the editors and the chain still hold goes out, and the line is let free
+    (writing edits). An edit the product leaves unwritten stops the road with a box that names it:
+    the user upgrades anyway, or cancels and the edits are written once the product answers. Then
+    the pending requests are cleared and the product is told to restart into its bootloader, while
+    the editors are locked and the monitor rests (restarting). After two seconds the ports are
+    looked at until the product has left them or its bootloader's are there, at most ten seconds
+    from the restart: a product that stays where it was is named, the request is dropped and the
+    search connects it again. Otherwise the search starts again and finds the bootloader (waiting
+    for the bootloader); once it answers, the image is programmed step by step (programming), and
+    the result is shown: on success the image is let go, and the user is asked to unplug the
+    product. A product connected by hand is watched by automatic detection from the restart on.
+
+    A bootloader that answers while no request stands, or with no image loaded, gets the firmware
+    catalogue fetched for it. The product lost ends a paused programming and a start that waits for
+    the edits, and the acceptance of an image for it.
 */
 class FirmwareUpgradeController
 {
 public:
+    /** Where the road stands. Programming and the bootloader's search are told by the device too:
+        see isUnderWay. */
+    enum class Stage
+    {
+        idle,                   ///< nothing is under way (a request may stand)
+        writingEdits,           ///< the edits the product holds are written before the restart
+        restarting,             ///< the restart request went out: the product leaves its ports
+        waitingForBootloader,   ///< the search runs again and waits for the bootloader to answer
+        programming             ///< the image goes into the bootloader
+    };
+
     /** How long the restarted product is given at least before its bootloader is looked for. */
     static constexpr int restartWaitMs = 2000;
     /** After that the ports are looked at this often, until the product has left its ports or its
@@ -28,13 +64,22 @@ public:
     /** The box and the status line when the product did not leave its ports within the limit. */
     static constexpr const char* notRestartedText = "The device did not restart in Bootloader mode, the firmware was not upgraded";
 
-    explicit FirmwareUpgradeController (MainComponent& owner) : main (owner) {}
+    /** Given the window's views, its status line and boxes, the connection monitor, the quit road's
+        question and the downloads. */
+    FirmwareUpgradeController (WindowViews& views, StatusLine& statusLine, EditorHost& editorHost, ConnectionMonitor& connectionMonitor,
+                               QuitQuestion& quit, FirmwareDownloads& firmwareDownloads)
+        : window (views), status (statusLine), host (editorHost), monitor (connectionMonitor), quitRoad (quit),
+          downloads (firmwareDownloads)
+    {}
 
+    /** "Start upgrade" pressed, or a downloaded firmware loaded: the upgrade is asked for and starts. */
+    void requestUpgrade();
+    /** Starts the upgrade asked for, or goes on with it once the bootloader answers. */
     void startFirmwareUpgrade();
     void reportUpgradeResult (int code);
-
-    /** The one gate: true while an image is being programmed (a step is out, under way or paused). */
-    static bool programmingRuns();
+    /** The product's bootloader answered: the image goes into it when an upgrade was asked for and
+        an image is loaded; otherwise the firmware catalogue is fetched for it. */
+    void bootloaderAnswered();
 
     /** True while an upgrade holds the product: it is programmed, or it was told to restart into
         its bootloader and has not been connected again since. Quitting now would leave it there. */
@@ -47,17 +92,23 @@ public:
     void cancelPendingStart();
     /** True from the press until the product is restarted, while the edits it held are written
         (or the user is asked about those it did not take). */
-    bool isStartPending() const noexcept  { return startPending; }
+    bool isStartPending() const noexcept  { return stage == Stage::writingEdits; }
 
-    static constexpr const char* writingStatus = "Writing settings before the upgrade...";
+    /** True while an upgrade was asked for that a bootloader has not taken yet. */
+    bool isUpgradeRequested() const noexcept  { return upgradeRequested; }
+    /** The upgrade asked for is dropped: no later bootloader takes the image unasked. */
+    void dropRequest() noexcept  { upgradeRequested = false; }
 
-    /** The user asked for an upgrade that goes on once the product answers as its bootloader. */
-    bool upgradeRequested = false;
-    /** The user asked to restore the official firmware; the next catalogue answer offers it. */
-    bool restoreRequested = false;
+    /** "Restore official firmware" was asked for: the next catalogue answer offers it. */
+    bool isRestoreRequested() const noexcept  { return restoreRequested; }
+    void setRestoreRequested (bool requested) noexcept  { restoreRequested = requested; }
+
     /** The image loaded is a firmware the user accepted in an offer (downloaded for it), not one
         loaded by hand. */
-    bool imageFromOffer = false;
+    bool isImageFromOffer() const noexcept  { return imageFromOffer; }
+    void setImageFromOffer (bool fromOffer) noexcept  { imageFromOffer = fromOffer; }
+
+    static constexpr const char* writingStatus = "Writing settings before the upgrade...";
 
     /** The status line when "Start upgrade" comes while the tool is on its way out. */
     static constexpr const char* closingStatus = "Error: The tool is closing, the upgrade was not started";
@@ -84,22 +135,32 @@ private:
     void lookForRestartedProductAfter (int milliseconds);
     /** True when the ports the restarted product had are no longer listed, or a bootloader's are. */
     static bool restartedProductHasLeft();
-    /** The end of the restart wait: the search finds the bootloader from now on. */
-    void restartWaitEnded();
+    /** The end of the restart wait: the search finds the bootloader from now on (restarted), or
+        connects the product that stayed where it was. */
+    void restartWaitEnded (bool restarted);
 
-    MainComponent& main;
-    /** True from the restart request until the search starts again. */
-    bool restartWaiting = false;
+    WindowViews& window;
+    StatusLine& status;
+    EditorHost& host;
+    ConnectionMonitor& monitor;
+    QuitQuestion& quitRoad;
+    FirmwareDownloads& downloads;
+    Stage stage = Stage::idle;
+    /** The user asked for an upgrade that goes on once the product answers as its bootloader. */
+    bool upgradeRequested = false;
+    /** See isRestoreRequested. */
+    bool restoreRequested = false;
+    /** See isImageFromOffer. */
+    bool imageFromOffer = false;
     /** When the restart request went out, on the device clock. */
     double restartSentAt = 0.0;
     /** The restarted product was connected by hand: automatic detection takes over after the wait. */
     bool automaticAfterRestart = false;
     /** Waits for the edits to be written, and the line to be free, before the restart. */
-    ChainDrain drainBeforeRestart { main, ChainDrain::Waits::forEditsAndLine };
-    /** See isStartPending. */
-    bool startPending = false;
+    ChainDrain drainBeforeRestart { window, ChainDrain::Waits::forEditsAndLine };
     /** The account's count of lost edits at the press: what is lost after it is named. */
     size_t lostAtStart = 0;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (FirmwareUpgradeController)
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpgradeController)
 };

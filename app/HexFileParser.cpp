@@ -1,6 +1,6 @@
 #include "app/HexFileParser.h"
 #include "app/HexRecord.h"
-#include "app/Upgrader.h"
+#include "ui/EditorPanel.h"
 #include "device/MidiController.h"
 #include "device/ProductTables.h"
 #include "files/UserFileReader.h"
@@ -421,7 +421,7 @@ void HexFileParser::openMismatchBox()
 {
     // The box answers after this reader is gone: the callback keeps only copies
     // of the hooks and a safe pointer to the Firmware tab, if the owner is one.
-    juce::Component::SafePointer<juce::Component> firmwareTab (dynamic_cast<Upgrader*> (owner));
+    juce::Component::SafePointer<juce::Component> firmwareTab (dynamic_cast<EditorPanel*> (owner) != nullptr ? owner : nullptr);
     auto status = postStatus;
     auto enable = enableStartUpgrade;
     const MidiController::ImageAcceptance acceptance { device->getProductIdByte(), device->serialText };
@@ -439,7 +439,7 @@ void HexFileParser::openMismatchBox()
         auto* d = MidiController::getInstance();
         return d != nullptr && d->getProductIdByte() == acceptance.coreId && d->serialText == acceptance.serial
             && d->firmwareImageSize == imageSize && d->firmwareImageProductId == imageId
-            && ! d->isProgrammingFirmware() && d->upgradeInProgress == 0;
+            && ! d->isHeldByUpgrade();
     };
 
     // Escape, and Return until the focus is moved, answer "Cancel": only a click upgrades anyway,

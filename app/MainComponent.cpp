@@ -263,6 +263,11 @@ Upgrader* MainComponent::getUpgrader()
     return findPage<Upgrader> ("Upgrader");
 }
 
+EditorPanel* MainComponent::getFirmwareTab()
+{
+    return getUpgrader();
+}
+
 Settings* MainComponent::getSettings()
 {
     return findPage<Settings> ("Settings");

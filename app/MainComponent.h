@@ -13,6 +13,9 @@
 #include "app/FirmwareUpgradeController.h"
 #include "app/QuitSequence.h"
 #include "app/WebUpdates.h"
+#include "app/WindowViews.h"
+#include "app/StatusLine.h"
+#include "app/FirmwareTabHost.h"
 #include "ui/EditorPanel.h"
 #include "ui/EditorHost.h"
 #include "editors/Filter.h"
@@ -32,7 +35,10 @@ class MainComponent : public juce::Component,
                       public juce::MessageListener,
                       public juce::Button::Listener,
                       public DeviceUserInterface,
-                      public EditorHost
+                      public EditorHost,
+                      public WindowViews,
+                      public StatusLine,
+                      public FirmwareTabHost
 {
 public:
     MainComponent();
@@ -43,14 +49,15 @@ public:
 
     //==============================================================================
     // Tabs
-    Filter* getFilter();
-    Mapper* getMapper();
-    RouterMidi* getRouter();
-    Upgrader* getUpgrader();
-    Settings* getSettings();
-    Presets* getPresets() { return presets.get(); }
+    Filter* getFilter() override;
+    Mapper* getMapper() override;
+    RouterMidi* getRouter() override;
+    Upgrader* getUpgrader() override;
+    EditorPanel* getFirmwareTab() override;
+    Settings* getSettings() override;
+    Presets* getPresets() override { return presets.get(); }
     /** The full-settings window's content, when that window exists. */
-    FullMap* getFullMap();
+    FullMap* getFullMap() override;
     /** Every tab page and the preset bar, in the order they hear of a lost product. */
     const juce::Array<EditorPanel*>& getEditorPanels() const  { return editorPanels; }
     /** Every editor marks the edits its debounce still holds (see EditorPanel::flushEdits). */
@@ -118,22 +125,23 @@ public:
     //==============================================================================
     // Firmware upgrade
     void startFirmwareUpgrade() override                        { firmwareUpgrade.startFirmwareUpgrade(); }
+    FirmwareUpgradeController& getFirmwareUpgrade() override    { return firmwareUpgrade; }
+    FirmwareDownloads& getFirmwareDownloads() override          { return webUpdates; }
     void reportUpgradeResult (int code) override                { firmwareUpgrade.reportUpgradeResult (code); }
-    bool isUpgradeRequested() override                          { return firmwareUpgrade.upgradeRequested; }
-    void setUpgradeRequested (bool requested) override          { firmwareUpgrade.upgradeRequested = requested; }
+    void bootloaderAnswered() override                          { firmwareUpgrade.bootloaderAnswered(); }
 
     //==============================================================================
     // The parts that do the work. The members stand in the order they are built and destroyed, so
     // the private ones among them are marked where they stand.
     BoxPresenter boxPresenter { *this };
-    ConnectionMonitor connectionMonitor { *this };
-    FirmwareUpgradeController firmwareUpgrade { *this };
-    WebUpdates webUpdates { *this };
+    ConnectionMonitor connectionMonitor { *this, *this };
+    FirmwareUpgradeController firmwareUpgrade { *this, *this, *this, connectionMonitor, quitSequence, webUpdates };
+    WebUpdates webUpdates { *this, *this, *this, *this, quitSequence, firmwareUpgrade };
 private:
     DeviceEventHub deviceEvents { *this };
 public:
     /** The road from the close button or the system's quit request to the quit. */
-    QuitSequence quitSequence { *this };
+    QuitSequence quitSequence { *this, *this, *this, firmwareUpgrade, webUpdates };
 
     //==============================================================================
     std::unique_ptr<FullMapWindow> fullMapWindow;
@@ -160,23 +168,16 @@ public:
     int mainButtonChanges = 0;
 
 private:
-    // What only the main component and its parts use.
-    friend class ConnectionMonitor;
-    friend class FirmwareUpgradeController;
-    friend class WebUpdates;
-    friend class DeviceEventHub;
-    friend class QuitSequence;
-    friend class ChainDrain;
-
+    // What only the main component's parts use, through WindowViews.
     /** Nothing can be edited while only a bootloader answers or an upgrade runs; the Settings page
         keeps its connection controls. */
-    void lockAllEditors (bool upgraderToo);
+    void lockAllEditors (bool upgraderToo) override;
     /** Each editor, the preset bar and the main buttons take the mode the device's state gives them
         (see EditorModes); an editor whose mode and knowledge did not change is left as it is. */
-    void updateEditorEnablement();
-    void onDeviceDisconnected();
+    void updateEditorEnablement() override;
+    void onDeviceDisconnected() override;
     /** The version label, with a suffix after the version. */
-    void showVersion (const juce::String& suffix = {});
+    void showVersion (const juce::String& suffix = {}) override;
     void showFirmwareUpdateDialog (FirmwareVersionInfo info)    { webUpdates.showFirmwareUpdateDialog (info); }
     juce::String getVersionListAddress()                        { return webUpdates.getVersionListAddress(); }
     juce::String getReportAddress()                             { return webUpdates.getReportAddress(); }

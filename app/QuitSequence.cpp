@@ -1,5 +1,11 @@
 #include "app/QuitSequence.h"
-#include "app/MainComponent.h"
+#include "app/FirmwareUpgradeController.h"
+#include "app/FirmwareDownloads.h"
+#include "app/StatusLine.h"
+#include "app/WindowViews.h"
+#include "ui/BoxPresenter.h"
+#include "ui/EditorHost.h"
+#include "settings/Presets.h"
 #include "device/MidiController.h"
 #include "device/DeviceClock.h"
 
@@ -23,10 +29,10 @@ void QuitSequence::begin()
     // An upgrade still waiting for the settings to be written does not start while the tool goes:
     // the road writes them. One the user accepted in a firmware offer starts once the user stays;
     // a download under way runs on, and what it brings waits for the same answer.
-    upgradeWaitsForStay = main.firmwareUpgrade.isStartPending() && main.firmwareUpgrade.imageFromOffer;
-    main.firmwareUpgrade.cancelPendingStart();
+    upgradeWaitsForStay = firmwareUpgrade.isStartPending() && firmwareUpgrade.isImageFromOffer();
+    firmwareUpgrade.cancelPendingStart();
 
-    if (main.firmwareUpgrade.isUnderWay())
+    if (firmwareUpgrade.isUnderWay())
         askAboutUpgrade();
     else
         startWriting();
@@ -35,29 +41,29 @@ void QuitSequence::begin()
 void QuitSequence::askAboutUpgrade()
 {
     stage = Stage::askingAboutUpgrade;
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    juce::WeakReference<QuitSequence> safeThis (this);
 
     // Escape, and Return as the box opens, let the upgrade finish; the box goes once the upgrade
     // is over.
     BoxPresenter::Guard guard;
     guard.safeButton = 1;
-    guard.stillApplies = [safeMain] { return safeMain != nullptr && safeMain->firmwareUpgrade.isUnderWay(); };
+    guard.stillApplies = [safeThis] { return safeThis != nullptr && safeThis->firmwareUpgrade.isUnderWay(); };
 
-    main.boxPresenter.show (juce::MessageBoxOptions()
+    host.getBoxPresenter().show (juce::MessageBoxOptions()
                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
                                 .withTitle (TRANS (upgradeBoxTitle))
                                 .withMessage (TRANS (upgradeBoxText))
                                 .withButton (TRANS (quitAnywayButton))
                                 .withButton (TRANS (letUpgradeFinishButton)),
                             guard,
-                            [safeMain] (int result)
+                            [safeThis] (int result)
     {
-        auto* owner = safeMain.getComponent();
+        auto* owner = safeThis.get();
 
         if (owner == nullptr)
             return;
 
-        auto& sequence = owner->quitSequence;
+        auto& sequence = *owner;
 
         // The second button and Escape let the upgrade finish; once it has finished the
         // question is gone, and the tool stays where the user left it.
@@ -78,16 +84,16 @@ void QuitSequence::askAboutUpgrade()
 void QuitSequence::startWriting()
 {
     stage = Stage::writing;
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    juce::WeakReference<QuitSequence> safeThis (this);
 
-    drain.start ([safeMain] (ChainDrain::Outcome outcome)
+    drain.start ([safeThis] (ChainDrain::Outcome outcome)
     {
-        auto* owner = safeMain.getComponent();
+        auto* owner = safeThis.get();
 
         if (owner == nullptr)
             return quitNow();
 
-        auto& sequence = owner->quitSequence;
+        auto& sequence = *owner;
         using Reason = UnwrittenEditsBox::Reason;
 
         // The product's loss was told to the road (productLost), which goes on from there.
@@ -108,7 +114,7 @@ void QuitSequence::startWriting()
 
     // The window shows what is written meanwhile.
     if (drain.isRunning())
-        main.setStatusText (writingStatus);
+        status.setStatusText (writingStatus);
 }
 
 void QuitSequence::productLost (const juce::StringArray& heldEdits)
@@ -120,12 +126,12 @@ void QuitSequence::productLost (const juce::StringArray& heldEdits)
     const auto lost = ChainDrain::describeLostEdits (lostAtStart);
 
     // The road goes on once the product's reset has run.
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
-    juce::MessageManager::callAsync ([safeMain, heldEdits, lost]
+    juce::WeakReference<QuitSequence> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis, heldEdits, lost]
     {
-        if (auto* owner = safeMain.getComponent())
+        if (auto* owner = safeThis.get())
         {
-            auto& sequence = owner->quitSequence;
+            auto& sequence = *owner;
 
             if (heldEdits.isEmpty() && lost.isEmpty())
                 sequence.offerPresetFiles();
@@ -140,7 +146,7 @@ void QuitSequence::askAboutUnwritten (UnwrittenEditsBox::Reason reason, const ju
 {
     stage = Stage::askingAboutUnwritten;
     const int question = ++unwrittenQuestion;
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    juce::WeakReference<QuitSequence> safeThis (this);
     const bool asksAboutHeld = ! held.isEmpty() && reason != UnwrittenEditsBox::Reason::disconnected
                                 && reason != UnwrittenEditsBox::Reason::dropped;
 
@@ -157,15 +163,15 @@ void QuitSequence::askAboutUnwritten (UnwrittenEditsBox::Reason reason, const ju
             return device != nullptr && device->isProductKnown() && device->hasHeldEdits();
         };
 
-    main.boxPresenter.show (UnwrittenEditsBox::options (UnwrittenEditsBox::Road::quit, reason, held, lost), guard,
-                            [safeMain, question] (int result)
+    host.getBoxPresenter().show (UnwrittenEditsBox::options (UnwrittenEditsBox::Road::quit, reason, held, lost), guard,
+                            [safeThis, question] (int result)
     {
-        auto* owner = safeMain.getComponent();
+        auto* owner = safeThis.get();
 
         if (owner == nullptr)
             return;
 
-        auto& sequence = owner->quitSequence;
+        auto& sequence = *owner;
 
         // The road went on meanwhile: another box asks now.
         if (sequence.stage != Stage::askingAboutUnwritten || question != sequence.unwrittenQuestion)
@@ -194,23 +200,23 @@ void QuitSequence::askAboutUnwritten (UnwrittenEditsBox::Reason reason, const ju
 void QuitSequence::offerPresetFiles()
 {
     stage = Stage::offeringFiles;
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    juce::WeakReference<QuitSequence> safeThis (this);
 
-    auto carryOn = [safeMain]
+    auto carryOn = [safeThis]
     {
-        if (auto* owner = safeMain.getComponent())
-            owner->quitSequence.closeConnectionAndQuit();
+        if (auto* owner = safeThis.get())
+            owner->closeConnectionAndQuit();
         else
             quitNow();
     };
 
-    auto stay = [safeMain]
+    auto stay = [safeThis]
     {
-        if (auto* owner = safeMain.getComponent())
-            owner->quitSequence.stayOpen();
+        if (auto* owner = safeThis.get())
+            owner->stayOpen();
     };
 
-    if (auto* presets = main.getPresets())
+    if (auto* presets = window.getPresets())
         presets->confirmSaveOnQuit (carryOn, stay);
     else
         carryOn();
@@ -220,7 +226,7 @@ void QuitSequence::closeConnectionAndQuit()
 {
     // An upgrade began meanwhile: the tool does not go while the product is programmed, unless the
     // user says so.
-    if (main.firmwareUpgrade.isUnderWay() && ! quitDuringUpgradeAccepted)
+    if (firmwareUpgrade.isUnderWay() && ! quitDuringUpgradeAccepted)
         return askAboutUpgrade();
 
     stage = Stage::closing;
@@ -244,9 +250,8 @@ void QuitSequence::stayOpen()
     // What the user accepted before or during the road goes on now.
     if (std::exchange (upgradeWaitsForStay, false))
     {
-        main.firmwareUpgrade.upgradeRequested = true;
-        main.startFirmwareUpgrade();
+        firmwareUpgrade.requestUpgrade();
     }
 
-    main.webUpdates.releaseHeldFirmwareMessages();
+    downloads.releaseHeldFirmwareMessages();
 }

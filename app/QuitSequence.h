@@ -1,9 +1,14 @@
 #pragma once
 
 #include "app/ChainDrain.h"
+#include "app/QuitQuestion.h"
 #include "app/UnwrittenEditsBox.h"
 
-class MainComponent;
+class WindowViews;
+class StatusLine;
+class EditorHost;
+class FirmwareUpgradeController;
+class FirmwareDownloads;
 
 /** The road from the close button, or the system's request to quit, to the end of the tool.
 
@@ -29,7 +34,7 @@ class MainComponent;
     A press while the road is under way does nothing; the road ends in the quit, or back where it
     started when the user chooses to stay.
 */
-class QuitSequence
+class QuitSequence : public QuitQuestion
 {
 public:
     /** The time the product gets after the close-connection request, before the tool goes. */
@@ -44,13 +49,17 @@ public:
     static constexpr const char* quitAnywayButton = UnwrittenEditsBox::quitAnywayButton;
     static constexpr const char* cancelButton = UnwrittenEditsBox::cancelButton;
 
-    explicit QuitSequence (MainComponent& owner) : main (owner) {}
+    /** Given the window's views, its status line and boxes, the upgrade and the downloads. */
+    QuitSequence (WindowViews& views, StatusLine& statusLine, EditorHost& editorHost, FirmwareUpgradeController& upgrade,
+                  FirmwareDownloads& firmwareDownloads)
+        : window (views), status (statusLine), host (editorHost), firmwareUpgrade (upgrade), downloads (firmwareDownloads)
+    {}
 
     /** The close button or the system's request: starts the road, unless it is already under way. */
     void begin();
 
     /** True from begin() until the user chose to stay (or for good once the quit was asked for). */
-    bool isUnderWay() const noexcept  { return stage != Stage::idle; }
+    bool isUnderWay() const noexcept override  { return stage != Stage::idle; }
 
     /** True while the road writes the edits or asks about those the product left unwritten: its box
         tells of a product that did not answer. */
@@ -70,9 +79,13 @@ private:
     void closeConnectionAndQuit();
     void stayOpen();
 
-    MainComponent& main;
+    WindowViews& window;
+    StatusLine& status;
+    EditorHost& host;
+    FirmwareUpgradeController& firmwareUpgrade;
+    FirmwareDownloads& downloads;
     Stage stage = Stage::idle;
-    ChainDrain drain { main, ChainDrain::Waits::forEdits };
+    ChainDrain drain { window, ChainDrain::Waits::forEdits };
     /** The account's count of lost edits when the road began: what is lost after it is named. */
     size_t lostAtStart = 0;
     /** Counts the boxes about unwritten edits: an answer counts only for the box last shown. */
@@ -83,5 +96,6 @@ private:
         began: it starts once the user stays. */
     bool upgradeWaitsForStay = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuitSequence)
     JUCE_DECLARE_NON_COPYABLE (QuitSequence)
 };

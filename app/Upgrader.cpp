@@ -3,7 +3,11 @@
 #include "ui/RiskyControls.h"
 #include "device/ProductTables.h"
 #include "ui/PanelStyle.h"
-#include "app/MainComponent.h"
+#include "app/FirmwareTabHost.h"
+#include "app/FirmwareUpgradeController.h"
+#include "app/FirmwareDownloads.h"
+#include "ui/EditorHost.h"
+#include "ui/BoxPresenter.h"
 #include "app/HexFileParser.h"
 #include "device/MidiController.h"
 
@@ -48,9 +52,9 @@ Upgrader::Upgrader (juce::Component* ownerComponent) : owner (ownerComponent)
 
 Upgrader::~Upgrader() = default;
 
-MainComponent* Upgrader::getMainComponent() const
+FirmwareTabHost* Upgrader::getHost() const
 {
-    return dynamic_cast<MainComponent*> (owner);
+    return dynamic_cast<FirmwareTabHost*> (owner);
 }
 
 void Upgrader::prepareReader (HexFileParser& parser)
@@ -58,14 +62,14 @@ void Upgrader::prepareReader (HexFileParser& parser)
     parser.owner = this;
 
     // The mismatch box queues with every other box of the application.
-    if (auto* main = getMainComponent())
+    if (auto* host = dynamic_cast<EditorHost*> (owner))
     {
-        juce::Component::SafePointer<MainComponent> safeMain (main);
+        juce::Component::SafePointer<juce::Component> safeOwner (owner);
 
-        parser.showMismatchBox = [safeMain] (const BoxPresenter::Guard& guard, std::function<void (int)> onResult)
+        parser.showMismatchBox = [safeOwner, host] (const BoxPresenter::Guard& guard, std::function<void (int)> onResult)
         {
-            if (auto* m = safeMain.getComponent())
-                m->boxPresenter.show (HexFileParser::makeMismatchBoxOptions(), guard, std::move (onResult));
+            if (safeOwner != nullptr)
+                host->getBoxPresenter().show (HexFileParser::makeMismatchBoxOptions(), guard, std::move (onResult));
         };
     }
 
@@ -106,11 +110,10 @@ void Upgrader::buttonClicked (juce::Button* button)
     }
     else if (button == startUpgradeButton.get())
     {
-        if (auto* main = getMainComponent(); main != nullptr && ! programmingRuns())
-        {
-            main->firmwareUpgrade.upgradeRequested = true;
-            main->startFirmwareUpgrade();
-        }
+        auto* device = MidiController::getInstance();
+
+        if (auto* host = getHost(); host != nullptr && ! (device != nullptr && device->isProgrammingFirmware()))
+            host->getFirmwareUpgrade().requestUpgrade();
     }
     else if (button == manualUpdateToggle.get())
     {
@@ -129,16 +132,10 @@ void Upgrader::updateUpgradeButtons (int mode)
 
     auto* device = MidiController::getInstance();
     const bool manual = manualUpdateToggle->getToggleState();
-    const bool locked = mode == editorLocked || programmingRuns();
+    const bool locked = mode == editorLocked || (device != nullptr && device->isProgrammingFirmware());
 
     loadFirmwareButton->setEnabled (manual && ! locked);
     startUpgradeButton->setEnabled (manual && ! locked && device != nullptr && device->firmwareImageSize > 0);
-}
-
-bool Upgrader::programmingRuns()
-{
-    auto* device = MidiController::getInstance();
-    return device != nullptr && device->isProgrammingFirmware();
 }
 
 void Upgrader::updateEnablement (int mode)
@@ -192,11 +189,12 @@ juce::PropertiesFile* Upgrader::getProperties() const
 
 void Upgrader::loadFirmwareFile (const juce::String& urlText)
 {
+    auto* device = MidiController::getInstance();
+
     // A chooser that closes while an image is being programmed replaces nothing.
-    if (urlText.isEmpty() || programmingRuns())
+    if (urlText.isEmpty() || (device != nullptr && device->isProgrammingFirmware()))
         return;
 
-    auto* device = MidiController::getInstance();
     HexFileParser parser;
     prepareReader (parser);
     const auto result = parser.loadFile (urlText);
@@ -206,8 +204,8 @@ void Upgrader::loadFirmwareFile (const juce::String& urlText)
         if (device != nullptr)
             device->postAsyncMessage (statusText, "Firmware file successfully loaded");
 
-        if (auto* main = getMainComponent())
-            main->firmwareUpgrade.imageFromOffer = false;
+        if (auto* host = getHost())
+            host->getFirmwareUpgrade().setImageFromOffer (false);
 
         startUpgradeButton->setEnabled (true);
         return;
@@ -224,10 +222,11 @@ void Upgrader::loadFirmwareFile (const juce::String& urlText)
 
 void Upgrader::loadFirmwareText (const juce::String& hexText)
 {
-    if (programmingRuns())
+    auto* device = MidiController::getInstance();
+
+    if (device != nullptr && device->isProgrammingFirmware())
         return;
 
-    auto* device = MidiController::getInstance();
     HexFileParser parser;
     prepareReader (parser);
     const auto result = parser.parseText (hexText);
@@ -239,11 +238,10 @@ void Upgrader::loadFirmwareText (const juce::String& hexText)
         if (device != nullptr)
             device->postAsyncMessage (statusText, "Firmware file successfully loaded");
 
-        if (auto* main = getMainComponent())
+        if (auto* host = getHost())
         {
-            main->firmwareUpgrade.imageFromOffer = true;
-            main->firmwareUpgrade.upgradeRequested = true;
-            main->startFirmwareUpgrade();
+            host->getFirmwareUpgrade().setImageFromOffer (true);
+            host->getFirmwareUpgrade().requestUpgrade();
         }
 
         return;
@@ -255,17 +253,18 @@ void Upgrader::loadFirmwareText (const juce::String& hexText)
 
 void Upgrader::restoreOfficialFirmware()
 {
-    auto* main = getMainComponent();
+    auto* host = getHost();
     auto* device = MidiController::getInstance();
 
-    if (main == nullptr || device == nullptr || programmingRuns())
+    if (host == nullptr || device == nullptr || device->isProgrammingFirmware())
         return;
 
-    main->firmwareUpgrade.restoreRequested = true;
+    host->getFirmwareUpgrade().setRestoreRequested (true);
 
     if (device->hostFirmwareBeta != 0 || (device->deviceFirmwareBeta != 0 && device->isDeviceCore()))
     {
-        main->startFileDownload (device->productCode, main->getCatalogueAddress(), 0);
+        auto& downloads = host->getFirmwareDownloads();
+        downloads.startFileDownload (device->productCode, downloads.getCatalogueAddress(), 0);
         return;
     }
 

@@ -4,8 +4,8 @@
 #include "device/DeviceTypes.h"
 #include "ui/EditorPanel.h"
 
-class MainComponent;
 class HexFileParser;
+class FirmwareTabHost;
 
 /** The "Firmware" tab: load a firmware image, start the upgrade, restore the official firmware. */
 class Upgrader : public juce::Component,
@@ -48,13 +48,12 @@ public:
     std::unique_ptr<juce::GroupComponent> manualUpdateGroup;
 
 private:
-    MainComponent* getMainComponent() const;
+    /** The window that holds the tab, when it is one that upgrades. */
+    FirmwareTabHost* getHost() const;
     /** The tool's properties, where the folder of the last firmware file is kept. */
     juce::PropertiesFile* getProperties() const;
     /** Gives a reader this tab's mismatch box and "Start upgrade" button. */
     void prepareReader (HexFileParser& parser);
-    /** While an image is being programmed nothing here may replace it or start another upgrade. */
-    static bool programmingRuns();
 
     /** The editor mode last applied; the constructor locks the tab. */
     int editorMode = editorLocked;

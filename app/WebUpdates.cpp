@@ -1,5 +1,10 @@
 #include "app/WebUpdates.h"
-#include "app/MainComponent.h"
+#include "app/QuitQuestion.h"
+#include "app/StatusLine.h"
+#include "app/Upgrader.h"
+#include "app/WindowViews.h"
+#include "ui/BoxPresenter.h"
+#include "ui/EditorHost.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "app/AppUpdateOffer.h"
 #include "app/FirmwareUpdateOffer.h"
@@ -18,7 +23,11 @@ namespace
     constexpr int versionCheckLatestStartMs = 1000;
 }
 
-WebUpdates::WebUpdates (MainComponent& owner) : main (owner) {}
+WebUpdates::WebUpdates (const juce::MessageListener& messageTarget, EditorHost& editorHost, WindowViews& views,
+                        StatusLine& statusLine, QuitQuestion& quit, FirmwareUpgradeController& upgrade)
+    : target (messageTarget), host (editorHost), window (views), status (statusLine), quitRoad (quit), firmwareUpgrade (upgrade)
+{
+}
 
 WebUpdates::~WebUpdates()
 {
@@ -35,24 +44,24 @@ void WebUpdates::stopWorkers()
 
 juce::String WebUpdates::getVersionListAddress() const
 {
-    return WebEndpoints::getAddress (WebEndpoints::versionList, main.propertiesFile.get());
+    return WebEndpoints::getAddress (WebEndpoints::versionList, host.getPropertiesFile());
 }
 
 juce::String WebUpdates::getCatalogueAddress() const
 {
-    return WebEndpoints::getAddress (WebEndpoints::firmwareCatalogue, main.propertiesFile.get());
+    return WebEndpoints::getAddress (WebEndpoints::firmwareCatalogue, host.getPropertiesFile());
 }
 
 juce::String WebUpdates::getReportAddress() const
 {
-    return WebEndpoints::getAddress (WebEndpoints::deviceReport, main.propertiesFile.get());
+    return WebEndpoints::getAddress (WebEndpoints::deviceReport, host.getPropertiesFile());
 }
 
 //==============================================================================
 void WebUpdates::startVersionCheck (const juce::String& url)
 {
     appVersionCheckThread = nullptr;
-    appVersionCheckThread = std::make_unique<AppVersionCheckThread> (main, url);
+    appVersionCheckThread = std::make_unique<AppVersionCheckThread> (target, url);
     appVersionCheckThread->startThread();
 }
 
@@ -69,10 +78,10 @@ void WebUpdates::frameDrawn()
         return;
 
     // After the frame is on the screen, not while it is being drawn.
-    juce::MessageManager::callAsync ([safeMain = juce::Component::SafePointer<MainComponent> (&main)]
+    juce::MessageManager::callAsync ([safeThis = juce::WeakReference<WebUpdates> (this)]
     {
-        if (safeMain != nullptr)
-            safeMain->webUpdates.startWaitingVersionCheck();
+        if (auto* updates = safeThis.get())
+            updates->startWaitingVersionCheck();
     });
 }
 
@@ -89,7 +98,7 @@ void WebUpdates::startWaitingVersionCheck()
 void WebUpdates::startFileDownload (int productCode, const juce::String& address, int mode)
 {
     fileDownloadThread = nullptr;
-    fileDownloadThread = std::make_unique<FileDownloadThread> (main, productCode, address, mode);
+    fileDownloadThread = std::make_unique<FileDownloadThread> (target, productCode, address, mode);
 
     // What the download brings is about the product served now, and about no other.
     if (auto* device = MidiController::getInstance())
@@ -112,8 +121,8 @@ void WebUpdates::startDeviceReport()
         return;
 
     reportThread = nullptr;
-    reportThread = std::make_unique<SendDevicesToKelmoraServerThread> (main, getReportAddress(),
-                                                                      DeviceReport::takeSnapshot (*device, main.applicationVersion()));
+    reportThread = std::make_unique<SendDevicesToKelmoraServerThread> (target, getReportAddress(),
+                                                                      DeviceReport::takeSnapshot (*device, host.applicationVersion()));
     reportThread->startThread();
 }
 
@@ -132,7 +141,7 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
 
     // The tool is on its way out: what the user accepted stays accepted until the tool really
     // quits. A firmware, an offer or a failed download waits until the user stays.
-    if (isFirmwareMessage (callBack->type) && main.quitSequence.isUnderWay())
+    if (isFirmwareMessage (callBack->type) && quitRoad.isUnderWay())
     {
         auto held = std::make_unique<AsyncMessageCallBacks> (callBack->type, callBack->text, callBack->firmwareInfo,
                                                              callBack->appInfo, callBack->acceptedDevices);
@@ -143,7 +152,8 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
 
     // Nothing a firmware worker brings may touch the image, the core or the status line while
     // an image is being programmed.
-    if (isFirmwareMessage (callBack->type) && FirmwareUpgradeController::programmingRuns())
+    if (auto* device = MidiController::getInstance();
+         isFirmwareMessage (callBack->type) && device != nullptr && device->isProgrammingFirmware())
         return;
 
     // A catalogue or firmware file fetched for a product that has gone, or that an upgrade has
@@ -161,7 +171,7 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
             if (auto* device = MidiController::getInstance())
                 device->postAsyncMessage (statusText, "-");
 
-            if (auto* upgrader = main.getUpgrader())
+            if (auto* upgrader = window.getUpgrader())
                 upgrader->loadFirmwareText (callBack->text);
             break;
 
@@ -170,7 +180,7 @@ void WebUpdates::handleWorkerMessage (const juce::Message& message)
             break;
 
         case firmwareFileFailed:
-            main.setStatusText (callBack->text);
+            status.setStatusText (callBack->text);
             break;
 
         case reportAccepted:
@@ -187,16 +197,16 @@ void WebUpdates::releaseHeldFirmwareMessages()
 {
     // Through the queue, behind what is already there: each goes through every check again.
     for (auto& message : std::exchange (heldFirmwareMessages, {}))
-        main.postMessage (message.release());
+        target.postMessage (message.release());
 }
 
 //==============================================================================
 void WebUpdates::showAppUpdateDialog (const AppVersionInfo& info)
 {
-    const auto decision = AppUpdateOffer::decide (info, main.applicationVersion());
+    const auto decision = AppUpdateOffer::decide (info, host.applicationVersion());
 
     if (decision.markAsBeta)
-        main.showVersion (AppUpdateOffer::betaSuffix);
+        window.showVersion (AppUpdateOffer::betaSuffix);
 
     if (! decision.offer)
         return;
@@ -208,7 +218,7 @@ void WebUpdates::showAppUpdateDialog (const AppVersionInfo& info)
                        .withButton (AppUpdateOffer::declineButton)
                        .withButton (AppUpdateOffer::acceptButton);
 
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    juce::WeakReference<WebUpdates> safeThis (this);
     const auto url = info.url;
 
     // Escape, and Return as the box opens, decline: a download is started by a click, or by
@@ -216,16 +226,16 @@ void WebUpdates::showAppUpdateDialog (const AppVersionInfo& info)
     BoxPresenter::Guard guard;
     guard.safeButton = 0;
 
-    main.boxPresenter.show (options, guard, [safeMain, url] (int result)
+    host.getBoxPresenter().show (options, guard, [safeThis, url] (int result)
     {
-        if (result == 0 && safeMain != nullptr)
-            safeMain->webUpdates.downloadAppUpdate (url);
+        if (result == 0 && safeThis != nullptr)
+            safeThis->downloadAppUpdate (url);
     });
 }
 
 void WebUpdates::showInstallerError()
 {
-    main.boxPresenter.show (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::WarningIcon)
+    host.getBoxPresenter().show (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::WarningIcon)
                                 .withTitle (InstallerDownload::errorTitle)
                                 .withMessage (InstallerDownload::errorMessage)
                                 .withButton (TRANS ("OK")));
@@ -250,29 +260,29 @@ void WebUpdates::downloadAppUpdate (const juce::String& url)
             break;
     }
 
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
-    installerDownload->pollOnMessageThread ([safeMain] (InstallerDownload::State state)
+    juce::WeakReference<WebUpdates> safeThis (this);
+    installerDownload->pollOnMessageThread ([safeThis] (InstallerDownload::State state)
     {
-        auto* owner = safeMain.getComponent();
+        auto* owner = safeThis.get();
 
         if (owner == nullptr)
             return;
 
         if (state == InstallerDownload::State::finished)
-            owner->boxPresenter.show (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::InfoIcon)
+            owner->host.getBoxPresenter().show (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::InfoIcon)
                                           .withTitle (InstallerDownload::doneTitle)
                                           .withMessage (InstallerDownload::doneMessage)
                                           .withButton (TRANS ("OK")));
         else
-            owner->webUpdates.showInstallerError();
+            owner->showInstallerError();
     });
 }
 
 bool WebUpdates::offerApplies (const FirmwareOfferOwner& owner) const
 {
     auto* device = MidiController::getInstance();
-    return device != nullptr && owner.isServedBy (*device) && ! main.firmwareUpgrade.isUnderWay()
-        && ! main.firmwareUpgrade.isStartPending();
+    return device != nullptr && owner.isServedBy (*device) && ! firmwareUpgrade.isUnderWay()
+        && ! firmwareUpgrade.isStartPending();
 }
 
 void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info)
@@ -285,13 +295,13 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info, cons
 {
     auto* device = MidiController::getInstance();
 
-    if (device == nullptr || FirmwareUpgradeController::programmingRuns() || ! offerApplies (owner))
+    if (device == nullptr || device->isProgrammingFirmware() || ! offerApplies (owner))
         return;
 
-    const auto decision = FirmwareUpdateOffer::decide (info, FirmwareUpdateOffer::DeviceState::fromDevice (*device, main.firmwareUpgrade.restoreRequested));
+    const auto decision = FirmwareUpdateOffer::decide (info, FirmwareUpdateOffer::DeviceState::fromDevice (*device, firmwareUpgrade.isRestoreRequested()));
     decision.applyBetaFlag (*device);
 
-    if (auto* upgrader = main.getUpgrader())
+    if (auto* upgrader = window.getUpgrader())
         upgrader->updateRestoreButton (true);
 
     device->postDeviceInfo();
@@ -304,7 +314,7 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info, cons
         return;
     }
 
-    main.firmwareUpgrade.restoreRequested = false;
+    firmwareUpgrade.setRestoreRequested (false);
 
     auto options = juce::MessageBoxOptions()
                        .withIconType (juce::MessageBoxIconType::InfoIcon)
@@ -313,7 +323,7 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info, cons
                        .withButton (FirmwareUpdateOffer::declineButton)
                        .withButton (FirmwareUpdateOffer::acceptButton);
 
-    juce::Component::SafePointer<MainComponent> safeMain (&main);
+    juce::WeakReference<WebUpdates> safeThis (this);
     const auto url = info.url;
 
     // Escape, and Return as the box opens, decline: a firmware is fetched for the product by a
@@ -321,20 +331,20 @@ void WebUpdates::showFirmwareUpdateDialog (const FirmwareVersionInfo& info, cons
     // its product, core or mode is no longer served, or an upgrade starts.
     BoxPresenter::Guard guard;
     guard.safeButton = 0;
-    guard.stillApplies = [safeMain, owner]
+    guard.stillApplies = [safeThis, owner]
     {
-        return safeMain != nullptr && safeMain->webUpdates.offerApplies (owner);
+        return safeThis != nullptr && safeThis->offerApplies (owner);
     };
 
-    main.boxPresenter.show (options, guard, [safeMain, url, owner] (int result)
+    host.getBoxPresenter().show (options, guard, [safeThis, url, owner] (int result)
     {
-        auto* tool = safeMain.getComponent();
+        auto* tool = safeThis.get();
         auto* current = MidiController::getInstance();
 
         // An answer given while an image is being programmed, or once the offer's product is gone
         // or is being upgraded, neither downloads nor switches cores.
-        if (tool == nullptr || current == nullptr || FirmwareUpgradeController::programmingRuns()
-             || result == BoxPresenter::withdrawnResult || ! tool->webUpdates.offerApplies (owner))
+        if (tool == nullptr || current == nullptr || current->isProgrammingFirmware()
+             || result == BoxPresenter::withdrawnResult || ! tool->offerApplies (owner))
             return;
 
         if (result == 0)

@@ -4,8 +4,13 @@
 #include "app/FirmwareVersionInfo.h"
 #include "app/AppVersionInfo.h"
 #include "app/FirmwareOfferOwner.h"
+#include "app/FirmwareDownloads.h"
 
-class MainComponent;
+class EditorHost;
+class WindowViews;
+class StatusLine;
+class QuitQuestion;
+class FirmwareUpgradeController;
 class AppVersionCheckThread;
 class FileDownloadThread;
 class SendDevicesToKelmoraServerThread;
@@ -14,17 +19,20 @@ class AsyncMessageCallBacks;
 
 /** Everything that talks to the maker's web endpoints: the three worker threads, the installer
     download, the messages the workers post and the two offers they lead to. */
-class WebUpdates
+class WebUpdates : public FirmwareDownloads
 {
 public:
-    explicit WebUpdates (MainComponent& owner);
-    ~WebUpdates();
+    /** Given the window that hears the workers' messages, its boxes, views and status line, the quit
+        road's question and the upgrade. */
+    WebUpdates (const juce::MessageListener& messageTarget, EditorHost& editorHost, WindowViews& views, StatusLine& statusLine,
+                QuitQuestion& quit, FirmwareUpgradeController& upgrade);
+    ~WebUpdates() override;
 
     /** Stops and deletes every worker, each waited for (the main component's shut-down). */
     void stopWorkers();
 
     juce::String getVersionListAddress() const;
-    juce::String getCatalogueAddress() const;
+    juce::String getCatalogueAddress() const override;
     juce::String getReportAddress() const;
 
     void startVersionCheck (const juce::String& url);
@@ -34,9 +42,9 @@ public:
     void startVersionCheckAfterFirstFrame (const juce::String& url);
     /** The main component drew a frame. */
     void frameDrawn();
-    void startFileDownload (int productCode, const juce::String& address, int mode);
+    void startFileDownload (int productCode, const juce::String& address, int mode) override;
     /** Asks a catalogue or firmware download still under way to end, without waiting for it. */
-    void cancelFileDownload();
+    void cancelFileDownload() override;
     void startDeviceReport();
 
     /** A message a worker posted to the main component. What a firmware worker brings while the
@@ -44,7 +52,7 @@ public:
     void handleWorkerMessage (const juce::Message& message);
     /** The user stayed: what the firmware workers brought meanwhile is handled now, in its order,
         as if it had just arrived. */
-    void releaseHeldFirmwareMessages();
+    void releaseHeldFirmwareMessages() override;
 
     void showAppUpdateDialog (const AppVersionInfo& info);
     void downloadAppUpdate (const juce::String& url);
@@ -75,12 +83,18 @@ private:
         WebUpdates& owner;
     };
 
-    MainComponent& main;
+    const juce::MessageListener& target;
+    EditorHost& host;
+    WindowViews& window;
+    StatusLine& status;
+    QuitQuestion& quitRoad;
+    FirmwareUpgradeController& firmwareUpgrade;
     /** Firmware messages that arrived while the quit road was under way, oldest first. */
     std::vector<std::unique_ptr<AsyncMessageCallBacks>> heldFirmwareMessages;
     juce::String waitingVersionCheckUrl;
     bool versionCheckWaits = false;
     LatestVersionCheckStart latestVersionCheckStart { *this };
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WebUpdates)
     JUCE_DECLARE_NON_COPYABLE (WebUpdates)
 };

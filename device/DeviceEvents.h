@@ -31,10 +31,6 @@ public:
     /** An identity reply arrived and is about to be taken in. */
     virtual void identityArriving() = 0;
 
-    /** Only the product's bootloader answers: nothing can be edited. upgradeContinues: the loaded image
-        is programmed next. */
-    virtual void bootloaderAnswered (bool upgradeContinues) = 0;
-
     /** The product reported the record of a host slot (emptied or filled; the record is in the model). */
     virtual void hostRecordChanged (int index) = 0;
 

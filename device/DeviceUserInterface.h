@@ -36,9 +36,9 @@ public:
     virtual void startFileDownload (int productCode, const juce::String& address, int mode) = 0;
     /** The address of the firmware catalogue. */
     virtual juce::String getCatalogueAddress() = 0;
-    /** True while an upgrade restarted the product into its bootloader and waits for it. */
-    virtual bool isUpgradeRequested() = 0;
-    virtual void setUpgradeRequested (bool requested) = 0;
+    /** The product's bootloader answered the identity request ("Bootloader connected" is shown): an
+        upgrade that waits for it goes on, otherwise the firmware catalogue is fetched for it. */
+    virtual void bootloaderAnswered() = 0;
     /** Starts or continues the firmware upgrade with the loaded image. */
     virtual void startFirmwareUpgrade() = 0;
     /** Starts the report of the USB devices attached to the host ports. */

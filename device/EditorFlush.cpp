@@ -16,7 +16,7 @@ bool flushEditorWrites (ClockTimer& editorTimer, MidiController& device)
 {
     editorTimer.stopTimer();
 
-    if (device.upgradeStep > 0 || device.deviceMode == 0)
+    if (device.isHeldByUpgrade() || device.deviceMode == 0)
         return false;
 
     const int firstWriteKind = device.pendingRequests.lowestWriteKind();

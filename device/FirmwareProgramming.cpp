@@ -15,6 +15,40 @@ bool MidiController::isProgrammingFirmware() const
     return programmingRuns || upgradeStep >= 1 || programmingRequestOut;
 }
 
+bool MidiController::isHeldByUpgrade() const
+{
+    return isProgrammingFirmware() || upgradeInProgress != 0;
+}
+
+void MidiController::clearPendingRequests()
+{
+    pendingRequests.clearAll();
+}
+
+void MidiController::stopAwaitingReply()
+{
+    waitingForReply = 0;
+    stopTimer();
+}
+
+void MidiController::prepareBootloaderRestart()
+{
+    stopAwaitingReply();
+    presetChanged = 0;
+    // The product restarts: nothing of before is asked again.
+    lostAnswers.forgetAll();
+    upgradeInProgress = 1;
+}
+
+bool MidiController::sendBootloaderRestart()
+{
+    if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER) == SYSX_OK && sendCommand (0.0f))
+        return true;
+
+    upgradeInProgress = 0;
+    return false;
+}
+
 bool MidiController::imageFitsConnectedCore() const
 {
     const int coreId = getProductIdByte();

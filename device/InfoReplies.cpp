@@ -156,26 +156,13 @@ void MidiController::handleIdentityAnswer (int slot)
             userInterface->startFileDownload (productCode, userInterface->getCatalogueAddress(), 0);
     };
 
+    // Only the bootloader answers: the window decides whether an upgrade goes on in it.
     if (deviceMode != 1)
     {
-        const bool upgradeContinues = firmwareImageSize != 0 && userInterface != nullptr && userInterface->isUpgradeRequested();
-
-        if (events != nullptr)
-            events->bootloaderAnswered (upgradeContinues);
-
         postAsyncMessage (statusText, "Bootloader connected");
 
-        if (upgradeContinues)
-        {
-            waitingForReply = 0;
-            stopTimer();
-            userInterface->setUpgradeRequested (false);
-            userInterface->startFirmwareUpgrade();
-        }
-        else
-        {
-            fetchCatalogue();
-        }
+        if (userInterface != nullptr)
+            userInterface->bootloaderAnswered();
 
         return;
     }

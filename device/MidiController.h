@@ -317,6 +317,21 @@ public:
     int fillFirmwareBlock (juce::uint32 address, juce::uint32* words);
     /** True while a firmware image is being programmed (a programming step is out or under way). */
     bool isProgrammingFirmware() const;
+    /** True while an upgrade holds the product: an image is being programmed, or the product was told
+        to restart into its bootloader and has not been connected again since. Nothing but the
+        upgrade may reach it then. */
+    bool isHeldByUpgrade() const;
+    /** No reply is awaited any more: its timeout is stopped. */
+    void stopAwaitingReply();
+    /** Every pending entry 0xFF: nothing marked before is sent. */
+    void clearPendingRequests();
+    /** The product is told next to restart into its bootloader: the reply awaited is awaited no
+        longer, nothing of before is asked again, and nothing is sent until a product is connected
+        again. The pending entries are cleared apart (clearPendingRequests). */
+    void prepareBootloaderRestart();
+    /** Sends the restart into the bootloader, after prepareBootloaderRestart. True when it went
+        out; when it did not, the product runs on and the tool talks to it again. */
+    [[nodiscard]] bool sendBootloaderRestart();
     /** A loaded image that fits the connected core's programmable range. */
     bool hasProgrammableImage() const;
     /** Gives firmwareImage its bytes (all 0xFF) if it has none yet: an image is being loaded. */

@@ -32,7 +32,7 @@ bool DescriptorDump::start (MidiController& device)
 
     // Refused now already, or for good (a product told that the tool goes, or restarting): waiting
     // would change nothing.
-    if (! device.isProductKnown() || device.upgradeStep >= 1 || device.isConnectionClosed() || device.upgradeInProgress != 0)
+    if (! device.isProductKnown() || device.isHeldByUpgrade() || device.isConnectionClosed())
         return false;
 
     if (mustWait (device))

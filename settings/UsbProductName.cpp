@@ -93,7 +93,7 @@ bool UsbProductName::store (MidiController& device, const juce::String& name)
     pack (name, device.usbProductName);
 
     // The name goes to the device core of a host product running its application.
-    const bool writable = isSupported (device) && device.deviceMode != 0 && device.upgradeStep < 1
+    const bool writable = isSupported (device) && device.deviceMode != 0 && ! device.isHeldByUpgrade()
                            && device.getDeviceCoreId() != 255;
 
     if (! writable)

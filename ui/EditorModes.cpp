@@ -32,7 +32,7 @@ EditorModes EditorModes::of (const MidiController* device)
     EditorModes modes;
 
     if (device == nullptr || device->deviceMode != 1 || ! device->isProductKnown()
-         || device->isProgrammingFirmware() || device->upgradeInProgress != 0)
+         || device->isHeldByUpgrade())
     {
         // The Settings page keeps its connection controls: it is only ever busy.
         modes.settings = editorBusy;

@@ -4,7 +4,7 @@
 
 bool ProductReading::isUnderWay (const MidiController& device)
 {
-    if (! device.isProductKnown() || device.isProgrammingFirmware() || device.upgradeInProgress != 0)
+    if (! device.isProductKnown() || device.isHeldByUpgrade())
         return false;
 
     if (device.fullReadRunning)
@@ -21,5 +21,5 @@ bool ProductReading::isUnderWay (const MidiController& device)
 
 bool ProductReading::isProductFound (const MidiController& device)
 {
-    return device.isProductKnown() && device.deviceMode != 0 && ! device.isProgrammingFirmware() && device.upgradeInProgress == 0;
+    return device.isProductKnown() && device.deviceMode != 0 && ! device.isHeldByUpgrade();
 }

@@ -22,7 +22,6 @@ namespace
         void itemAnswered (int type, int kind, int item) override  { inner->itemAnswered (type, kind, item); }
         void settingsReset() override                              { inner->settingsReset(); }
         void identityArriving() override                           { inner->identityArriving(); }
-        void bootloaderAnswered (bool upgradeContinues) override   { inner->bootloaderAnswered (upgradeContinues); }
         void hostRecordChanged (int index) override                { inner->hostRecordChanged (index); }
         void dumpTextArrived (const juce::String& text) override   { inner->dumpTextArrived (text); }
         void deviceDescriptorArrived() override                    { inner->deviceDescriptorArrived(); }

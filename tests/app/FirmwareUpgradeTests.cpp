@@ -880,7 +880,7 @@ TEST_P (FirmwareUpgradeRestartLeave, TheBootloaderIsLookedForOnceTheProductLeftI
     }, 20000)) << statuses().joinIntoString ("\n");
     EXPECT_EQ (device().deviceMode, 1);
     EXPECT_FALSE (product->getProduct().isBootloaderRunning());
-    EXPECT_FALSE (main->firmwareUpgrade.upgradeRequested) << "no later bootloader takes the image unasked";
+    EXPECT_FALSE (main->firmwareUpgrade.isUpgradeRequested()) << "no later bootloader takes the image unasked";
     EXPECT_EQ (device().firmwareImageSize, 600u) << "kept for another attempt";
     EXPECT_FALSE (commandsAndProgramming (*product).joinIntoString ("|").contains ("start")) << "nothing programmed";
 }
@@ -1116,11 +1116,11 @@ TEST_P (FirmwareUpgradeInterference, FlashGetsTheFirstImageOnlyAndNoOfferOpens)
 
         case InterferenceCase::startAndRestore:
             device().hostFirmwareBeta = 1;
-            main->firmwareUpgrade.upgradeRequested = false;
+            main->firmwareUpgrade.dropRequest();
             pressStartUpgrade();
             tab.restoreOfficialFirmware();
-            EXPECT_FALSE (main->firmwareUpgrade.upgradeRequested);
-            EXPECT_FALSE (main->firmwareUpgrade.restoreRequested);
+            EXPECT_FALSE (main->firmwareUpgrade.isUpgradeRequested());
+            EXPECT_FALSE (main->firmwareUpgrade.isRestoreRequested());
             break;
     }
 
@@ -1145,6 +1145,70 @@ INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeInterference, ::testin
     InterferenceCase { "postedFirmwareFile",       InterferenceCase::postedFirmwareFile },
     InterferenceCase { "pendingCatalogueDownload", InterferenceCase::pendingCatalogueDownload },
     InterferenceCase { "startAndRestore",          InterferenceCase::startAndRestore }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A bootloader answers while an image is loaded: by hand only, or for an upgrade asked for.
+struct BootloaderAnswerCase
+{
+    const char* name;
+    /** "Start upgrade" was pressed with the bootloader connected, and that upgrade failed. */
+    bool pressedBefore;
+};
+
+void PrintTo (const BootloaderAnswerCase& c, std::ostream* os)  { *os << c.name; }
+
+class FirmwareUpgradeBootloaderAnswer : public FirmwareUpgrade,
+                                        public ::testing::WithParamInterface<BootloaderAnswerCase> {};
+
+TEST_P (FirmwareUpgradeBootloaderAnswer, ALoadedImageGoesOnlyIntoTheBootloaderOfAnUpgradeAskedFor)
+{
+    const auto& c = GetParam();
+    const auto image = makeFirmware (38, 600);
+    auto product = plugJorvek (true);
+    ASSERT_TRUE (waitForBootloader());
+    loadFirmware (image);
+
+    if (c.pressedBefore)
+    {
+        SimulatedProduct::Faults silent;
+        silent.silent = true;
+        product->getProduct().setFaults (silent);
+        pressStartUpgrade();
+        ASSERT_TRUE (waitForStatus ("Firmware upgrade finished errorCode: 76h, please disconnect the device", 8000))
+            << statuses().joinIntoString ("\n");
+        product->getProduct().setFaults ({});
+    }
+
+    product->unplug();
+    ASSERT_TRUE (pumpUntil ([this] { return main->connectionMonitor.connectionState == 0
+                                         && main->infoLabel->getText() == "Information: No device connected"; }, 5000));
+    main->statusLines.clear();
+    main->webUpdates.fileDownloadThread = nullptr;
+    product->clearLogs();
+    product->plugIn (true);
+
+    if (c.pressedBefore)
+    {
+        // The upgrade asked for stands: the bootloader that answers takes the image.
+        ASSERT_TRUE (waitForStatus ("Firmware upgrade finished with SUCCESS, please disconnect the device", 15000))
+            << statuses().joinIntoString ("\n");
+        expectFlashHolds (*product, image);
+        EXPECT_EQ (main->webUpdates.fileDownloadThread, nullptr) << "no catalogue is fetched for it";
+        return;
+    }
+
+    // An image loaded by hand waits for a press: the bootloader gets the catalogue fetched instead.
+    ASSERT_TRUE (waitForBootloader()) << statuses().joinIntoString ("\n");
+    EXPECT_NE (main->webUpdates.fileDownloadThread, nullptr);
+    EXPECT_FALSE (device().isProgrammingFirmware());
+    EXPECT_FALSE (commandsAndProgramming (*product).joinIntoString ("|").contains ("start")) << "nothing programmed";
+    EXPECT_EQ (device().firmwareImageSize, 600u);
+}
+
+INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeBootloaderAnswer, ::testing::Values (
+    BootloaderAnswerCase { "imageLoadedByHand",         false },
+    BootloaderAnswerCase { "upgradeAskedForThenFailed", true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -1214,7 +1278,7 @@ TEST_P (FirmwareUpgradeProductSwap, ImageGoesOnlyIntoTheCoreAndProductItWasAccep
         EXPECT_TRUE (commandsAndProgramming (*product).isEmpty()) << "nothing restarted, nothing erased";
         EXPECT_EQ (device().deviceMode, 1) << "the product runs its application on";
         EXPECT_FALSE (product->getProduct().isBootloaderRunning());
-        EXPECT_FALSE (main->firmwareUpgrade.upgradeRequested) << "no later bootloader takes the image either";
+        EXPECT_FALSE (main->firmwareUpgrade.isUpgradeRequested()) << "no later bootloader takes the image either";
     }
 }
 

@@ -16,7 +16,6 @@ namespace
         void chainEnded (bool fullRead) override             { add (fullRead ? "chain ended, full read" : "chain ended"); }
         void settingsReset() override                        { add ("settings reset"); }
         void identityArriving() override                     { add ("identity"); }
-        void bootloaderAnswered (bool upgradeContinues) override { add (upgradeContinues ? "bootloader, upgrade" : "bootloader"); }
         void hostRecordChanged (int index) override          { add ("host record " + juce::String (index)); }
         void dumpTextArrived (const juce::String& text) override { add ("dump " + text.trim()); }
         void deviceDescriptorArrived() override              { add ("device descriptor"); }

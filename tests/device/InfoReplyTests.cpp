@@ -109,7 +109,10 @@ TEST_F (InfoReplies, IdentityOfEachCore)
         if (c.expectedInfo != nullptr)
             EXPECT_EQ (ui.lastInfo(), c.expectedInfo);
         EXPECT_EQ (ui.lastStatus(), c.expectedStatus);
-        EXPECT_EQ (ui.downloads.size(), 1);          // the firmware catalogue is fetched on every road
+        // The firmware catalogue is fetched on every road; a bootloader is told to the window, which
+        // fetches it unless an upgrade goes on in it.
+        EXPECT_EQ (ui.downloads.size(), c.expectedMode == 0 ? 0 : 1);
+        EXPECT_EQ (ui.bootloaderAnswers, c.expectedMode == 0 ? 1 : 0);
         EXPECT_TRUE (sent->isEmpty());                 // nothing is read yet
         device().stopTimer();
     }
@@ -153,15 +156,14 @@ TEST_F (InfoReplies, DorvinAsksForItsModuleFirst)
     EXPECT_EQ (device().pendingRequests.firstItem (kindRouter), 0);
 }
 
-TEST_F (InfoReplies, BootloaderContinuesARequestedUpgrade)
+TEST_F (InfoReplies, BootloaderWithAnImageLoadedIsToldToTheWindowWhichDecides)
 {
     device().setProductCode (productJorvek);
     device().firmwareImageSize = 256;
-    ui.upgradeRequested = true;
     deliver (identityReply (0, 1, 2, 38));
 
-    EXPECT_EQ (ui.firmwareUpgradeStarts, 1);
-    EXPECT_FALSE (ui.upgradeRequested);
+    EXPECT_EQ (ui.bootloaderAnswers, 1);
+    EXPECT_EQ (ui.firmwareUpgradeStarts, 0) << "the device starts no upgrade by itself";
     EXPECT_TRUE (ui.downloads.isEmpty());
 }
 

@@ -88,7 +88,6 @@ public:
     void itemAnswered (int type, int kind, int item) override      { if (inner != nullptr) inner->itemAnswered (type, kind, item); }
     void chainEnded (bool fullRead) override                       { if (inner != nullptr) inner->chainEnded (fullRead); }
     void identityArriving() override                               { if (inner != nullptr) inner->identityArriving(); }
-    void bootloaderAnswered (bool upgradeContinues) override       { if (inner != nullptr) inner->bootloaderAnswered (upgradeContinues); }
     void hostRecordChanged (int index) override                    { if (inner != nullptr) inner->hostRecordChanged (index); }
     void dumpTextArrived (const juce::String& text) override       { if (inner != nullptr) inner->dumpTextArrived (text); }
     void deviceDescriptorArrived() override                        { if (inner != nullptr) inner->deviceDescriptorArrived(); }

@@ -37,8 +37,7 @@ public:
         juce::ignoreUnused (address);
     }
     juce::String getCatalogueAddress() override                 { return "http://127.0.0.1:9/catalogue"; }
-    bool isUpgradeRequested() override                          { return upgradeRequested; }
-    void setUpgradeRequested (bool requested) override          { upgradeRequested = requested; }
+    void bootloaderAnswered() override                          { ++bootloaderAnswers; }
     void startFirmwareUpgrade() override                        { ++firmwareUpgradeStarts; }
     void startDeviceReport() override                           { ++deviceReportStarts; }
 
@@ -53,7 +52,7 @@ public:
     juce::Array<bool> editorsEnabled, factoryResetEnabled;
     juce::Array<std::pair<int, int>> downloads;
     std::map<juce::String, juce::String> properties;
-    bool upgradeRequested = false;
+    int bootloaderAnswers = 0;
     int firmwareUpgradeStarts = 0;
     int deviceReportStarts = 0;
 };
