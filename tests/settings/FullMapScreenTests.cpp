@@ -105,16 +105,14 @@ TEST (FullMapScreen, JorvekWithRoutesFiltersAndAMapper)
     EXPECT_FALSE (showsHighlightColour (screen, { 7, 68, 67, 48 }));
 
     // A click on the input's name highlights its routing, a second click clears it.
+    // The screen is read until the window has drawn the click, however slow the machine.
     ASSERT_TRUE (demo.click ((fullSettingsOrigin - demo.windowOrigin) + juce::Point<int> (40, 92)));
-    juce::Thread::sleep (500);
-    screen = demo.takeScreenshot();
-    EXPECT_GT (reddestAround (screen, onLine), 0xE0) << "a highlighted line";
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { screen = demo.takeScreenshot(); return reddestAround (screen, onLine) > 0xE0; }, 15000))
+        << "a highlighted line";
     EXPECT_TRUE (showsHighlightColour (screen, { 7, 68, 67, 48 })) << "the name in the highlight colour";
 
     ASSERT_TRUE (demo.click ((fullSettingsOrigin - demo.windowOrigin) + juce::Point<int> (40, 92)));
-    juce::Thread::sleep (500);
-    screen = demo.takeScreenshot();
-    EXPECT_LT (reddestAround (screen, onLine), 0x90);
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { screen = demo.takeScreenshot(); return reddestAround (screen, onLine) < 0x90; }, 15000));
     EXPECT_FALSE (showsHighlightColour (screen, { 7, 68, 67, 48 }));
 
     demo.keepFiles = ::testing::Test::HasFailure();

@@ -112,6 +112,9 @@ void MessagePump::runFor (int milliseconds)
         while (juce::Time::getMillisecondCounter() < end)
             runOnce (end, noLimit);
 
+        // What was posted before the time ran out is handled too: on a busy machine the thread
+        // may get the processor back only after the end.
+        runWaiting();
         return;
     }
 
