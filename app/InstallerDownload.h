@@ -49,6 +49,10 @@ public:
 
     State getState() const noexcept { return state.load(); }
 
+    /** Tells the download to end, which cancels its request, without waiting for it: the
+        destructor waits. */
+    void signalEnd() { signalThreadShouldExit(); }
+
     /** For the caller's timer: the state, after writing the progress text while running. */
     State poll();
 

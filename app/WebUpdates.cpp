@@ -36,6 +36,16 @@ WebUpdates::~WebUpdates()
 
 void WebUpdates::stopWorkers()
 {
+    // Every worker is told first, and each request it has under way is cancelled: they wind down
+    // side by side, and the waits below do not add up one after the other.
+    if (installerDownload != nullptr)
+        installerDownload->signalEnd();
+
+    for (juce::Thread* worker : { (juce::Thread*) fileDownloadThread.get(), (juce::Thread*) appVersionCheckThread.get(),
+                                  (juce::Thread*) reportThread.get() })
+        if (worker != nullptr)
+            worker->signalThreadShouldExit();
+
     installerDownload = nullptr;
     fileDownloadThread = nullptr;
     appVersionCheckThread = nullptr;
