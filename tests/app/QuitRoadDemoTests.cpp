@@ -45,9 +45,14 @@ TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItA
         return demo.isWindowShown (notWrittenTitle);
     }, 15000)) << (demo.keepFiles = true, "no box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
-    demo.takeScreenshot();
-    const auto boxText = demo.readText (demo.windowArea (notWrittenTitle) - demo.windowOrigin, false, false);
-    EXPECT_TRUE (boxText.contains ("did not answer")) << boxText;
+    // The box is read once the tool has drawn it: a busy machine maps the window before that.
+    juce::String boxText;
+    EXPECT_TRUE (DemoSession::waitUntil ([&]
+    {
+        demo.takeScreenshot();
+        boxText = demo.readText (demo.windowArea (notWrittenTitle) - demo.windowOrigin, false, false);
+        return boxText.contains ("did not answer");
+    }, 15000)) << boxText;
 
     // Its buttons: "Quit anyway", then "Cancel". Cancel is clicked once the box is drawn with its
     // focus on Cancel: a click on a box the window system has mapped but the tool has not drawn
