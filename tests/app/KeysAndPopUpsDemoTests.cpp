@@ -57,14 +57,23 @@ namespace
         return demo.countLivePixels (area.expanded (2), LookAndFeelCustom::focusColour, 40) >= 20;
     }
 
-    /** Presses Tab until the focus ring is drawn on the control (each Tab draws the focus where it
-        lands before the next key is read); false when it never comes. */
+    /** Presses Tab until the focus ring is drawn on the control; false when it never comes. A busy
+        tool reads a Tab only after the screen was looked at, so a Tab pressed while the one before
+        was still on its way can carry the focus past the control: the ring is then seen leaving
+        it, and Shift-Tab brings the focus back. */
     bool tabOnto (DemoSession& demo, juce::Rectangle<int> area)
     {
-        for (int tabs = 0; tabs < 200; ++tabs)
+        for (int keys = 0; keys < 200; ++keys)
         {
             if (focusDrawnOn (demo, area))
-                return true;
+            {
+                if (! DemoSession::waitUntil ([&] { return ! focusDrawnOn (demo, area); }, 1500))
+                    return true;
+
+                demo.key ("shift+Tab");
+                DemoSession::waitUntil ([&] { return focusDrawnOn (demo, area); }, 5000);
+                continue;
+            }
 
             demo.key ("Tab");
         }
