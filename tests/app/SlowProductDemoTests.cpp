@@ -76,6 +76,24 @@ namespace
         }
     }
 
+    /** Opens the curve editor from the mapper tab. A timeout's box that comes up between two clicks
+        takes one of them, so they are given again until the editor shows. */
+    bool openCurveEditor (DemoSession& demo)
+    {
+        return DemoSession::waitUntil ([&demo]
+        {
+            closeAlerts (demo);
+
+            if (curveEditorShown (demo))
+                return true;
+
+            demo.click (mapperTab);
+            closeAlerts (demo);
+            demo.click (editCurves);
+            return DemoSession::waitUntil ([&demo] { return curveEditorShown (demo); }, 3000);
+        }, 60000);
+    }
+
     int countWrites (const DemoSession& demo, const juce::String& part)
     {
         int count = 0;
@@ -105,7 +123,7 @@ TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
 
     // Preset 2, chosen from the selector's list.
     demo.click (presetArrow);
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (demo.waitForMenu (10000)) << "the preset list did not open";
     demo.key ("Down");
     demo.key ("Return");
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 4 item 0: 0x00004301", 15000)) << "preset 2 was not chosen";
@@ -161,14 +179,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
         juce::Thread::sleep (1500);
     }
 
-    closeAlerts (demo);
-    demo.click (mapperTab);
-    juce::Thread::sleep (500);
-    closeAlerts (demo);
-    demo.click (editCurves);
-    juce::Thread::sleep (1500);
-    closeAlerts (demo);
-    ASSERT_TRUE (curveEditorShown (demo)) << (demo.keepFiles = true, "the curve editor did not open");
+    ASSERT_TRUE (openCurveEditor (demo)) << (demo.keepFiles = true, "the curve editor did not open");
     EXPECT_EQ (curvePixelsNow (demo), 0) << "a curve is drawn";
 
     // A stroke across the drawing, then a while for a write to go out.

@@ -232,7 +232,7 @@ TEST_F (PresetBarDemo, TwoChangedPresetsOfOneFileAreNamedAtQuitAndTheFileHoldsTh
     // Preset 2, chosen from the selector's list, takes Live.pvp: Load answers once the product is read
     // again. Its input 1 stays selected in the grid.
     demo.click (presetArrow);
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (demo.waitForMenu (10000)) << "the preset list did not open";
     demo.key ("Down");
     demo.key ("Return");
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 4 item 0: 0x00004301", 15000)) << "preset 2 was not chosen";

@@ -120,7 +120,7 @@ bool DemoSession::isRunning() const
 
 bool DemoSession::waitUntilConnected (int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = deadlineAfter (timeoutMs);
 
     // The product is plugged in 2 s after start; the read ends some seconds later.
     while (juce::Time::getMillisecondCounter() < end && isRunning())
@@ -137,7 +137,7 @@ bool DemoSession::waitUntilConnected (int timeoutMs)
 
 bool DemoSession::waitUntilEnded (int timeoutMs)
 {
-    return demo.waitForProcessToFinish (timeoutMs);
+    return demo.waitForProcessToFinish (timeoutMs * PELLION_SCREEN_PATIENCE);
 }
 
 std::vector<unsigned long> DemoSession::findMainWindows()
@@ -284,7 +284,7 @@ juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool single
 bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
                                bool lightText)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = deadlineAfter (timeoutMs);
 
     do
     {
@@ -310,9 +310,20 @@ bool DemoSession::waitForTextGone (juce::Rectangle<int> windowArea, const juce::
     }, timeoutMs);
 }
 
+bool DemoSession::waitForMenu (int timeoutMs)
+{
+    // The tool's popup menus are windows of their own, named "menu".
+    return waitUntil ([this] { return isWindowShown ("menu"); }, timeoutMs);
+}
+
+juce::uint32 DemoSession::deadlineAfter (int timeoutMs)
+{
+    return juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_SCREEN_PATIENCE);
+}
+
 bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = deadlineAfter (timeoutMs);
 
     while (! condition())
     {
@@ -378,7 +389,7 @@ juce::StringArray DemoSession::productCommands() const
 
 bool DemoSession::waitForProductWrite (const juce::String& linePrefix, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = deadlineAfter (timeoutMs);
 
     do
     {

@@ -85,6 +85,8 @@ public:
     /** Waits until the text read from the area of a new screenshot no longer holds the text. */
     bool waitForTextGone (juce::Rectangle<int> windowArea, const juce::String& text, bool singleLine, int timeoutMs,
                           bool lightText = true);
+    /** Waits until a list opened from a selector (a popup menu) is on the screen. */
+    bool waitForMenu (int timeoutMs);
     /** Waits until the condition holds, looking every 50 ms. */
     static bool waitUntil (std::function<bool()> condition, int timeoutMs);
 
@@ -128,6 +130,9 @@ public:
     bool keepFiles = false;
 
 private:
+    /** When a wait of this many milliseconds gives up: later in the sanitizer build, whose demo
+        runs a few times slower. */
+    static juce::uint32 deadlineAfter (int timeoutMs);
     /** The demo's main windows on the display (X window ids); empty before it shows one. */
     std::vector<unsigned long> findMainWindows();
     /** What the display shows in an area of the screen now, read straight from the X server. */
