@@ -298,6 +298,9 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeShowsItsFocusAndReturnGivesThe
     if (IsSkipped() || HasFatalFailure())
         return;
 
+    // The product answers slowly while the user reads the box, so that the upgrade outlasts the
+    // keys however busy the machine, and at full speed again once the box is answered.
+    demo.setLinkFaults ("reply delay 100");
     closeWhileTheUpgradeRuns();
 
     if (HasFatalFailure())
@@ -317,6 +320,7 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeShowsItsFocusAndReturnGivesThe
     demo.key ("Return");
     EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
         << (demo.keepFiles = true, "the box stayed");
+    demo.setLinkFaults ("");
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (demo.isRunning());

@@ -208,7 +208,9 @@ TEST (RouterDemo, WhileTheProductIsReadTheTabSaysSo)
         GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
 
     DemoSession demo;
-    demo.setReplyDelay (60);
+    // The product answers slowly until the notices were read while it is read (a busy machine reads
+    // a screenshot in seconds), then at full speed.
+    demo.setLinkFaults ("reply delay 200");
     ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
 
     // The notices under the two host columns (the grid shows nothing else until it is read), the
@@ -217,9 +219,8 @@ TEST (RouterDemo, WhileTheProductIsReadTheTabSaysSo)
     const juce::Rectangle<int> firstInputRow { 72, 82, 140, 24 }, reservationButton { 305, 406, 190, 22 };
     juce::StringArray noticesWhileRead, buttonTexts;
     bool connected = false;
-    const auto end = juce::Time::getMillisecondCounter() + 120000;
 
-    while (! connected && demo.isRunning() && juce::Time::getMillisecondCounter() < end)
+    DemoSession::waitUntil ([&]
     {
         demo.takeScreenshot();
         const bool named = demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro");
@@ -231,7 +232,12 @@ TEST (RouterDemo, WhileTheProductIsReadTheTabSaysSo)
         if (named && ! connected)
             for (auto area : { inputNotice, outputNotice })
                 noticesWhileRead.add (demo.readText (area, true, false));
-    }
+
+        if (noticesWhileRead.joinIntoString (" | ").contains ("Reading information"))
+            demo.setLinkFaults ("");
+
+        return connected || ! demo.isRunning();
+    }, 180000);
 
     ASSERT_TRUE (connected) << "the read did not end";
     ASSERT_FALSE (noticesWhileRead.isEmpty()) << "the read ended before a look at it";
