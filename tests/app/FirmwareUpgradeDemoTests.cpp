@@ -29,13 +29,19 @@ namespace
         if (! demo.waitForText (dialogTitle, "Choose a firmware Hex file", true, 60000))
             return false;
 
-        demo.click (dialogPathBox);
-        demo.key ("ctrl+a");
-        demo.type (folder.getFullPathName());
-        demo.key ("Return");
-
         // The dialog reads the folder on a thread of its own: the list shows the file once it has.
-        if (! demo.waitForText (dialogFirstEntryName, "image.hex", true, 30000, false))
+        // Keys typed while a busy machine still opens the dialog can go astray: the path is typed
+        // again until the list shows the file.
+        const bool listed = DemoSession::waitUntil ([&]
+        {
+            demo.click (dialogPathBox);
+            demo.key ("ctrl+a");
+            demo.type (folder.getFullPathName());
+            demo.key ("Return");
+            return demo.waitForText (dialogFirstEntryName, "image.hex", true, 10000, false);
+        }, 60000);
+
+        if (! listed)
             return false;
 
         demo.click (dialogFirstEntry);

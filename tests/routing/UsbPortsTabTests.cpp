@@ -17,18 +17,31 @@ namespace
 
     juce::uint32 now() { return deviceClockNow(); }
 
-    /** The panel of a call-out box that the grid opened inside its window, if one is shown. */
+    /** The panel of a call-out box that the grid opened inside its window, if one is there (and
+        shown, unless shownOnly is false). */
     template <typename Panel>
-    Panel* findOpenPanel (juce::Component& window)
+    Panel* findOpenPanel (juce::Component& window, bool shownOnly = true)
     {
         for (auto* child : window.getChildren())
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && (box->isVisible() || ! shownOnly))
                 for (auto* content : box->getChildren())
                     if (auto* panel = dynamic_cast<Panel*> (content))
                         return panel;
 
         return nullptr;
     }
+
+    /** Notes whether a call-out box with a panel of this kind was added to a window. */
+    template <typename Panel>
+    struct CallOutWatch : juce::ComponentListener
+    {
+        void componentChildrenChanged (juce::Component& window) override
+        {
+            opened = opened || findOpenPanel<Panel> (window, false) != nullptr;
+        }
+
+        bool opened = false;
+    };
 
     /** True when a call-out box shows a panel of this kind. */
     template <typename Panel>
@@ -90,15 +103,18 @@ protected:
     /** Clicks a button of the grid and checks that it opens a call-out box with a panel of this
         kind; the box is then closed without applying anything. A box of a process that is not in
         front closes itself (and applies its edit), and test processes share one display: the
-        edits are made on panels the tests own, as the grid's box would hold them. */
+        edits are made on panels the tests own, as the grid's box would hold them. The box is
+        seen as it is added: one that closes itself (200 ms of a busy machine) still counts. */
     template <typename Panel>
     bool opensCallOut (juce::Button& button)
     {
+        CallOutWatch<Panel> watch;
+        main->addComponentListener (&watch);
         click (button);
-        const bool opened = isPanelOpen<Panel> (*main);
+        main->removeComponentListener (&watch);
         grid().dismissCallOuts (false);
         pumpUntil ([this] { return ! isPanelOpen<Panel> (*main); }, 1000);
-        return opened;
+        return watch.opened;
     }
 };
 
