@@ -88,11 +88,27 @@ TEST_F (CurveEditorOnScreen, AStrokeWithShiftAndCtrlReachesTheProduct)
         { e.ctrlHintLabel,        true,  "CTRL + mouse to draw lines" },
     };
 
+    // Read once the screen shows the text looked for, or what it shows after a while: a busy
+    // machine paints the window's first frame late.
+    auto textOnScreen = [] (juce::Rectangle<int> screenArea, bool lightText, const juce::String& wanted)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        auto seen = OwnDisplay::readScreenText (screenArea, true, lightText);
+
+        while (seen != wanted && juce::Time::getMillisecondCounter() < end)
+        {
+            pump (100);
+            seen = OwnDisplay::readScreenText (screenArea, true, lightText);
+        }
+
+        return seen;
+    };
+
     for (const auto& s : shown)
-        EXPECT_EQ (OwnDisplay::readScreenText (s.control.getScreenBounds().reduced (3), true, s.lightText), juce::String (s.text));
+        EXPECT_EQ (textOnScreen (s.control.getScreenBounds().reduced (3), s.lightText, s.text), juce::String (s.text));
 
     const auto selector = e.curveSelector.getScreenBounds().reduced (3);
-    EXPECT_EQ (OwnDisplay::readScreenText (selector.withTrimmedRight (selector.getHeight()), true, false), "User curve 2");
+    EXPECT_EQ (textOnScreen (selector.withTrimmedRight (selector.getHeight()), false, "User curve 2"), "User curve 2");
 
     // Pressed on column 0 at value 87 (row 40); SHIFT keeps that row to column 60. Then CTRL draws
     // lines from column 60: out to column 110 at the top, back to column 90 at value 97 (row 30).
