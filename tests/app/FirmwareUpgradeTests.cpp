@@ -511,7 +511,9 @@ TEST_F (FirmwareUpgrade, RunningProductIsRestartedIntoItsBootloaderProgrammedAnd
 
     ASSERT_TRUE (pumpUntil ([&] { heartbeat.beat(); return main->statusWasShown (successStatus); }, 10000))
         << statuses().joinIntoString ("\n");
-    EXPECT_LT (heartbeat.longestGapMs(), 50.0) << "the message loop stood still";
+    // Any of the waits held on the message thread would stand it still for at least the shortest
+    // of them (the 100 ms before the erase); a busy machine's other stalls stay below that.
+    EXPECT_LT (heartbeat.longestGapMs(), 99.0) << "the message loop stood still";
 
     // The search for the bootloader starts again only once the product had its two seconds.
     const auto restarts = ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER);
