@@ -98,7 +98,9 @@ TEST_F (PresetFileRoundTrip, SaveWritesFilesThatLoadBackForEveryProductAndFirmwa
             {
                 SCOPED_TRACE (juce::String (code) + " at " + juce::String (host, 2) + ", " + n.name);
                 connect (code, host);
-                const auto file = folder.folder.getChildFile (n.text + ".pvp");
+                // "./" keeps a name that starts with "~" in the folder: alone, it is taken for a path
+                // of its own (a user's home), which put the file at the root, shared by every run.
+                const auto file = folder.folder.getChildFile ("./" + n.text + ".pvp");
 
                 const auto result = PresetFileWriter::save (device(), records, juce::URL (file), 1);
 
