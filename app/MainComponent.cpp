@@ -410,8 +410,7 @@ void MainComponent::onDeviceDisconnected()
 
     firmwareUpgrade.productLost();
 
-    device->waitingForReply = 0;
-    device->stopTimer();
+    device->stopAwaitingReply();
 
     connectionMonitor.forgetProduct();
     setInfoText ("Information: No device connected");

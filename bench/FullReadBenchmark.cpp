@@ -93,7 +93,7 @@ namespace
             events.reserve (1 << 16);
         }
 
-        std::unique_ptr<Input> openInput (const juce::String& identifier, MidiController& receiver) override
+        std::unique_ptr<Input> openInput (const juce::String& identifier, MidiReceiver& receiver) override
         {
             return openInputWithReceiver (identifier, [this, &receiver] (const juce::String& source, const juce::MidiMessage& message)
             {

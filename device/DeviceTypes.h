@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "device/SettingKind.h"
 #include "device/SettingKinds.h"
 
 /** Result of building a request or parsing a reply; shown to the user as "errorCode: %Xh". */
@@ -62,25 +63,6 @@ enum IcspKind
     SYSX_CMD_ICSP_WRITE          = 4,
     SYSX_CMD_ICSP_FINISH_SUCCESS = 6,
     SYSX_CMD_ICSP_FINISH_ERROR   = 7
-};
-
-/** The kind byte of reads and writes, and the index of the pending lists. */
-enum SettingKind
-{
-    kindRouter          = 0,
-    kindChannelFilter   = 1,
-    kindMessageFilter   = 2,
-    kindMapper          = 3,
-    kindPresetSetting   = 4,
-    kindTrsType         = 5,
-    kindSync24          = 6,
-    kindPresetName      = 7,
-    kindUsbDevicePorts  = 8,
-    kindPortReservation = 9,
-    kindPowerDown       = 10,
-    kindVelocityCurve   = 11,
-    kindLfo             = 12,
-    kindUsbProductName  = 13
 };
 
 /** Argument of every editor's enablement operation. */

@@ -1,4 +1,14 @@
 #include "device/MidiController.h"
+#include "device/PortNames.h"
+
+namespace
+{
+    /** What the port names are made from. */
+    PortNames::Product portsOf (const MidiController& device)
+    {
+        return { device.productCode, device.hostFirmwareVersion, device.wirelessModule, device.usbHostDevices };
+    }
+}
 
 std::atomic<MidiController*> MidiController::instance { nullptr };
 bool MidiController::instanceWasDeleted = false;
@@ -197,23 +207,42 @@ bool MidiController::setUsbDevicePortMask (juce::int32 vidPid, juce::uint32 mask
 
 int MidiController::countDeviceInstances (juce::int32 vidPid) const
 {
-    if (hostFirmwareVersion < 3.35f)
-        return -1;
-
-    if (productCode < 1 || productCode > 6)
-        return 0;
-
-    juce::Array<juce::int32> handles;
-
-    for (int i = 0; i < getNumUsbHostPorts(); ++i)
-        if (usbHostDevices[i].vidPid == vidPid)
-            handles.addIfNotAlreadyThere (usbHostDevices[i].deviceHandle);
-
-    return handles.size();
+    return PortNames::countDeviceInstances (portsOf (*this), vidPid);
 }
 
 void MidiController::clearHostDevice (int index)
 {
     if (juce::isPositiveAndBelow (index, numUsbHostRecords))
         usbHostDevices[index].clear();
+}
+
+//==============================================================================
+juce::String MidiController::getPortName (int index, const juce::String& direction, juce::String* tooltip,
+                                          bool includeAbsentWireless, bool shortNames, bool markNotInstalled,
+                                          bool appendCable, bool appendInstance, bool useCustomName)
+{
+    if (useCustomName && serialText.isNotEmpty())
+    {
+        auto plainDirection = direction.removeCharacters ("\r\n");
+        auto generated = getPortName (index, plainDirection, tooltip, includeAbsentWireless, shortNames,
+                                      markNotInstalled, appendCable, appendInstance, false);
+
+        if (userInterface != nullptr)
+        {
+            auto custom = userInterface->getDeviceProperty (serialText, generated);
+
+            if (custom.isNotEmpty())
+                return custom;
+        }
+
+        return generated;
+    }
+
+    return PortNames::name (portsOf (*this), index, direction, tooltip,
+                            { includeAbsentWireless, shortNames, markNotInstalled, appendCable, appendInstance });
+}
+
+int MidiController::getWirelessModulePortOffset (int code, bool includeAbsent) const
+{
+    return PortNames::wirelessModulePortOffset (portsOf (*this), code, includeAbsent);
 }

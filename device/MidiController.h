@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/DeviceTypes.h"
+#include "device/TableSizes.h"
 #include "device/SettingKinds.h"
 #include "device/DeviceUserInterface.h"
 #include "device/DeviceEvents.h"
@@ -17,6 +18,9 @@
 #include "device/ItemKnowledge.h"
 #include "device/LostAnswers.h"
 #include "device/UnwrittenEdits.h"
+#include "device/ReplyRing.h"
+#include "device/ReplyWait.h"
+#include "device/FirmwareProgrammer.h"
 
 /** A message posted to the device object and handled on the message thread. */
 class AsyncMessage : public juce::Message
@@ -34,25 +38,37 @@ public:
     whole settings image for all presets, which every editor reads and changes
     in place. It builds every request, takes every reply and runs the request
     chain, and programs firmware images.
+
+    Its parts each keep their own state and say what they decide in their own
+    header: the reply ring that the MIDI thread fills (ReplyRing), the wait for
+    the answer to the request out (ReplyWait), the firmware programming
+    (FirmwareProgrammer), the names of the product's ports (PortNames), what the
+    product left unanswered (LostAnswers), the edits not written
+    (UnwrittenEdits) and what the model knows (ItemKnowledge). The model's
+    fields stay here, in the device model's order; the parts are given the
+    fields they work on.
 */
 class MidiController : public juce::MessageListener,
                        public juce::MidiInputCallback
 {
 public:
-    static constexpr int numPresetRows = 16;
-    static constexpr int numRouterRows = 36;
-    static constexpr int numFilterEntries = 72;
-    static constexpr int numMapperSlots = 24;
-    static constexpr int numUsbHostRecords = 56;
-    static constexpr int numUsedHostRecords = 48;
-    static constexpr int numPortReservations = 48;
-    static constexpr int numUsbDevicePortMasks = 16;
-    static constexpr int numCurves = 4;
-    static constexpr int numCurveWords = 32;
-    static constexpr int replyRingSlots = 64;
-    static constexpr int replyRingSlotSize = 4096;
-    static constexpr int firmwareImageCapacity = 0x80000;
+    static constexpr int numPresetRows = TableSizes::numPresetRows;
+    static constexpr int numRouterRows = TableSizes::numRouterRows;
+    static constexpr int numFilterEntries = TableSizes::numFilterEntries;
+    static constexpr int numMapperSlots = TableSizes::numMapperSlots;
+    static constexpr int numUsbHostRecords = TableSizes::numUsbHostRecords;
+    static constexpr int numUsedHostRecords = TableSizes::numUsedHostRecords;
+    static constexpr int numPortReservations = TableSizes::numPortReservations;
+    static constexpr int numUsbDevicePortMasks = TableSizes::numUsbDevicePortMasks;
+    static constexpr int numCurves = TableSizes::numCurves;
+    static constexpr int numCurveWords = TableSizes::numCurveWords;
+    static constexpr int replyRingSlots = ReplyRing::slots;
+    static constexpr int replyRingSlotSize = ReplyRing::slotSize;
+    static constexpr int firmwareImageCapacity = FirmwareProgrammer::imageCapacity;
     static constexpr int identityRequestDelayMs = 500;
+
+    /** The request that is out and the reply that answers it (see ReplyWait). */
+    using AwaitedReply = ReplyWait::Request;
 
     //==============================================================================
     /** The process-wide instance; created by the first call. Null once it was
@@ -68,17 +84,17 @@ public:
 
     // The reply timer, on the device clock (DeviceClock): the reply timeout
     void timerCallback();
-    void startTimer (int milliseconds)          { replyTimer.start (milliseconds); }
-    void stopTimer()                            { replyTimer.stop(); }
-    bool isTimerRunning() const noexcept        { return replyTimer.isRunning(); }
+    void startTimer (int milliseconds)          { replyWait.startTimer (milliseconds); }
+    void stopTimer()                            { replyWait.stopTimer(); }
+    bool isTimerRunning() const noexcept        { return replyWait.isTimerRunning(); }
 
     // juce::MidiInputCallback: forwards to receiveMidi
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     /** Reply intake, on any thread: takes an accepted reply into the ring and announces it. */
-    void receiveMidi (const juce::String& sourceIdentifier, const juce::MidiMessage& message);
+    void receiveMidi (const juce::String& sourceIdentifier, const juce::MidiMessage& message)  { replyIntake.receiveMidi (sourceIdentifier, message); }
     /** The input whose replies are accepted (a copy of inputIdentifier taken under the ring's lock). */
-    void setAcceptedInput (const juce::String& identifier);
+    void setAcceptedInput (const juce::String& identifier)  { replyIntake.setAcceptedInput (identifier); }
 
     //==============================================================================
     // Resets
@@ -280,7 +296,11 @@ public:
         build failed, SYSX_NOTHING_TO_SEND when nothing could go out. */
     int getLastSendResult() const noexcept  { return lastSendResult; }
     /** True while a request is out whose reply has not arrived yet. */
-    bool isAwaitingReply() const;
+    bool isAwaitingReply() const                        { return replyWait.isOut(); }
+    /** True while a request of this type and kind is out, its reply not arrived yet. */
+    bool isRequestOut (int type, int kind) const        { return replyWait.isOut (type, kind); }
+    /** The request that went out last (type -1: none since the wait was forgotten). */
+    const AwaitedReply& getRequestOut() const noexcept  { return replyWait.getOut(); }
     /** True for the kinds kept per preset while the preset the product is on waits to be read:
         a read of them now might land in another preset's rows. */
     bool isPresetInDoubt (int kind) const;
@@ -313,8 +333,8 @@ public:
 
     //==============================================================================
     // Firmware programming
-    void continueFirmwareUpgrade();
-    int fillFirmwareBlock (juce::uint32 address, juce::uint32* words);
+    void continueFirmwareUpgrade()                              { firmwareProgrammer.continueUpgrade(); }
+    int fillFirmwareBlock (juce::uint32 address, juce::uint32* words)  { return firmwareProgrammer.fillBlock (address, words); }
     /** True while a firmware image is being programmed (a programming step is out or under way). */
     bool isProgrammingFirmware() const;
     /** True while an upgrade holds the product: an image is being programmed, or the product was told
@@ -322,7 +342,7 @@ public:
         upgrade may reach it then. */
     bool isHeldByUpgrade() const;
     /** No reply is awaited any more: its timeout is stopped. */
-    void stopAwaitingReply();
+    void stopAwaitingReply()  { replyWait.end(); }
     /** Every pending entry 0xFF: nothing marked before is sent. */
     void clearPendingRequests();
     /** The product is told next to restart into its bootloader: the reply awaited is awaited no
@@ -333,9 +353,9 @@ public:
         out; when it did not, the product runs on and the tool talks to it again. */
     [[nodiscard]] bool sendBootloaderRestart();
     /** A loaded image that fits the connected core's programmable range. */
-    bool hasProgrammableImage() const;
+    bool hasProgrammableImage() const  { return firmwareProgrammer.hasProgrammableImage(); }
     /** Gives firmwareImage its bytes (all 0xFF) if it has none yet: an image is being loaded. */
-    void allocateFirmwareImage();
+    void allocateFirmwareImage()       { firmwareProgrammer.allocateImage(); }
 
     /** The user's "upgrade anyway" answer for an image that carries another core's id. It is
         given for one core (its request id byte) of one product (its serial) and honoured only
@@ -356,11 +376,9 @@ public:
     bool imageFitsConnectedCore() const;
     /** Programming has ended (its result was reported, or the product was lost): a step still
         waiting to be sent is dropped. */
-    void endFirmwareProgramming();
+    void endFirmwareProgramming()  { firmwareProgrammer.end(); }
 
     ImageAcceptance firmwareImageAcceptance;
-    /** Set when programming starts, before its first request goes out; cleared when it ends. */
-    bool programmingRuns = false;
 
     //==============================================================================
     // Connection
@@ -407,22 +425,14 @@ public:
     bool mayReorderOnBoot() const;
 
     /** The received length of the reply in a ring slot (0 when the slot number is out of range). */
-    int getReplyLength (int slot) const;
+    int getReplyLength (int slot) const              { return replyIntake.getLength (slot); }
     /** The bytes of a ring slot (null when the slot number is out of range). */
-    const juce::uint8* getReplySlot (int slot) const;
+    const juce::uint8* getReplySlot (int slot) const { return replyIntake.getSlot (slot); }
 
     //==============================================================================
     // Fields, in the order of the device model.
     juce::int32 waitingForReply = 0;
 
-    /** The request that is out and the reply that answers it: same type, the same kind where the
-        type has one, the same item for reads and writes. answered is set once that reply arrived. */
-    struct AwaitedReply
-    {
-        int type = -1, kind = -1, item = -1;
-        juce::uint32 generation = 0;
-        bool answered = true;
-    };
     AwaitedReply awaitedReply;
 
     /** Set by a full read, cleared when its chain ends: that end sends the end-of-reading command. */
@@ -491,14 +501,14 @@ public:
     juce::String openedInputIdentifier, openedOutputIdentifier;
     juce::MidiMessage preparedRequest;
     juce::uint8 warningShown = 0, infoShown = 0;
-    juce::uint8 replyRing[replyRingSlots][replyRingSlotSize];
+    ReplyRing::Slots replyRing;
     juce::uint32 programAddress = 0;
 
 private:
     MidiController();
 
-    /** One timer for every request: a new request moves its deadline. */
-    DeviceTimer replyTimer { [this] { timerCallback(); } };
+    /** The wait for the answer to the request out, with its reply timeout. */
+    ReplyWait replyWait { waitingForReply, awaitedReply, [this] { timerCallback(); } };
     /** The wait until a request in the pause of its own may be asked again, while nothing else
         waits to go out; it holds nothing back. */
     DeviceTimer retryWait { [this] { sendWhenFree(); } };
@@ -519,38 +529,15 @@ private:
     /** A look at the hub, and the end of a descriptor dump, are scheduled once at a time. */
     bool hubNoticeScheduled = false, dumpEndScheduled = false;
     int lastSendResult = SYSX_NOTHING_TO_SEND;
-    /** The pause before a programming request. There is one at a time: a new pause replaces the
-        one waiting and the end of programming drops it, so no pause outlives its programming and
-        none piles up. */
-    class ProgrammingPause
-    {
-    public:
-        explicit ProgrammingPause (MidiController& owner) : device (owner) {}
-
-        /** After the whole pause, sends the request of this kind while programming is still at this step. */
-        void start (int pauseMs, int programmingStep, juce::uint8 requestKind, float requestTimeoutSeconds);
-        void cancel() { timer.stop(); }
-
-    private:
-        void pauseEnded();
-
-        MidiController& device;
-        DeviceTimer timer { [this] { pauseEnded(); } };
-        int step = 0;
-        juce::uint8 kind = 0;
-        float timeoutSeconds = 0.0f;
-    };
-
-    ProgrammingPause programmingPause { *this };
-    /** Sends a programming request. One that cannot go out ends the programming, reported with
-        SYSX_NOTHING_TO_SEND: it is never waited for. */
-    void sendProgrammingRequest (juce::uint8 kind, float timeoutSeconds, const juce::uint32* values = nullptr, juce::uint8 count = 0);
-    /** Sends a programming request after a pause, without blocking the message thread. */
-    void sendProgrammingRequestAfter (int delayMs, juce::uint8 kind, float timeoutSeconds);
-    /** Received length of each ring slot, guarded by replyRingLock. */
-    int replyRingLengths[replyRingSlots] = {};
-    /** Copy of inputIdentifier taken under replyRingLock when the input opens; the MIDI thread compares against it. */
-    juce::String acceptedInputIdentifier;
+    /** The programming of a loaded image, step by step. */
+    FirmwareProgrammer firmwareProgrammer { { firmwareImage, firmwareImageSize, flashSpan, flashStart, flashEnd, upgradeStep, programAddress },
+                                            { [this] (juce::uint8 kind, float timeoutSeconds, const juce::uint32* values, juce::uint8 count)
+                                              { return buildCommand (SYSX_TYPE_ICSP, kind, values, count) == SYSX_OK && sendCommand (timeoutSeconds); },
+                                              [this] (const juce::String& text) { postAsyncMessage (statusText, text); },
+                                              [this] (int result) { if (userInterface != nullptr) userInterface->reportUpgradeResult (result); } } };
+    /** The MIDI thread's side: takes the accepted replies into replyRing and posts their slots. */
+    ReplyRing replyIntake { replyRing, replyRingWriteIndex, replyRingLock, [this] (int slot) { postReplySlot (slot); } };
+    void postReplySlot (int slot);
 
     void handleReplyMessage (int slot);
     /** True when the reply answers the request that is out. */

@@ -1,20 +1,37 @@
 #include "device/MidiPortSystem.h"
-#include "device/MidiController.h"
 
 namespace
 {
     std::mutex systemLock;
     std::shared_ptr<MidiPortSystem> installedSystem;
 
+    /** Hands the framework's input messages to a MidiReceiver. */
+    class ReceiverCallback : public juce::MidiInputCallback
+    {
+    public:
+        explicit ReceiverCallback (MidiReceiver& r) : receiver (r) {}
+
+        void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override
+        {
+            receiver.receiveMidi (source != nullptr ? source->getIdentifier() : juce::String(), message);
+        }
+
+    private:
+        MidiReceiver& receiver;
+    };
+
     class JuceInput : public MidiPortSystem::Input
     {
     public:
-        explicit JuceInput (std::unique_ptr<juce::MidiInput> in) : input (std::move (in)) {}
+        JuceInput (std::unique_ptr<juce::MidiInput> in, std::unique_ptr<ReceiverCallback> cb)
+            : callback (std::move (cb)), input (std::move (in)) {}
         ~JuceInput() override { input->stop(); }
         void start() override { input->start(); }
         void stop() override { input->stop(); }
 
     private:
+        // Declared first: it outlives the input that calls it.
+        std::unique_ptr<ReceiverCallback> callback;
         std::unique_ptr<juce::MidiInput> input;
     };
 
@@ -68,10 +85,12 @@ juce::Array<juce::MidiDeviceInfo> JuceMidiPortSystem::getAvailableOutputs()
     return juce::MidiOutput::getAvailableDevices();
 }
 
-std::unique_ptr<MidiPortSystem::Input> JuceMidiPortSystem::openInput (const juce::String& identifier, MidiController& receiver)
+std::unique_ptr<MidiPortSystem::Input> JuceMidiPortSystem::openInput (const juce::String& identifier, MidiReceiver& receiver)
 {
-    if (auto input = juce::MidiInput::openDevice (identifier, &receiver))
-        return std::make_unique<JuceInput> (std::move (input));
+    auto callback = std::make_unique<ReceiverCallback> (receiver);
+
+    if (auto input = juce::MidiInput::openDevice (identifier, callback.get()))
+        return std::make_unique<JuceInput> (std::move (input), std::move (callback));
 
     return nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-class MidiController;
+#include "device/MidiReceiver.h"
 
 /** The one seam between the device object and the computer's MIDI ports.
 
@@ -15,8 +15,8 @@ class MidiPortSystem
 public:
     virtual ~MidiPortSystem() = default;
 
-    /** An opened MIDI input. Messages go to MidiController::receiveMidi, on
-        whatever thread the port delivers them. */
+    /** An opened MIDI input. Messages go to its MidiReceiver, on whatever thread the port
+        delivers them. */
     class Input
     {
     public:
@@ -49,7 +49,7 @@ public:
     Listing listPorts()  { return { getAvailableInputs(), getAvailableOutputs() }; }
 
     /** Opens the input with this identifier; its messages go to receiver. Null when it can't be opened. */
-    virtual std::unique_ptr<Input> openInput (const juce::String& identifier, MidiController& receiver) = 0;
+    virtual std::unique_ptr<Input> openInput (const juce::String& identifier, MidiReceiver& receiver) = 0;
 
     /** Opens the output with this identifier. Null when it can't be opened. */
     virtual std::unique_ptr<Output> openOutput (const juce::String& identifier) = 0;
@@ -70,6 +70,6 @@ class JuceMidiPortSystem : public MidiPortSystem
 public:
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
-    std::unique_ptr<Input> openInput (const juce::String& identifier, MidiController& receiver) override;
+    std::unique_ptr<Input> openInput (const juce::String& identifier, MidiReceiver& receiver) override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
 };

@@ -1,50 +1,32 @@
-#include "device/MidiController.h"
+#include "device/PortNames.h"
 #include "device/ProductTables.h"
 
-juce::String MidiController::getPortName (int index, const juce::String& direction, juce::String* tooltip,
-                                          bool includeAbsentWireless, bool shortNames, bool markNotInstalled,
-                                          bool appendCable, bool appendInstance, bool useCustomName)
+juce::String PortNames::name (const Product& product, int index, const juce::String& direction, juce::String* tooltip, Style style)
 {
-    if (useCustomName && serialText.isNotEmpty())
-    {
-        auto plainDirection = direction.removeCharacters ("\r\n");
-        auto generated = getPortName (index, plainDirection, tooltip, includeAbsentWireless, shortNames,
-                                      markNotInstalled, appendCable, appendInstance, false);
-
-        if (userInterface != nullptr)
-        {
-            auto custom = userInterface->getDeviceProperty (serialText, generated);
-
-            if (custom.isNotEmpty())
-                return custom;
-        }
-
-        return generated;
-    }
-
     const bool isInput = direction.compare ("Out") < 0;
     // Without a product's row the ports are numbered as on the largest products.
-    const bool knownProduct = ProductTables::isHostCode (productCode);
-    const int hostPorts = knownProduct ? getNumUsbHostPorts() : 24;
-    const int virtualPorts = knownProduct ? getNumUsbVirtualPorts() : 8;
-    const bool usbC = ProductTables::hostHas (productCode, ProductTables::Feature::usbCHostPorts);
+    const bool knownProduct = ProductTables::isHostCode (product.code);
+    const auto* row = ProductTables::hostRowOf (product.code);
+    const int hostPorts = knownProduct ? row->hostPorts : 24;
+    const int virtualPorts = knownProduct ? row->virtualPorts : 8;
+    const bool usbC = ProductTables::hostHas (product.code, ProductTables::Feature::usbCHostPorts);
     const juce::String hostName = usbC ? "USB-C Host " : "USB-A Host ";
     const juce::String hostConnector = usbC ? "Pellion USB-C Host " : "Pellion USB-A Host ";
 
     if (index < hostPorts)
     {
         const int recordIndex = isInput ? index : hostPorts + index;
-        const UsbHostDevice* record = juce::isPositiveAndBelow (recordIndex, numUsedHostRecords) ? &usbHostDevices[recordIndex] : nullptr;
+        const UsbHostDevice* record = juce::isPositiveAndBelow (recordIndex, usedHostRecords) ? &product.hostRecords[recordIndex] : nullptr;
 
         if (record != nullptr && record->deviceHandle != -1 && record->name[0] != 0)
         {
             auto name = record->getName();
 
-            if (appendInstance && hostFirmwareVersion > 3.35f && record->deviceInstance != 0xFF
-                 && record->deviceInstance != 0 && countDeviceInstances (record->vidPid) > 1)
+            if (style.appendInstance && product.hostFirmware > 3.35f && record->deviceInstance != 0xFF
+                 && record->deviceInstance != 0 && countDeviceInstances (product, record->vidPid) > 1)
                 name << "(" << (record->deviceInstance + 1) << ")";
 
-            if (appendCable)
+            if (style.appendCable)
                 name << "-" << (record->cableIndex + 1);
 
             if (tooltip != nullptr)
@@ -83,7 +65,7 @@ juce::String MidiController::getPortName (int index, const juce::String& directi
         return hostName + direction + " " + juce::String (index + 1);
     }
 
-    const int wirelessOffset = getWirelessModulePortOffset (productCode, includeAbsentWireless);
+    const int wirelessOffset = wirelessModulePortOffset (product, product.code, style.includeAbsentWireless);
     const int wirelessIndex = wirelessOffset >= 0 ? hostPorts + wirelessOffset : -1;
 
     if (index == wirelessIndex)
@@ -92,14 +74,14 @@ juce::String MidiController::getPortName (int index, const juce::String& directi
         {
             *tooltip = "Optionnal Brisa Core Bluetooth " + direction;
 
-            if (wirelessModule == 0)
+            if (product.wirelessModule == 0)
                 *tooltip << "\n\nBrisa Core Not installed";
         }
 
-        auto name = (shortNames ? "BC BLE " : "BrisaCore BLE ") + direction;
+        auto name = (style.shortNames ? "BC BLE " : "BrisaCore BLE ") + direction;
 
-        if (wirelessModule == 0 && markNotInstalled)
-            name << (shortNames ? " (NA)" : " (Not installed)");
+        if (product.wirelessModule == 0 && style.markNotInstalled)
+            name << (style.shortNames ? " (NA)" : " (Not installed)");
 
         return name;
     }
@@ -112,7 +94,7 @@ juce::String MidiController::getPortName (int index, const juce::String& directi
             *tooltip = "USB-C Virtual MIDI " + direction + " " + juce::String (n)
                      + (isInput ? " (From computer USB Out)" : " (To computer USB In)");
 
-        return (shortNames ? "USB-C Dev " : "USB-C Virtual ") + direction + " " + juce::String (n);
+        return (style.shortNames ? "USB-C Dev " : "USB-C Virtual ") + direction + " " + juce::String (n);
     }
 
     const int n = index - hostPorts - virtualPorts + 1 - (wirelessIndex >= 0 ? 1 : 0);
@@ -122,4 +104,35 @@ juce::String MidiController::getPortName (int index, const juce::String& directi
         *tooltip = name;
 
     return name;
+}
+
+int PortNames::countDeviceInstances (const Product& product, juce::int32 vidPid)
+{
+    if (product.hostFirmware < 3.35f)
+        return -1;
+
+    const auto* row = ProductTables::hostRowOf (product.code);
+
+    if (row == nullptr)
+        return 0;
+
+    juce::Array<juce::int32> handles;
+
+    for (int i = 0; i < row->hostPorts; ++i)
+        if (product.hostRecords[i].vidPid == vidPid)
+            handles.addIfNotAlreadyThere (product.hostRecords[i].deviceHandle);
+
+    return handles.size();
+}
+
+int PortNames::wirelessModulePortOffset (const Product& product, int code, bool includeAbsent)
+{
+    if (! ProductTables::isHostCode (code) || ! ProductTables::has (code, ProductTables::Feature::wirelessModule))
+        return -1;
+
+    // The USB-C virtual ports of the connected product come first.
+    if (product.wirelessModule != 0 || includeAbsent)
+        return ProductTables::isHostCode (product.code) ? ProductTables::hostRowOf (product.code)->virtualPorts : 0;
+
+    return -1;
 }

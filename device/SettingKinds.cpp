@@ -1,11 +1,12 @@
 #include "device/SettingKinds.h"
-#include "device/MidiController.h"
+#include "device/SettingKind.h"
+#include "device/TableSizes.h"
 
 namespace
 {
     using namespace SettingKinds;
     using Feature = ProductTables::Feature;
-    using MC = MidiController;
+    using namespace TableSizes;
 
     // A version is held as its "%d.%d" text read as a number plus 0.005 (see
     // MidiController::firmwareVersionFromDigits), so no version equals a threshold half-way between
@@ -29,16 +30,16 @@ namespace SettingKinds::detail
     constexpr Row rows[numRows] =
     {
         // kindRouter
-        { MC::numRouterRows, ItemCount::ports, anyFirmware,
+        { numRouterRows, ItemCount::ports, anyFirmware,
           ItemCount::ports, anyFirmware, ReadFrom::anyProduct, std::nullopt, 1, false, true },
         // kindChannelFilter
-        { MC::numFilterEntries, ItemCount::twicePorts, anyFirmware,
+        { numFilterEntries, ItemCount::twicePorts, anyFirmware,
           ItemCount::filterEntries, anyFirmware, ReadFrom::anyProduct, std::nullopt, 1, false, true },
         // kindMessageFilter
-        { MC::numFilterEntries, ItemCount::twicePorts, anyFirmware,
+        { numFilterEntries, ItemCount::twicePorts, anyFirmware,
           ItemCount::filterEntries, anyFirmware, ReadFrom::anyProduct, std::nullopt, 1, false, true },
         // kindMapper
-        { MC::numMapperSlots, ItemCount::mappers, anyFirmware,
+        { numMapperSlots, ItemCount::mappers, anyFirmware,
           ItemCount::mappers, { settingsFirmware, 0.0f }, ReadFrom::hostCore, std::nullopt, 6, false, true },
         // kindPresetSetting
         { 1, ItemCount::one, anyFirmware,
@@ -50,19 +51,19 @@ namespace SettingKinds::detail
         { 1, ItemCount::one, anyFirmware,
           ItemCount::one, anyFirmware, ReadFrom::hostCore, Feature::sync24, 1, true, true },
         // kindPresetName
-        { MC::numPresetRows, ItemCount::presets, { presetNamesFirmware, 0.0f },
+        { numPresetRows, ItemCount::presets, { presetNamesFirmware, 0.0f },
           ItemCount::presets, { presetNamesFirmware, 0.0f }, ReadFrom::hostCore, std::nullopt, 4, false, false },
         // kindUsbDevicePorts
-        { MC::numUsbDevicePortMasks, ItemCount::fixed16, anyFirmware,
+        { numUsbDevicePortMasks, ItemCount::fixed16, anyFirmware,
           ItemCount::fixed16, { 2.85f, 0.0f }, ReadFrom::knownProduct, std::nullopt, 2, false, false },
         // kindPortReservation
-        { MC::numPortReservations, ItemCount::twiceHostPorts, anyFirmware,
+        { numPortReservations, ItemCount::twiceHostPorts, anyFirmware,
           ItemCount::twiceHostPorts, { 3.05f, 0.0f }, ReadFrom::knownProduct, std::nullopt, 2, false, false },
         // kindPowerDown
         { 1, ItemCount::one, anyFirmware,
           ItemCount::one, { 3.75f, 0.0f }, ReadFrom::hostCore, Feature::powerDown, 1, true, true },
         // kindVelocityCurve: read once the curve editor asks for the curves, never by a full read
-        { MC::numCurves, ItemCount::curves, { 3.85f, 0.0f },
+        { numCurves, ItemCount::curves, { 3.85f, 0.0f },
           ItemCount::none, anyFirmware, ReadFrom::anyProduct, std::nullopt, 32, false, false },
         // kindLfo
         refused,

@@ -6,9 +6,9 @@ bool MapperPageLock::onlyMapperWritesGoOn (const MidiController& device)
     if (device.hasWork (kindPresetSetting) || device.pendingRequests.hasReads (kindMapper))
         return false;
 
-    const bool mapperOut = device.isAwaitingReply() && device.awaitedReply.kind == kindMapper;
+    const bool mapperOut = device.isAwaitingReply() && device.getRequestOut().kind == kindMapper;
 
-    if (mapperOut && device.awaitedReply.type != SYSX_TYPE_WRITE)
+    if (mapperOut && device.getRequestOut().type != SYSX_TYPE_WRITE)
         return false;
 
     return mapperOut || device.pendingRequests.hasWrites (kindMapper);

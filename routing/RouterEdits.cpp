@@ -60,7 +60,7 @@ RouterEdits::Outcome RouterEdits::send (MidiController& device, int firstKind)
 {
     if (device.sendPending (firstKind))
     {
-        const auto& out = device.awaitedReply;
+        const auto& out = device.getRequestOut();
 
         if (out.type != SYSX_TYPE_WRITE)
             return Outcome::otherSent;

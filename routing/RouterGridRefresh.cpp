@@ -30,9 +30,9 @@ bool RouterGridRefresh::readGoesOn (const MidiController& device)
 
     // The identity (and the wireless module's) answer names the product and with it the grid's
     // ports; a read of everything follows it at once.
-    const auto& out = device.awaitedReply;
+    const auto& out = device.getRequestOut();
     return (out.type == SYSX_TYPE_READ && isGridKind (out.kind))
-            || (out.type == SYSX_TYPE_INFO && (out.kind == SYSX_CMD_IDENTITY || out.kind == SYSX_CMD_MODULE_INFO));
+            || device.isRequestOut (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY) || device.isRequestOut (SYSX_TYPE_INFO, SYSX_CMD_MODULE_INFO);
 }
 
 bool RouterGridRefresh::rebuildIsDue (const MidiController& device, juce::uint32 msSinceLastRefresh)

@@ -1,5 +1,4 @@
 #include "sim/SimulatedMidiPortSystem.h"
-#include "device/MidiController.h"
 
 namespace
 {
@@ -127,7 +126,7 @@ juce::Array<juce::MidiDeviceInfo> SimulatedMidiPortSystem::getAvailableOutputs()
     return outputs;
 }
 
-std::unique_ptr<MidiPortSystem::Input> SimulatedMidiPortSystem::openInput (const juce::String& identifier, MidiController& receiver)
+std::unique_ptr<MidiPortSystem::Input> SimulatedMidiPortSystem::openInput (const juce::String& identifier, MidiReceiver& receiver)
 {
     return openInputWithReceiver (identifier, [&receiver] (const juce::String& source, const juce::MidiMessage& message)
     {

@@ -33,7 +33,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     /** Opens an input whose messages go to receiver.receiveMidi. */
-    std::unique_ptr<Input> openInput (const juce::String& identifier, MidiController& receiver) override;
+    std::unique_ptr<Input> openInput (const juce::String& identifier, MidiReceiver& receiver) override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
 
     /** Opens an input whose messages go to any receiver. */

@@ -11,8 +11,7 @@ bool ProductReading::isUnderWay (const MidiController& device)
         return true;
 
     // The identity (and the wireless module's) answer starts the read.
-    if (device.isAwaitingReply() && device.awaitedReply.type == SYSX_TYPE_INFO
-         && (device.awaitedReply.kind == SYSX_CMD_IDENTITY || device.awaitedReply.kind == SYSX_CMD_MODULE_INFO))
+    if (device.isRequestOut (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY) || device.isRequestOut (SYSX_TYPE_INFO, SYSX_CMD_MODULE_INFO))
         return true;
 
     // A device core that answered is checked and then left for its host core, which is read.

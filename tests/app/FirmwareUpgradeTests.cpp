@@ -229,7 +229,7 @@ TEST_F (UpgraderTab, ManualToggleShowsOnlyWhatTheModeAllows)
                                                c.mode, c.programming, c.clicks, c.imageLoaded).toStdString());
         Upgrader tab (nullptr);
         device().firmwareImageSize = c.imageLoaded ? 256 : 0;
-        device().programmingRuns = c.programming;
+        device().upgradeStep = c.programming ? 1 : 0;
         tab.updateEnablement (c.mode);
         ASSERT_FALSE (tab.manualUpdateToggle->getToggleState());
 
@@ -242,7 +242,7 @@ TEST_F (UpgraderTab, ManualToggleShowsOnlyWhatTheModeAllows)
         EXPECT_EQ (tab.manualUpdateToggle->getToggleState(), c.clicks % 2 == 1);
         EXPECT_EQ (tab.loadFirmwareButton->isEnabled(), c.loadEnabled);
         EXPECT_EQ (tab.startUpgradeButton->isEnabled(), c.startEnabled);
-        device().programmingRuns = false;
+        device().upgradeStep = 0;
     }
 }
 

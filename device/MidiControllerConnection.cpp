@@ -4,7 +4,7 @@ int MidiController::openInput (const juce::String& identifier)
 {
     closeInput();
     setAcceptedInput (identifier);
-    midiInput = MidiPortSystem::get().openInput (identifier, *this);
+    midiInput = MidiPortSystem::get().openInput (identifier, replyIntake);
 
     if (midiInput == nullptr)
         return -1;
@@ -118,9 +118,8 @@ void MidiController::startNewConnection()
     lostAnswers.forgetAll();
     retryWait.stop();
     identityRequestDelay.stop();
-    waitingForReply = 0;
-    awaitedReply = {};
-    stopTimer();
+    replyWait.end();
+    replyWait.forget();
     presetInDoubt = false;
 
     // What the product of before left to read goes with it; an edit it did not take is not

@@ -166,11 +166,6 @@ bool MidiController::isPresetInDoubt (int kind) const
         && (presetInDoubt || (pendingRequests.isPending (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0)));
 }
 
-bool MidiController::isAwaitingReply() const
-{
-    return waitingForReply != 0 && ! awaitedReply.answered;
-}
-
 bool MidiController::isSendable (int kind, int item) const
 {
     if (! pendingRequests.isPending (kind, item))
@@ -531,36 +526,34 @@ bool MidiController::sendCommand (float timeoutSeconds)
     if (! mayGoOutNow())
         return false;
 
-    waitingForReply = 0;
-    awaitedReply = {};
+    replyWait.forget();
 
-    // A reply timer still running only has its deadline moved by startTimer below.
+    // A reply timer still running only has its deadline moved by the wait's start below.
     if (timeoutSeconds <= 0.0f)
     {
-        stopTimer();
+        replyWait.end();
     }
     else
     {
         const auto* request = preparedRequest.getRawData();
         const int size = preparedRequest.getRawDataSize();
+        AwaitedReply out;
 
         if (size >= 8)
         {
-            awaitedReply.type = request[6] & 0x0F;
-            awaitedReply.kind = request[7];
+            out.type = request[6] & 0x0F;
+            out.kind = request[7];
 
-            if ((awaitedReply.type == SYSX_TYPE_READ || awaitedReply.type == SYSX_TYPE_WRITE) && size >= 10)
+            if ((out.type == SYSX_TYPE_READ || out.type == SYSX_TYPE_WRITE) && size >= 10)
             {
-                awaitedReply.item = request[9];
+                out.item = request[9];
 
-                if (awaitedReply.type == SYSX_TYPE_WRITE)
-                    awaitedReply.generation = pendingRequests.getGeneration (awaitedReply.kind, awaitedReply.item);
+                if (out.type == SYSX_TYPE_WRITE)
+                    out.generation = pendingRequests.getGeneration (out.kind, out.item);
             }
         }
 
-        awaitedReply.answered = false;
-        waitingForReply = 1;
-        startTimer (juce::jmax (1, juce::roundToInt (timeoutSeconds * 1000.0f)));
+        replyWait.start (out, juce::jmax (1, juce::roundToInt (timeoutSeconds * 1000.0f)));
     }
 
     // A product that dropped off the bus is not looked for here, before every request: the
@@ -577,8 +570,7 @@ void MidiController::timerCallback()
         return;
     }
 
-    waitingForReply = 0;
-    stopTimer();
+    replyWait.end();
 }
 
 void MidiController::handleReplyTimeout()
@@ -586,22 +578,21 @@ void MidiController::handleReplyTimeout()
     // Taken before the wait ends: an unanswered start request ends the upgrade like any later step.
     const bool programming = isProgrammingFirmware();
     const auto lost = awaitedReply;
-    waitingForReply = 0;
-    stopTimer();
+    replyWait.end();
 
     // A product that dropped off the bus could not answer: no box tells of its silence and no
     // pause follows. The monitor lets it go at its next tick, and names what it did not take.
     if (! programming && openPortsAreGone())
     {
         forgetItemOut();
-        awaitedReply = {};
+        replyWait.forget();
         return;
     }
 
     if (programming)
     {
         forgetItemOut();
-        awaitedReply = {};
+        replyWait.forget();
         fullReadRunning = false;
         postAsyncMessage (infoAlert, "Sysex Timeout\nNo answer received from the connected device");
 
@@ -636,7 +627,7 @@ void MidiController::recoverFromLostAnswer (const AwaitedReply& lost)
 {
     // A full read goes on once the product answers again, and still ends with its command.
     forgetItemOut();
-    awaitedReply = {};
+    replyWait.forget();
     const auto now = DeviceClock::get().getMilliseconds();
     bool episodeBegins;
 
@@ -684,10 +675,9 @@ void MidiController::recoverFromRefusal (const AwaitedReply& refused, int result
     // The product answered: the request is over. A read is unknown and read again; a write is held
     // and goes out again. The tool pauses as after an unanswered request, then asks again, with
     // no box: the product does answer.
-    waitingForReply = 0;
-    stopTimer();
+    replyWait.end();
     forgetItemOut();
-    awaitedReply = {};
+    replyWait.forget();
 
     if (refused.type == SYSX_TYPE_READ
          && (refused.kind == kindPresetSetting || ! isPerPresetKind (refused.kind) || isKnown (kindPresetSetting, 0)))

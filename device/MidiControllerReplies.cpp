@@ -318,43 +318,5 @@ int MidiController::parseProgrammingAck (const juce::uint8* reply, int length)
     if (reply[8] != 0)
         return reply[8];
 
-    switch (kind)
-    {
-        case SYSX_CMD_ICSP_START:
-            upgradeStep = 1;
-            continueFirmwareUpgrade();
-            return SYSX_OK;
-
-        case SYSX_CMD_ICSP_ERASE:
-            upgradeStep = 2;
-            continueFirmwareUpgrade();
-            return SYSX_OK;
-
-        case SYSX_CMD_ICSP_SET_ADDRESS:
-            upgradeStep = 3;
-            continueFirmwareUpgrade();
-            return SYSX_OK;
-
-        case SYSX_CMD_ICSP_WRITE:
-            programAddress += 256;
-
-            if (programAddress - flashStart < firmwareImageSize)
-                upgradeStep = 2;
-
-            continueFirmwareUpgrade();
-            return SYSX_OK;
-
-        case SYSX_CMD_ICSP_FINISH_SUCCESS:
-            if (userInterface != nullptr)
-                userInterface->reportUpgradeResult (SYSX_OK);
-            return SYSX_OK;
-
-        case SYSX_CMD_ICSP_FINISH_ERROR:
-            if (userInterface != nullptr)
-                userInterface->reportUpgradeResult (SYSX_FIRMWARE_ERROR);
-            return SYSX_FIRMWARE_ERROR;
-
-        default:
-            return SYSX_UNKNOWN_KIND;
-    }
+    return firmwareProgrammer.acknowledged (kind);
 }

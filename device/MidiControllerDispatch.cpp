@@ -5,14 +5,6 @@
 
 namespace
 {
-    bool hasReplyHeader (const juce::uint8* reply, int length)
-    {
-        return length >= 10
-            && reply[1] == 0x00 && reply[2] == 0x4B && reply[3] == 0x1D && reply[4] == 0x0F
-            && reply[5] != 0xFF
-            && (reply[6] & 0x40) != 0;
-    }
-
     /** The text of each slot number, made once: a reply's message then carries a shared text
         instead of a new one. */
     const juce::String& slotText (int slot)
@@ -36,49 +28,9 @@ void MidiController::handleIncomingMidiMessage (juce::MidiInput* source, const j
     receiveMidi (source != nullptr ? source->getIdentifier() : juce::String(), message);
 }
 
-void MidiController::setAcceptedInput (const juce::String& identifier)
+void MidiController::postReplySlot (int slot)
 {
-    const juce::ScopedLock sl (replyRingLock);
-    acceptedInputIdentifier = identifier;
-}
-
-void MidiController::receiveMidi (const juce::String& sourceIdentifier, const juce::MidiMessage& message)
-{
-    const juce::ScopedLock sl (replyRingLock);
-
-    if (sourceIdentifier != acceptedInputIdentifier || acceptedInputIdentifier.isEmpty() || ! message.isSysEx())
-        return;
-
-    // A message cut short has no end byte of its own: it is dropped rather than completed.
-    const auto* bytes = message.getRawData();
-    const int length = message.getRawDataSize();
-
-    // F0, 8 to 4094 data bytes, F7: the shortest reply is 10 bytes, the longest fills a slot.
-    if (length < 10 || length > replyRingSlotSize || bytes[length - 1] != 0xF7)
-        return;
-
-    if (! hasReplyHeader (bytes, length))
-        return;
-
-    const int slot = replyRingWriteIndex & (replyRingSlots - 1);
-    memcpy (replyRing[slot], bytes, (size_t) length);
-    replyRingLengths[slot] = length;
     postAsyncMessage (replyReceived, slotText (slot));
-    replyRingWriteIndex = (slot + 1) & (replyRingSlots - 1);
-}
-
-int MidiController::getReplyLength (int slot) const
-{
-    if (! juce::isPositiveAndBelow (slot, replyRingSlots))
-        return 0;
-
-    const juce::ScopedLock sl (replyRingLock);
-    return replyRingLengths[slot];
-}
-
-const juce::uint8* MidiController::getReplySlot (int slot) const
-{
-    return juce::isPositiveAndBelow (slot, replyRingSlots) ? replyRing[slot] : nullptr;
 }
 
 //==============================================================================
@@ -223,9 +175,9 @@ namespace
 void MidiController::handleReplyMessage (int slot)
 {
     const int length = getReplyLength (slot);
-    const auto* reply = replyRing[slot];
+    const auto* reply = getReplySlot (slot);
 
-    if (! hasReplyHeader (reply, length))
+    if (! ReplyRing::hasReplyHeader (reply, length))
         return;
 
     const bool answer = answersAwaitedRequest (reply, length);
@@ -242,7 +194,7 @@ void MidiController::handleReplyMessage (int slot)
         return;
 
     if (answer)
-        awaitedReply.answered = true;
+        replyWait.noteAnswered();
 
     if (lateConnectionAnswer)
         lostAnswers.lateAnswerArrived();
@@ -264,8 +216,7 @@ void MidiController::handleReplyMessage (int slot)
             // The awaited reply is here. A request that the parse itself sent keeps its own timeout.
             if (! isAwaitingReply())
             {
-                waitingForReply = 0;
-                stopTimer();
+                replyWait.end();
             }
         }
 
