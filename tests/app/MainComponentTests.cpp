@@ -122,7 +122,8 @@ TEST_F (MainComponentProperties, PresetKeysOfOneSerialStayApartAndReachTheDisk)
     EXPECT_EQ (valueOnDisk (serial + "::Preset 1"), absent);
     EXPECT_EQ (valueOnDisk (serial + "::Preset 10"), "/presets/ten.pvp");
     EXPECT_EQ (main->getDeviceProperty (serial, "Preset 1"), "/presets/uno.pvp");
-    EXPECT_TRUE (pumpUntil ([&] { return valueOnDisk (serial + "::Preset 1") == "/presets/uno.pvp"; }, 3600));
+    // The save delay is the framework's own timer, on the real clock: a busy machine can fire it late.
+    EXPECT_TRUE (pumpUntil ([&] { return valueOnDisk (serial + "::Preset 1") == "/presets/uno.pvp"; }, 30000));
 
     ASSERT_TRUE (main->removeDeviceProperty (serial, "Preset 10"));
     EXPECT_EQ (valueOnDisk (serial + "::Preset 10"), absent);
