@@ -215,7 +215,7 @@ TEST_F (RouterGridRefreshWindow, InFrontTheGridIsRebuiltOncePerRead)
     device().readAllSettings();
     ASSERT_TRUE (pumpUntil ([this] { return ! device().fullReadRunning && device().waitingForReply == 0
                                             && main->statusLabel->getText() == "-"; }, 20000)) << main->statusLabel->getText();
-    pump (200);
+    // The rebuild follows on the grid's own update, which a busy machine runs late.
+    EXPECT_TRUE (pumpUntil ([this] { return ! grid().isRebuildScheduled(); }, 10000)) << "the rebuild stayed scheduled";
     EXPECT_LE (grid().getRebuildCount(), afterFirst + 1);
-    EXPECT_FALSE (grid().isRebuildScheduled());
 }
