@@ -99,9 +99,13 @@ TEST_F (ConnectionRoad, RestartIntoTheBootloaderComesBackInUpgradeMode)
     ASSERT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
 
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER), SYSX_OK);
+    const auto applicationInput = product->getInputInfo().identifier;
     ASSERT_TRUE (device().sendCommand (0.0f));
 
-    ASSERT_TRUE (pumpUntil ([&] { return product->isPluggedIn() && product->getProduct().isBootloaderRunning(); }, 3000));
+    // The product takes the command some time before its application's ports leave the bus: it is
+    // back when ports of another enumeration are listed.
+    ASSERT_TRUE (pumpUntil ([&] { return product->isPluggedIn() && product->getInputInfo().identifier != applicationInput
+                                          && product->getProduct().isBootloaderRunning(); }, 3000));
     EXPECT_EQ (product->getInputInfo().name, "Jorvek-Pro Pellion Upg");
 
     ASSERT_TRUE (pumpUntil ([this] { return main->connectionMonitor.connectionState == productUpgradeMode; }, 4000));
