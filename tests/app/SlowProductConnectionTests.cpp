@@ -94,8 +94,24 @@ TEST_P (SlowProductIdentity, TheLateIdentityAnswerIsTakenAndTheProductIsNamed)
     product->setReplyDelay (c.replyDelayMs);
     product->plugIn();
 
-    ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productJorvek && device().deviceMode == 1
-                                            && main->infoLabel->getText().contains ("Jorvek Pro"); }, 60000))
+    // Each answer of the device core starts the firmware catalogue's download, which fails at once
+    // (nothing listens at its address) but on a thread of the tool, in real time: the clock stands
+    // still until the failure has turned the tool to the host core, as it would on a real clock.
+    auto named = [this] { return device().productCode == productJorvek && device().deviceMode == 1
+                                 && main->infoLabel->getText().contains ("Jorvek Pro"); };
+    auto shown = [this] (const char* text)
+    {
+        return std::count_if (main->statusLines.begin(), main->statusLines.end(), [text] (auto& line) { return line.text == text; });
+    };
+    auto checkingFirmware = [&] { return shown ("Waiting for firmware check...") > shown ("Switching to Pv core..."); };
+
+    for (int checks = 0; ! named() && checks < 4; ++checks)
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return named() || checkingFirmware(); }, 60000)) << main->statusLabel->getText();
+        ASSERT_TRUE (pumpUntilWithTheClockStill ([&] { return ! checkingFirmware(); }, 60000));
+    }
+
+    ASSERT_TRUE (named())
         << main->infoLabel->getText() << " / " << main->statusLabel->getText();
 
     EXPECT_EQ (ports->getSentRequests (39, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size(), c.identityRequestsPerCore) << "device core";

@@ -103,6 +103,11 @@ bool DeviceFixture::pumpUntil (std::function<bool()> predicate, int timeoutMs)
     return MessagePump::runUntil (predicate, timeoutMs);
 }
 
+bool DeviceFixture::pumpUntilWithTheClockStill (std::function<bool()> predicate, int timeoutMs)
+{
+    return MessagePump::runUntilWithTheClockStill (predicate, timeoutMs);
+}
+
 void DeviceFixture::pump (int milliseconds)
 {
     MessagePump::runFor (milliseconds);

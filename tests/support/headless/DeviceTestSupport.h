@@ -88,6 +88,9 @@ protected:
     /** Pumps the message loop until the predicate holds or the time is up; returns the predicate. */
     static bool pumpUntil (std::function<bool()> predicate, int timeoutMs);
     static void pump (int milliseconds);
+    /** Pumps until the predicate holds or the (real) time is up, with the virtual clock standing
+        still; returns the predicate. */
+    static bool pumpUntilWithTheClockStill (std::function<bool()> predicate, int timeoutMs);
 
     MidiController& device() { return *MidiController::getInstance(); }
 

@@ -95,6 +95,24 @@ bool MessagePump::runUntil (const std::function<bool()>& predicate, int timeoutM
     return true;
 }
 
+bool MessagePump::runUntilWithTheClockStill (const std::function<bool()>& predicate, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    while (! predicate())
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (now >= end)
+            return predicate();
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            waitForEvent ((int) juce::jmin ((juce::uint32) 2, end - now));
+    }
+
+    return true;
+}
+
 void MessagePump::runWaiting()
 {
     while (juce::dispatchNextMessageOnSystemQueue (true))

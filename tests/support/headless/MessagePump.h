@@ -15,6 +15,10 @@ namespace MessagePump
     /** Dispatches messages until the predicate holds or the (real) time is up; returns the
         predicate. The virtual clock moves to each deadline in turn as the loop falls idle. */
     bool runUntil (const std::function<bool()>& predicate, int timeoutMs);
+    /** Dispatches messages until the predicate holds or the (real) time is up, leaving the virtual
+        clock where it stands: for what only a thread of the tool brings (a download failing at
+        once), which would otherwise come at whatever time the clock ran on to meanwhile. */
+    bool runUntilWithTheClockStill (const std::function<bool()>& predicate, int timeoutMs);
     /** Dispatches messages for this long. The virtual clock moves on by exactly as much, no more,
         making the calls whose deadlines fall within it in their order as the loop falls idle. */
     void runFor (int milliseconds);
