@@ -17,7 +17,12 @@
 bool FirmwareUpgradeController::isUnderWay() const
 {
     auto* device = MidiController::getInstance();
-    return stage == Stage::restarting || (device != nullptr && device->isHeldByUpgrade());
+
+    // The restarted product's bootloader is connected and asked who it is: the image goes in as
+    // soon as it answers.
+    const bool bootloaderAsked = stage == Stage::waitingForBootloader && monitor.connectionState == productUpgradeMode;
+
+    return stage == Stage::restarting || bootloaderAsked || (device != nullptr && device->isHeldByUpgrade());
 }
 
 void FirmwareUpgradeController::requestUpgrade()

@@ -82,7 +82,8 @@ public:
     void bootloaderAnswered();
 
     /** True while an upgrade holds the product: it is programmed, or it was told to restart into
-        its bootloader and has not been connected again since. Quitting now would leave it there. */
+        its bootloader and has not answered as its bootloader since. Quitting now would leave it
+        there. */
     bool isUnderWay() const;
 
     /** The product was lost: a paused upgrade ends, an upgrade waiting to restart it does not start,

@@ -1022,6 +1022,42 @@ TEST_P (FirmwareUpgradeClose, NothingReachesTheBootloaderAndTheUpgradeMayFinish)
     EXPECT_EQ (commandsAndProgramming (*product), expected);
 }
 
+// The window closed while the running product restarts into its bootloader, which is slow to answer
+// once it is connected: the box stands until the image is in, and the tool stays.
+TEST_F (FirmwareUpgrade, TheQuitBoxStandsWhileTheRestartedProductsBootloaderIsAsked)
+{
+    auto product = plugJorvek (false);
+    ASSERT_TRUE (pumpUntilReadEnds (8000));
+    const auto applicationInput = product->getInputInfo().identifier;
+    const auto image = makeFirmware (38, 600);
+    loadFirmware (image);
+    pressStartUpgrade();
+    ASSERT_TRUE (pumpUntil ([&] { return ! ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty(); }, 8000));
+
+    main->quitSequence.begin();   // what the window's close button does
+    ASSERT_EQ (main->openBoxes.size(), 1u) << main->boxes.joinIntoString ("\n");
+    EXPECT_EQ (main->openBoxes.front().options.getTitle(), QuitSequence::upgradeBoxTitle);
+
+    ASSERT_TRUE (pumpUntil ([&] { return product->isPluggedIn() && product->getInputInfo().identifier != applicationInput; }, 8000));
+    product->setReplyDelay (3000);
+    const auto identityRequests = ports->getSentRequests (-1, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size();
+    ASSERT_TRUE (pumpUntil ([this] { return main->connectionMonitor.connectionState == productUpgradeMode; }, 8000));
+    ASSERT_TRUE (pumpUntil ([&] { return ports->getSentRequests (-1, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size() > identityRequests; }, 8000));
+
+    // Well within the bootloader's answer, long enough for the boxes' questions to be looked at.
+    pump (2000);
+    EXPECT_TRUE (main->quitSequence.isUnderWay()) << "the box went while the bootloader was asked";
+    EXPECT_FALSE (main->statusWasShown ("Bootloader connected"));
+
+    product->setReplyDelay (0);
+    ASSERT_TRUE (waitForStatus (successStatus, 15000)) << statuses().joinIntoString ("\n");
+    expectFlashHolds (*product, image);
+
+    // The upgrade is over: its question went, and the tool stays.
+    ASSERT_TRUE (pumpUntil ([this] { return ! main->quitSequence.isUnderWay(); }, 8000));
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+}
+
 INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeClose, ::testing::Values (
     CloseDuringUpgradeCase { "closeButtonLetFinish",   false, false },
     CloseDuringUpgradeCase { "systemRequestLetFinish", true,  false },
