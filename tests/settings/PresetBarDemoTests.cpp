@@ -40,15 +40,15 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     const auto file = demo.home.getChildFile ("Live.pvp");
 
     // Save: the file is written and the preset takes its name.
-    ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "no save dialog";
-    ASSERT_TRUE (answerDialog (file, "Save preset")) << "the save dialog stayed";
+    ASSERT_TRUE (pressForDialog (saveButton, "Save preset to file...")) << "no save dialog";
+    ASSERT_TRUE (answerDialog (file, "Save preset to file...")) << "the save dialog stayed";
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile(); }, 15000)) << "no file written";
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return lastWrite (demo).contains ("kind 7") && lastWrite (demo).endsWith ("0x4C697665 0x00000000 0x00000000 0x00000000"); }, 15000))
         << "the name \"Live\" did not reach the product: " << lastWrite (demo);
     EXPECT_TRUE (juce::JSON::parse (file)["PresetName"] == "Live");
 
     // The preset equals its file: Save is inactive and a click opens nothing.
-    EXPECT_FALSE (pressForDialog (saveButton, "Save preset", 1500)) << "Save still active after the save";
+    EXPECT_FALSE (pressForDialog (saveButton, "Save preset to file...", 1500)) << "Save still active after the save";
 
     // A route changed on screen makes Save active again.
     demo.click (firstVirtualInput);
@@ -57,21 +57,21 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000))
         << "the route did not reach the product: " << demo.productWrites().joinIntoString (" | ");
     EXPECT_EQ (lastWrite (demo), "preset 0 kind 0 item 16: 0x00020000");
-    ASSERT_TRUE (pressForDialog (saveButton, "Save preset")) << "Save inactive after a change";
+    ASSERT_TRUE (pressForDialog (saveButton, "Save preset to file...")) << "Save inactive after a change";
     demo.click (dialogCancel);
-    ASSERT_TRUE (dialogGone ("Save preset")) << "the save dialog stayed after Cancel";
+    ASSERT_TRUE (dialogGone ("Save preset to file...")) << "the save dialog stayed after Cancel";
 
     // Load of the saved file writes the difference back, and only it.
     const int writesBefore = demo.productWrites().size();
-    ASSERT_TRUE (pressForDialog (loadButton, "Load preset")) << "no load dialog";
-    ASSERT_TRUE (answerDialog (file, "Load preset")) << "the load dialog stayed";
+    ASSERT_TRUE (pressForDialog (loadButton, "Load preset from file...")) << "no load dialog";
+    ASSERT_TRUE (answerDialog (file, "Load preset from file...")) << "the load dialog stayed";
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 15000)) << "nothing written after the load";
     juce::Thread::sleep (1000);
 
     const auto writes = demo.productWrites();
     EXPECT_EQ (writes.size(), writesBefore + 1) << writes.joinIntoString ("\n");
     EXPECT_EQ (lastWrite (demo), "preset 0 kind 0 item 16: 0x00000000") << "the route is not taken back";
-    EXPECT_FALSE (pressForDialog (saveButton, "Save preset", 1500)) << "Save still active after loading the file";
+    EXPECT_FALSE (pressForDialog (saveButton, "Save preset to file...", 1500)) << "Save still active after loading the file";
 }
 
 // Quitting with a preset changed since it was saved: Return and Escape, pressed as the prompt
@@ -236,8 +236,8 @@ TEST_F (PresetBarDemo, TwoChangedPresetsOfOneFileAreNamedAtQuitAndTheFileHoldsTh
     demo.key ("Down");
     demo.key ("Return");
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 4 item 0: 0x00004301", 15000)) << "preset 2 was not chosen";
-    ASSERT_TRUE (DemoSession::waitUntil ([this] { return pressForDialog (loadButton, "Load preset", 1500); }, 15000)) << "no load dialog";
-    ASSERT_TRUE (answerDialog (file, "Load preset")) << "the load dialog stayed";
+    ASSERT_TRUE (DemoSession::waitUntil ([this] { return pressForDialog (loadButton, "Load preset from file...", 1500); }, 15000)) << "no load dialog";
+    ASSERT_TRUE (answerDialog (file, "Load preset from file...")) << "the load dialog stayed";
     ASSERT_TRUE (demo.waitForProductWrite ("preset 1 kind 7 item 1:", 15000)) << "the file's name did not reach preset 2";
     juce::Thread::sleep (1000);
     demo.click (thirdVirtualOutput);

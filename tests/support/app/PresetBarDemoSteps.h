@@ -29,22 +29,41 @@ namespace PresetBarDemoSteps
         return writes.isEmpty() ? juce::String() : writes[writes.size() - 1];
     }
 
-    /** Presses a button of the bar and tells whether a file dialog with that title came up. */
-    inline bool pressForDialog (DemoSession& demo, juce::Point<int> button, const juce::String& title, int timeoutMs = 15000)
+    /** The words of a dialog's title that the screen is read for: its first two ("Save preset"). */
+    inline juce::String shownTitleOf (const juce::String& title)
     {
-        demo.click (button);
-        return demo.waitForText (dialogTitle, title, true, timeoutMs);
+        return juce::StringArray::fromTokens (title, " ", {}).joinIntoString (" ", 0, 2);
     }
 
+    /** Presses a button of the bar and tells whether a file dialog with that title came up. A click
+        that came while a busy demo still had the button inactive (a read or a write not yet over)
+        opens nothing: the button is clicked again until the dialog's window is there. */
+    inline bool pressForDialog (DemoSession& demo, juce::Point<int> button, const juce::String& title, int timeoutMs = 15000)
+    {
+        const bool opened = DemoSession::waitUntil ([&]
+        {
+            demo.click (button);
+            return DemoSession::waitUntil ([&] { return demo.isWindowShown (title); }, juce::jmin (timeoutMs, 3000));
+        }, timeoutMs);
+
+        return opened && demo.waitForText (dialogTitle, shownTitleOf (title), true, timeoutMs);
+    }
+
+    /** Waits until the dialog's window has gone. The window under it keeps the dialog's pixels until
+        the demo has repainted there, which a busy machine can put off for a long while: that is
+        waited for too, but only the window tells. */
     inline bool dialogGone (DemoSession& demo, const juce::String& title)
     {
-        return demo.waitForTextGone (dialogTitle, title, true, 10000);
+        if (! DemoSession::waitUntil ([&] { return ! demo.isWindowShown (title); }, 10000))
+            return false;
+
+        demo.waitForTextGone (dialogTitle, shownTitleOf (title), true, 10000);
+        return true;
     }
 
     /** Answers the open file dialog by typing the file's path into its file name box (the first
         Return goes to the file's folder, the second takes the file), then waits until the dialog
-        is gone from the screen: the window under it keeps the dialog's pixels until the demo has
-        repainted there, which a busy machine can put off for a second or more. */
+        is gone. */
     inline bool answerDialog (DemoSession& demo, const juce::File& file, const juce::String& title)
     {
         demo.click (dialogFileBox);
@@ -59,8 +78,8 @@ namespace PresetBarDemoSteps
     /** Saves the preset into the file, then changes a route on screen: the preset differs from its file. */
     inline void saveThenChangeARoute (DemoSession& demo, const juce::File& file)
     {
-        ASSERT_TRUE (pressForDialog (demo, saveButton, "Save preset")) << "no save dialog";
-        ASSERT_TRUE (answerDialog (demo, file, "Save preset")) << "the save dialog stayed";
+        ASSERT_TRUE (pressForDialog (demo, saveButton, "Save preset to file...")) << "no save dialog";
+        ASSERT_TRUE (answerDialog (demo, file, "Save preset to file...")) << "the save dialog stayed";
         ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 15000)) << "no file written";
 
         demo.click (firstVirtualInput);
