@@ -511,9 +511,11 @@ TEST_F (FirmwareUpgrade, RunningProductIsRestartedIntoItsBootloaderProgrammedAnd
 
     ASSERT_TRUE (pumpUntil ([&] { heartbeat.beat(); return main->statusWasShown (successStatus); }, 10000))
         << statuses().joinIntoString ("\n");
-    // Any of the waits held on the message thread would stand it still for at least the shortest
-    // of them (the 100 ms before the erase); a busy machine's other stalls stay below that.
-    EXPECT_LT (heartbeat.longestGapMs(), 99.0) << "the message loop stood still";
+    // The restart's two seconds, held on the message thread, would stand it still that long (the
+    // pause before the start has a test of its own, below, that sees other work run inside it). A
+    // busy machine's stalls stay well below a second, even where the thread waits for another busy
+    // process, such as the display server, rather than for the processor.
+    EXPECT_LT (heartbeat.longestGapMs(), 1000.0) << "the message loop stood still";
 
     // The search for the bootloader starts again only once the product had its two seconds.
     const auto restarts = ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER);
