@@ -209,8 +209,8 @@ TEST (RouterDemo, WhileTheProductIsReadTheTabSaysSo)
 
     DemoSession demo;
     // The product answers slowly until the notices were read while it is read (a busy machine reads
-    // a screenshot in seconds), then at full speed.
-    demo.setLinkFaults ("reply delay 200");
+    // a screenshot in seconds, and a look may come as the screen is being drawn), then at full speed.
+    demo.setLinkFaults ("reply delay 500");
     ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
 
     // The notices under the two host columns (the grid shows nothing else until it is read), the

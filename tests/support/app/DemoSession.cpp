@@ -137,7 +137,7 @@ bool DemoSession::waitUntilConnected (int timeoutMs)
 
 bool DemoSession::waitUntilEnded (int timeoutMs)
 {
-    return demo.waitForProcessToFinish (timeoutMs * PELLION_SCREEN_PATIENCE);
+    return demo.waitForProcessToFinish (timeoutMs * PELLION_TEST_PATIENCE);
 }
 
 std::vector<unsigned long> DemoSession::findMainWindows()
@@ -318,7 +318,7 @@ bool DemoSession::waitForMenu (int timeoutMs)
 
 juce::uint32 DemoSession::deadlineAfter (int timeoutMs)
 {
-    return juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_SCREEN_PATIENCE);
+    return juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_TEST_PATIENCE);
 }
 
 bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs)

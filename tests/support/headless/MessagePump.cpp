@@ -14,6 +14,12 @@
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
+// How many times longer than asked a wait in real time may last: more in a build that runs slower
+// (the sanitizers'), so that only a hang reaches the limit.
+#ifndef PELLION_TEST_PATIENCE
+ #define PELLION_TEST_PATIENCE 1
+#endif
+
 namespace juce
 {
     // The message loop's own step: dispatches one message (or one batch of file-descriptor
@@ -82,7 +88,7 @@ namespace
 
 bool MessagePump::runUntil (const std::function<bool()>& predicate, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs * PELLION_TEST_PATIENCE);
 
     while (! predicate())
     {
@@ -97,7 +103,7 @@ bool MessagePump::runUntil (const std::function<bool()>& predicate, int timeoutM
 
 bool MessagePump::runUntilWithTheClockStill (const std::function<bool()>& predicate, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs * PELLION_TEST_PATIENCE);
 
     while (! predicate())
     {

@@ -13,7 +13,8 @@
 namespace MessagePump
 {
     /** Dispatches messages until the predicate holds or the (real) time is up; returns the
-        predicate. The virtual clock moves to each deadline in turn as the loop falls idle. */
+        predicate. The virtual clock moves to each deadline in turn as the loop falls idle. The
+        sanitizer build allows a few times as long. */
     bool runUntil (const std::function<bool()>& predicate, int timeoutMs);
     /** Dispatches messages until the predicate holds or the (real) time is up, leaving the virtual
         clock where it stands: for what only a thread of the tool brings (a download failing at
