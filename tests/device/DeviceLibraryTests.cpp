@@ -14,7 +14,7 @@ namespace
 {
     bool runMessagesUntil (const std::function<bool()>& predicate, int timeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_TEST_PATIENCE);
 
         while (! predicate())
         {

@@ -37,7 +37,7 @@ protected:
     /** Polls like the caller's timer until the download has ended. */
     static InstallerDownload::State waitForEnd (InstallerDownload& download, int timeoutMs = 10000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_TEST_PATIENCE);
 
         while (download.getState() == InstallerDownload::State::running && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (20);

@@ -32,7 +32,7 @@ namespace
         /** Pumps the message loop until count messages arrived or the time is up. */
         bool waitFor (size_t count, int timeoutMs = 10000)
         {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_TEST_PATIENCE);
 
             while (received.size() < count && juce::Time::getMillisecondCounter() < end)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
