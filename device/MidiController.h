@@ -21,6 +21,7 @@
 #include "device/ReplyRing.h"
 #include "device/ReplyWait.h"
 #include "device/FirmwareProgrammer.h"
+#include "device/DeviceInfoReplies.h"
 
 /** A message posted to the device object and handled on the message thread. */
 class AsyncMessage : public juce::Message
@@ -132,8 +133,8 @@ public:
     bool isProductKnown() const;
 
     /** The version number of "%1d.%1d": the text read as a number plus 0.005. */
-    static float firmwareVersionFromDigits (int major, int minor);
-    static juce::String firmwareTextFromDigits (int major, int minor);
+    static float firmwareVersionFromDigits (int major, int minor)       { return DeviceInfoReplies::firmwareVersionFromDigits (major, minor); }
+    static juce::String firmwareTextFromDigits (int major, int minor)  { return DeviceInfoReplies::firmwareTextFromDigits (major, minor); }
 
     //==============================================================================
     // Requests
@@ -413,16 +414,19 @@ public:
     //==============================================================================
     // Reply parser
     int parseDeviceReply (int slot, juce::uint8& nextType, juce::uint8& nextKind);
-    int parseInfoReply (int slot);
-    int handleIdentityReply (int slot);
+    int parseInfoReply (int slot)       { return infoReplies.parse (slot, getReplySlot (slot), getReplyLength (slot)); }
+    int handleIdentityReply (int slot)  { return infoReplies.takeIdentity (getReplySlot (slot)); }
     /** The connection road after an accepted identity reply. */
     void handleIdentityAnswer (int slot);
-    void postDeviceInfo();
+    void postDeviceInfo()               { infoReplies.postDeviceInfo(); }
     /** The information line up to "Serial: ": name, device firmware, the host firmware when wanted, beta marks. */
-    juce::String deviceInfoHeading (const juce::String& name, bool withHostLine, const juce::String& hostVersion) const;
-    void clearHostDevice (int index);
-    bool hasUnusedVirtualCables() const;
-    bool mayReorderOnBoot() const;
+    juce::String deviceInfoHeading (const juce::String& name, bool withHostLine, const juce::String& hostVersion) const
+    {
+        return infoReplies.deviceInfoHeading (name, withHostLine, hostVersion);
+    }
+    void clearHostDevice (int index)           { infoReplies.clearHostDevice (index); }
+    bool hasUnusedVirtualCables() const        { return infoReplies.hasUnusedVirtualCables(); }
+    bool mayReorderOnBoot() const              { return infoReplies.mayReorderOnBoot(); }
 
     /** The received length of the reply in a ring slot (0 when the slot number is out of range). */
     int getReplyLength (int slot) const              { return replyIntake.getLength (slot); }
@@ -521,13 +525,6 @@ private:
         asked again: it came late, but the tool still wants it. */
     bool answersLostConnectionRequest (const juce::uint8* reply, int length) const;
 
-    /** The device report of a connection, due a while after its first attached device; a lost
-        product takes its report with it. */
-    DeviceTimer deviceReportTimer { [this] { startScheduledDeviceReport(); } };
-    void startScheduledDeviceReport();
-
-    /** A look at the hub, and the end of a descriptor dump, are scheduled once at a time. */
-    bool hubNoticeScheduled = false, dumpEndScheduled = false;
     int lastSendResult = SYSX_NOTHING_TO_SEND;
     /** The programming of a loaded image, step by step. */
     FirmwareProgrammer firmwareProgrammer { { firmwareImage, firmwareImageSize, flashSpan, flashStart, flashEnd, upgradeStep, programAddress },
@@ -535,6 +532,17 @@ private:
                                               { return buildCommand (SYSX_TYPE_ICSP, kind, values, count) == SYSX_OK && sendCommand (timeoutSeconds); },
                                               [this] (const juce::String& text) { postAsyncMessage (statusText, text); },
                                               [this] (int result) { if (userInterface != nullptr) userInterface->reportUpgradeResult (result); } } };
+    /** The identity and information replies, with their schedules (the look at the hub, the end
+        of a dump, the device report). */
+    DeviceInfoReplies infoReplies { { productCode, deviceMode, hostFirmwareVersion, hostFirmwareText, hostFirmwareBeta,
+                                deviceFirmwareVersion, deviceFirmwareText, deviceFirmwareBeta, productName, serialWords,
+                                serialText, wirelessModule, usbHostDevices, usbDevicePortMasks, portReservations,
+                                descriptorDumpActive, reportScheduled, events, userInterface },
+                              { [this] (int type, const juce::String& text) { postAsyncMessage (type, text); },
+                                [this] (int code) { setProductCode (code); },
+                                [this] (int slot) { handleIdentityAnswer (slot); },
+                                [this] { resetEditorsToDefaults(); readAllSettings(); },
+                                [this] { resetEditorsToDefaults(); } } };
     /** The MIDI thread's side: takes the accepted replies into replyRing and posts their slots. */
     ReplyRing replyIntake { replyRing, replyRingWriteIndex, replyRingLock, [this] (int slot) { postReplySlot (slot); } };
     void postReplySlot (int slot);
@@ -604,8 +612,6 @@ private:
     int parseReadReply (const juce::uint8* reply, int length, int slot, juce::uint8& nextType, juce::uint8& nextKind);
     int parseWriteAck (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind);
     int parseProgrammingAck (const juce::uint8* reply, int length);
-    int parseHostDeviceRecord (int slot, const juce::uint8* reply, int length);
-    int parseDescriptorReply (const juce::uint8* reply, int length);
 
     /** Completes an answered item; true with the next request to send when one waits. */
     bool continueChain (int type, int kind, int item, juce::uint8& nextType, juce::uint8& nextKind);

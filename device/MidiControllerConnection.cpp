@@ -1,4 +1,5 @@
 #include "device/MidiController.h"
+#include "device/ProductTables.h"
 
 int MidiController::openInput (const juce::String& identifier)
 {
@@ -145,4 +146,48 @@ bool MidiController::connectToProduct (int code)
     closeInput();
     closeOutput();
     return false;
+}
+
+void MidiController::handleIdentityAnswer (int slot)
+{
+    if (events != nullptr)
+        events->identityArriving();
+
+    deviceMode = handleIdentityReply (slot);
+
+    auto fetchCatalogue = [this]
+    {
+        if (userInterface != nullptr)
+            userInterface->startFileDownload (productCode, userInterface->getCatalogueAddress(), 0);
+    };
+
+    // Only the bootloader answers: the window decides whether an upgrade goes on in it.
+    if (deviceMode != 1)
+    {
+        postAsyncMessage (statusText, "Bootloader connected");
+
+        if (userInterface != nullptr)
+            userInterface->bootloaderAnswered();
+
+        return;
+    }
+
+    fetchCatalogue();
+
+    if (hostFirmwareVersion < 0.55f)
+    {
+        postAsyncMessage (statusText, "Firmware must be updated");
+        showAlert ("This software version is not compatible with the connected product firmware\n\nFirmware must be updated", false);
+        return;
+    }
+
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::wirelessModule))
+        return askOrHoldConnectionRequest (SYSX_CMD_MODULE_INFO);
+
+    resetEditorsToDefaults();
+
+    if (isDeviceCore())
+        postAsyncMessage (statusText, "Waiting for firmware check...");
+    else
+        readAllSettings();
 }
