@@ -152,28 +152,6 @@ void MidiController::resetEditorsToDefaults()
         events->settingsReset();
 }
 
-void MidiController::closeOutput()
-{
-    if (midiOutput != nullptr)
-    {
-        midiOutput->discardPendingMessages();
-        midiOutput.reset();
-    }
-
-    openedOutputIdentifier.clear();
-}
-
-void MidiController::closeInput()
-{
-    if (midiInput != nullptr)
-    {
-        midiInput->stop();
-        midiInput.reset();
-    }
-
-    openedInputIdentifier.clear();
-}
-
 bool MidiController::setUsbDevicePortMask (juce::int32 vidPid, juce::uint32 mask, bool allowNew)
 {
     for (auto& entry : usbDevicePortMasks)

@@ -22,6 +22,7 @@
 #include "device/ReplyWait.h"
 #include "device/FirmwareProgrammer.h"
 #include "device/DeviceInfoReplies.h"
+#include "device/ProductPorts.h"
 
 /** A message posted to the device object and handled on the message thread. */
 class AsyncMessage : public juce::Message
@@ -102,8 +103,8 @@ public:
     void resetDeviceState();
     void resetPresetNames();
     void resetEditorsToDefaults();
-    void closeOutput();
-    void closeInput();
+    void closeOutput()  { productPorts.closeOutput(); }
+    void closeInput()   { productPorts.closeInput(); }
     bool setUsbDevicePortMask (juce::int32 vidPid, juce::uint32 mask, bool allowNew);
     int countDeviceInstances (juce::int32 vidPid) const;
 
@@ -388,9 +389,9 @@ public:
     /** True when a port the tool has open is no longer among the computer's ports: the product was
         unplugged, or unplugged and plugged in again under new port identifiers (the port the tool
         holds is dead either way). False while nothing is open (and then nothing is listed). */
-    bool openPortsAreGone() const;
+    bool openPortsAreGone() const  { return productPorts.areGone(); }
     /** The same against a listing already taken. */
-    bool openPortsAreGone (const MidiPortSystem::Listing& ports) const;
+    bool openPortsAreGone (const MidiPortSystem::Listing& ports) const  { return productPorts.areGone (ports); }
     /** Sends the close-connection request: SYSX_OK when it went out, SYSX_NOTHING_TO_SEND when
         nothing did (and then no status text says it did). */
     [[nodiscard]] int closeConnection();
@@ -501,8 +502,6 @@ public:
     const juce::uint8 messageStatusTable[7] = { 0x90, 0x80, 0xB0, 0xC0, 0xE0, 0xD0, 0xA0 };
     juce::CriticalSection replyRingLock;
     std::unique_ptr<MidiPortSystem::Input> midiInput;
-    /** The identifiers the open ports were opened with: a port scan may name other ports meanwhile. */
-    juce::String openedInputIdentifier, openedOutputIdentifier;
     juce::MidiMessage preparedRequest;
     juce::uint8 warningShown = 0, infoShown = 0;
     ReplyRing::Slots replyRing;
@@ -532,6 +531,8 @@ private:
                                               { return buildCommand (SYSX_TYPE_ICSP, kind, values, count) == SYSX_OK && sendCommand (timeoutSeconds); },
                                               [this] (const juce::String& text) { postAsyncMessage (statusText, text); },
                                               [this] (int result) { if (userInterface != nullptr) userInterface->reportUpgradeResult (result); } } };
+    /** The ports open to the product, and the identifiers they were opened with. */
+    ProductPorts productPorts { midiInput, midiOutput };
     /** The identity and information replies, with their schedules (the look at the hub, the end
         of a dump, the device report). */
     DeviceInfoReplies infoReplies { { productCode, deviceMode, hostFirmwareVersion, hostFirmwareText, hostFirmwareBeta,

@@ -5,53 +5,12 @@ int MidiController::openInput (const juce::String& identifier)
 {
     closeInput();
     setAcceptedInput (identifier);
-    midiInput = MidiPortSystem::get().openInput (identifier, replyIntake);
-
-    if (midiInput == nullptr)
-        return -1;
-
-    openedInputIdentifier = identifier;
-    midiInput->start();
-    return 1;
+    return productPorts.openInput (identifier, replyIntake) ? 1 : -1;
 }
 
 int MidiController::openOutput (const juce::String& identifier)
 {
-    closeOutput();
-    midiOutput = MidiPortSystem::get().openOutput (identifier);
-
-    if (midiOutput == nullptr)
-        return -1;
-
-    openedOutputIdentifier = identifier;
-    return 1;
-}
-
-namespace
-{
-    bool isListed (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
-    {
-        for (auto& port : ports)
-            if (port.identifier == identifier)
-                return true;
-
-        return false;
-    }
-}
-
-// Only a port opened here under its identifier can be looked for among the computer's ports.
-bool MidiController::openPortsAreGone (const MidiPortSystem::Listing& ports) const
-{
-    return (midiInput != nullptr && openedInputIdentifier.isNotEmpty() && ! isListed (ports.inputs, openedInputIdentifier))
-        || (midiOutput != nullptr && openedOutputIdentifier.isNotEmpty() && ! isListed (ports.outputs, openedOutputIdentifier));
-}
-
-bool MidiController::openPortsAreGone() const
-{
-    if (midiInput == nullptr && midiOutput == nullptr)
-        return false;
-
-    return openPortsAreGone (MidiPortSystem::get().listPorts());
+    return productPorts.openOutput (identifier) ? 1 : -1;
 }
 
 int MidiController::closeConnection()
