@@ -23,6 +23,7 @@
 #include "device/FirmwareProgrammer.h"
 #include "device/DeviceInfoReplies.h"
 #include "device/ProductPorts.h"
+#include "device/SettingCodec.h"
 
 /** A message posted to the device object and handled on the message thread. */
 class AsyncMessage : public juce::Message
@@ -144,9 +145,9 @@ public:
     juce::uint16 decode16 (int position, juce::uint8& sum, int slot) const;
 
     /** How many items of a kind the per-preset and product-wide tables hold. */
-    static int getTableItemLimit (int kind);
+    static int getTableItemLimit (int kind)  { return SettingCodec::getTableItemLimit (kind); }
     /** How many items of a kind the connected product has (may exceed the table on the largest products). */
-    int getProductItemCount (int kind) const;
+    int getProductItemCount (int kind) const  { return settingCodec.getProductItemCount (kind); }
 
     /** Marks an item to be read; a waiting write of the same item stays a write. */
     void markForRead (int kind, int item)   { pendingRequests.markForRead (kind, item); }
@@ -415,16 +416,10 @@ public:
     //==============================================================================
     // Reply parser
     int parseDeviceReply (int slot, juce::uint8& nextType, juce::uint8& nextKind);
-    int parseInfoReply (int slot)       { return infoReplies.parse (slot, getReplySlot (slot), getReplyLength (slot)); }
     int handleIdentityReply (int slot)  { return infoReplies.takeIdentity (getReplySlot (slot)); }
     /** The connection road after an accepted identity reply. */
     void handleIdentityAnswer (int slot);
     void postDeviceInfo()               { infoReplies.postDeviceInfo(); }
-    /** The information line up to "Serial: ": name, device firmware, the host firmware when wanted, beta marks. */
-    juce::String deviceInfoHeading (const juce::String& name, bool withHostLine, const juce::String& hostVersion) const
-    {
-        return infoReplies.deviceInfoHeading (name, withHostLine, hostVersion);
-    }
     void clearHostDevice (int index)           { infoReplies.clearHostDevice (index); }
     bool hasUnusedVirtualCables() const        { return infoReplies.hasUnusedVirtualCables(); }
     bool mayReorderOnBoot() const              { return infoReplies.mayReorderOnBoot(); }
@@ -531,6 +526,10 @@ private:
                                               { return buildCommand (SYSX_TYPE_ICSP, kind, values, count) == SYSX_OK && sendCommand (timeoutSeconds); },
                                               [this] (const juce::String& text) { postAsyncMessage (statusText, text); },
                                               [this] (int result) { if (userInterface != nullptr) userInterface->reportUpgradeResult (result); } } };
+    /** The settings' values as requests and replies carry them. */
+    SettingCodec settingCodec { { productCode, hostFirmwareVersion, deviceFirmwareVersion, presetSetting, userCurves, productCurves,
+                                  powerDown, trsType, sync24, routerMasks, filterChannels, filterStatus, mapperRecords,
+                                  presetNames, usbDevicePortMasks, portReservations, usbProductName } };
     /** The ports open to the product, and the identifiers they were opened with. */
     ProductPorts productPorts { midiInput, midiOutput };
     /** The identity and information replies, with their schedules (the look at the hub, the end
@@ -598,18 +597,14 @@ private:
     int findPendingItem (int type, int kind);
     /** The longest request body: a programming write's count byte and 127 words of 5 bytes. */
     static constexpr size_t maxRequestBodySize = 1 + 127 * 5;
-    void appendPacked32 (juce::MemoryOutputStream& block, juce::uint32 value) const;
-    void appendItemValues (juce::MemoryOutputStream& block, int kind, int item) const;
     /** The kind's firmware gate: its requests go out, and their replies are taken, only when it passes. */
-    bool isRequestGatePassed (int kind) const;
+    bool isRequestGatePassed (int kind) const                 { return settingCodec.isRequestGatePassed (kind); }
     /** The items a count rule of the setting kinds' rows gives for the connected product. */
-    int countItems (SettingKinds::ItemCount count) const;
+    int countItems (SettingKinds::ItemCount count) const      { return settingCodec.countItems (count); }
     void finishChain();
 
     int parseCommandAck (const juce::uint8* reply, int length);
     int parsePresetSettingReply (int slot, juce::uint8& nextType, juce::uint8& nextKind);
-    int getSettingReplyLength (int kind) const;
-    int checkSettingItem (int kind, int count, int item) const;
     int parseReadReply (const juce::uint8* reply, int length, int slot, juce::uint8& nextType, juce::uint8& nextKind);
     int parseWriteAck (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind);
     int parseProgrammingAck (const juce::uint8* reply, int length);
