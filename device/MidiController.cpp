@@ -125,8 +125,7 @@ void MidiController::resetDeviceState()
     deviceFirmwareText.clear();
     deviceFirmwareVersion = 0.0f;
     // A report scheduled for the product that went does not go out beside the next one's.
-    deviceReportTimer.stop();
-    reportScheduled = 0;
+    infoReplies.dropScheduledReport();
     reportedDevices.clear();
     reportedDevices.minimiseStorageOverheads();
 
@@ -151,28 +150,6 @@ void MidiController::resetEditorsToDefaults()
 
     if (events != nullptr)
         events->settingsReset();
-}
-
-void MidiController::closeOutput()
-{
-    if (midiOutput != nullptr)
-    {
-        midiOutput->discardPendingMessages();
-        midiOutput.reset();
-    }
-
-    openedOutputIdentifier.clear();
-}
-
-void MidiController::closeInput()
-{
-    if (midiInput != nullptr)
-    {
-        midiInput->stop();
-        midiInput.reset();
-    }
-
-    openedInputIdentifier.clear();
 }
 
 bool MidiController::setUsbDevicePortMask (juce::int32 vidPid, juce::uint32 mask, bool allowNew)
@@ -208,12 +185,6 @@ bool MidiController::setUsbDevicePortMask (juce::int32 vidPid, juce::uint32 mask
 int MidiController::countDeviceInstances (juce::int32 vidPid) const
 {
     return PortNames::countDeviceInstances (portsOf (*this), vidPid);
-}
-
-void MidiController::clearHostDevice (int index)
-{
-    if (juce::isPositiveAndBelow (index, numUsbHostRecords))
-        usbHostDevices[index].clear();
 }
 
 //==============================================================================

@@ -21,6 +21,9 @@
 #include "device/ReplyRing.h"
 #include "device/ReplyWait.h"
 #include "device/FirmwareProgrammer.h"
+#include "device/DeviceInfoReplies.h"
+#include "device/ProductPorts.h"
+#include "device/SettingCodec.h"
 
 /** A message posted to the device object and handled on the message thread. */
 class AsyncMessage : public juce::Message
@@ -101,8 +104,8 @@ public:
     void resetDeviceState();
     void resetPresetNames();
     void resetEditorsToDefaults();
-    void closeOutput();
-    void closeInput();
+    void closeOutput()  { productPorts.closeOutput(); }
+    void closeInput()   { productPorts.closeInput(); }
     bool setUsbDevicePortMask (juce::int32 vidPid, juce::uint32 mask, bool allowNew);
     int countDeviceInstances (juce::int32 vidPid) const;
 
@@ -132,8 +135,8 @@ public:
     bool isProductKnown() const;
 
     /** The version number of "%1d.%1d": the text read as a number plus 0.005. */
-    static float firmwareVersionFromDigits (int major, int minor);
-    static juce::String firmwareTextFromDigits (int major, int minor);
+    static float firmwareVersionFromDigits (int major, int minor)       { return DeviceInfoReplies::firmwareVersionFromDigits (major, minor); }
+    static juce::String firmwareTextFromDigits (int major, int minor)  { return DeviceInfoReplies::firmwareTextFromDigits (major, minor); }
 
     //==============================================================================
     // Requests
@@ -142,9 +145,9 @@ public:
     juce::uint16 decode16 (int position, juce::uint8& sum, int slot) const;
 
     /** How many items of a kind the per-preset and product-wide tables hold. */
-    static int getTableItemLimit (int kind);
+    static int getTableItemLimit (int kind)  { return SettingCodec::getTableItemLimit (kind); }
     /** How many items of a kind the connected product has (may exceed the table on the largest products). */
-    int getProductItemCount (int kind) const;
+    int getProductItemCount (int kind) const  { return settingCodec.getProductItemCount (kind); }
 
     /** Marks an item to be read; a waiting write of the same item stays a write. */
     void markForRead (int kind, int item)   { pendingRequests.markForRead (kind, item); }
@@ -387,9 +390,9 @@ public:
     /** True when a port the tool has open is no longer among the computer's ports: the product was
         unplugged, or unplugged and plugged in again under new port identifiers (the port the tool
         holds is dead either way). False while nothing is open (and then nothing is listed). */
-    bool openPortsAreGone() const;
+    bool openPortsAreGone() const  { return productPorts.areGone(); }
     /** The same against a listing already taken. */
-    bool openPortsAreGone (const MidiPortSystem::Listing& ports) const;
+    bool openPortsAreGone (const MidiPortSystem::Listing& ports) const  { return productPorts.areGone (ports); }
     /** Sends the close-connection request: SYSX_OK when it went out, SYSX_NOTHING_TO_SEND when
         nothing did (and then no status text says it did). */
     [[nodiscard]] int closeConnection();
@@ -413,16 +416,13 @@ public:
     //==============================================================================
     // Reply parser
     int parseDeviceReply (int slot, juce::uint8& nextType, juce::uint8& nextKind);
-    int parseInfoReply (int slot);
-    int handleIdentityReply (int slot);
+    int handleIdentityReply (int slot)  { return infoReplies.takeIdentity (getReplySlot (slot)); }
     /** The connection road after an accepted identity reply. */
     void handleIdentityAnswer (int slot);
-    void postDeviceInfo();
-    /** The information line up to "Serial: ": name, device firmware, the host firmware when wanted, beta marks. */
-    juce::String deviceInfoHeading (const juce::String& name, bool withHostLine, const juce::String& hostVersion) const;
-    void clearHostDevice (int index);
-    bool hasUnusedVirtualCables() const;
-    bool mayReorderOnBoot() const;
+    void postDeviceInfo()               { infoReplies.postDeviceInfo(); }
+    void clearHostDevice (int index)           { infoReplies.clearHostDevice (index); }
+    bool hasUnusedVirtualCables() const        { return infoReplies.hasUnusedVirtualCables(); }
+    bool mayReorderOnBoot() const              { return infoReplies.mayReorderOnBoot(); }
 
     /** The received length of the reply in a ring slot (0 when the slot number is out of range). */
     int getReplyLength (int slot) const              { return replyIntake.getLength (slot); }
@@ -497,8 +497,6 @@ public:
     const juce::uint8 messageStatusTable[7] = { 0x90, 0x80, 0xB0, 0xC0, 0xE0, 0xD0, 0xA0 };
     juce::CriticalSection replyRingLock;
     std::unique_ptr<MidiPortSystem::Input> midiInput;
-    /** The identifiers the open ports were opened with: a port scan may name other ports meanwhile. */
-    juce::String openedInputIdentifier, openedOutputIdentifier;
     juce::MidiMessage preparedRequest;
     juce::uint8 warningShown = 0, infoShown = 0;
     ReplyRing::Slots replyRing;
@@ -521,13 +519,6 @@ private:
         asked again: it came late, but the tool still wants it. */
     bool answersLostConnectionRequest (const juce::uint8* reply, int length) const;
 
-    /** The device report of a connection, due a while after its first attached device; a lost
-        product takes its report with it. */
-    DeviceTimer deviceReportTimer { [this] { startScheduledDeviceReport(); } };
-    void startScheduledDeviceReport();
-
-    /** A look at the hub, and the end of a descriptor dump, are scheduled once at a time. */
-    bool hubNoticeScheduled = false, dumpEndScheduled = false;
     int lastSendResult = SYSX_NOTHING_TO_SEND;
     /** The programming of a loaded image, step by step. */
     FirmwareProgrammer firmwareProgrammer { { firmwareImage, firmwareImageSize, flashSpan, flashStart, flashEnd, upgradeStep, programAddress },
@@ -535,6 +526,23 @@ private:
                                               { return buildCommand (SYSX_TYPE_ICSP, kind, values, count) == SYSX_OK && sendCommand (timeoutSeconds); },
                                               [this] (const juce::String& text) { postAsyncMessage (statusText, text); },
                                               [this] (int result) { if (userInterface != nullptr) userInterface->reportUpgradeResult (result); } } };
+    /** The settings' values as requests and replies carry them. */
+    SettingCodec settingCodec { { productCode, hostFirmwareVersion, deviceFirmwareVersion, presetSetting, userCurves, productCurves,
+                                  powerDown, trsType, sync24, routerMasks, filterChannels, filterStatus, mapperRecords,
+                                  presetNames, usbDevicePortMasks, portReservations, usbProductName } };
+    /** The ports open to the product, and the identifiers they were opened with. */
+    ProductPorts productPorts { midiInput, midiOutput };
+    /** The identity and information replies, with their schedules (the look at the hub, the end
+        of a dump, the device report). */
+    DeviceInfoReplies infoReplies { { productCode, deviceMode, hostFirmwareVersion, hostFirmwareText, hostFirmwareBeta,
+                                deviceFirmwareVersion, deviceFirmwareText, deviceFirmwareBeta, productName, serialWords,
+                                serialText, wirelessModule, usbHostDevices, usbDevicePortMasks, portReservations,
+                                descriptorDumpActive, reportScheduled, events, userInterface },
+                              { [this] (int type, const juce::String& text) { postAsyncMessage (type, text); },
+                                [this] (int code) { setProductCode (code); },
+                                [this] (int slot) { handleIdentityAnswer (slot); },
+                                [this] { resetEditorsToDefaults(); readAllSettings(); },
+                                [this] { resetEditorsToDefaults(); } } };
     /** The MIDI thread's side: takes the accepted replies into replyRing and posts their slots. */
     ReplyRing replyIntake { replyRing, replyRingWriteIndex, replyRingLock, [this] (int slot) { postReplySlot (slot); } };
     void postReplySlot (int slot);
@@ -589,23 +597,17 @@ private:
     int findPendingItem (int type, int kind);
     /** The longest request body: a programming write's count byte and 127 words of 5 bytes. */
     static constexpr size_t maxRequestBodySize = 1 + 127 * 5;
-    void appendPacked32 (juce::MemoryOutputStream& block, juce::uint32 value) const;
-    void appendItemValues (juce::MemoryOutputStream& block, int kind, int item) const;
     /** The kind's firmware gate: its requests go out, and their replies are taken, only when it passes. */
-    bool isRequestGatePassed (int kind) const;
+    bool isRequestGatePassed (int kind) const                 { return settingCodec.isRequestGatePassed (kind); }
     /** The items a count rule of the setting kinds' rows gives for the connected product. */
-    int countItems (SettingKinds::ItemCount count) const;
+    int countItems (SettingKinds::ItemCount count) const      { return settingCodec.countItems (count); }
     void finishChain();
 
     int parseCommandAck (const juce::uint8* reply, int length);
     int parsePresetSettingReply (int slot, juce::uint8& nextType, juce::uint8& nextKind);
-    int getSettingReplyLength (int kind) const;
-    int checkSettingItem (int kind, int count, int item) const;
     int parseReadReply (const juce::uint8* reply, int length, int slot, juce::uint8& nextType, juce::uint8& nextKind);
     int parseWriteAck (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind);
     int parseProgrammingAck (const juce::uint8* reply, int length);
-    int parseHostDeviceRecord (int slot, const juce::uint8* reply, int length);
-    int parseDescriptorReply (const juce::uint8* reply, int length);
 
     /** Completes an answered item; true with the next request to send when one waits. */
     bool continueChain (int type, int kind, int item, juce::uint8& nextType, juce::uint8& nextKind);

@@ -1,56 +1,16 @@
 #include "device/MidiController.h"
+#include "device/ProductTables.h"
 
 int MidiController::openInput (const juce::String& identifier)
 {
     closeInput();
     setAcceptedInput (identifier);
-    midiInput = MidiPortSystem::get().openInput (identifier, replyIntake);
-
-    if (midiInput == nullptr)
-        return -1;
-
-    openedInputIdentifier = identifier;
-    midiInput->start();
-    return 1;
+    return productPorts.openInput (identifier, replyIntake) ? 1 : -1;
 }
 
 int MidiController::openOutput (const juce::String& identifier)
 {
-    closeOutput();
-    midiOutput = MidiPortSystem::get().openOutput (identifier);
-
-    if (midiOutput == nullptr)
-        return -1;
-
-    openedOutputIdentifier = identifier;
-    return 1;
-}
-
-namespace
-{
-    bool isListed (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
-    {
-        for (auto& port : ports)
-            if (port.identifier == identifier)
-                return true;
-
-        return false;
-    }
-}
-
-// Only a port opened here under its identifier can be looked for among the computer's ports.
-bool MidiController::openPortsAreGone (const MidiPortSystem::Listing& ports) const
-{
-    return (midiInput != nullptr && openedInputIdentifier.isNotEmpty() && ! isListed (ports.inputs, openedInputIdentifier))
-        || (midiOutput != nullptr && openedOutputIdentifier.isNotEmpty() && ! isListed (ports.outputs, openedOutputIdentifier));
-}
-
-bool MidiController::openPortsAreGone() const
-{
-    if (midiInput == nullptr && midiOutput == nullptr)
-        return false;
-
-    return openPortsAreGone (MidiPortSystem::get().listPorts());
+    return productPorts.openOutput (identifier) ? 1 : -1;
 }
 
 int MidiController::closeConnection()
@@ -145,4 +105,48 @@ bool MidiController::connectToProduct (int code)
     closeInput();
     closeOutput();
     return false;
+}
+
+void MidiController::handleIdentityAnswer (int slot)
+{
+    if (events != nullptr)
+        events->identityArriving();
+
+    deviceMode = handleIdentityReply (slot);
+
+    auto fetchCatalogue = [this]
+    {
+        if (userInterface != nullptr)
+            userInterface->startFileDownload (productCode, userInterface->getCatalogueAddress(), 0);
+    };
+
+    // Only the bootloader answers: the window decides whether an upgrade goes on in it.
+    if (deviceMode != 1)
+    {
+        postAsyncMessage (statusText, "Bootloader connected");
+
+        if (userInterface != nullptr)
+            userInterface->bootloaderAnswered();
+
+        return;
+    }
+
+    fetchCatalogue();
+
+    if (hostFirmwareVersion < 0.55f)
+    {
+        postAsyncMessage (statusText, "Firmware must be updated");
+        showAlert ("This software version is not compatible with the connected product firmware\n\nFirmware must be updated", false);
+        return;
+    }
+
+    if (ProductTables::hostHas (productCode, ProductTables::Feature::wirelessModule))
+        return askOrHoldConnectionRequest (SYSX_CMD_MODULE_INFO);
+
+    resetEditorsToDefaults();
+
+    if (isDeviceCore())
+        postAsyncMessage (statusText, "Waiting for firmware check...");
+    else
+        readAllSettings();
 }

@@ -127,14 +127,3 @@ juce::String MidiController::getStatusShortName (juce::uint8 status)
         default:   return "Undef.";
     }
 }
-
-float MidiController::firmwareVersionFromDigits (int major, int minor)
-{
-    auto asFloat = (float) firmwareTextFromDigits (major, minor).getDoubleValue();
-    return (float) ((double) asFloat + 0.005);
-}
-
-juce::String MidiController::firmwareTextFromDigits (int major, int minor)
-{
-    return juce::String::formatted ("%1d.%1d", major, minor);
-}

@@ -4,37 +4,6 @@
 
 using namespace SysexFormat;
 
-int MidiController::getSettingReplyLength (int kind) const
-{
-    switch (kind)
-    {
-        case kindChannelFilter:   return 15;
-        case kindMapper:          return 42;
-        case kindPresetName:      return 32;
-        case kindUsbDevicePorts:  return 22;
-        case kindPortReservation: return hostFirmwareVersion > 3.35f ? 20 : 18;
-        case kindVelocityCurve:   return 172;
-        case kindUsbProductName:  return 42;
-        default:                  return 17;
-    }
-}
-
-int MidiController::checkSettingItem (int kind, int count, int item) const
-{
-    if (count != valuesPerItem (kind))
-        return SYSX_OUT_OF_RANGE;
-
-    if (! isRequestGatePassed (kind))
-        return SYSX_OUT_OF_RANGE;
-
-    // Items the product has but the tables can't hold are out of range too: nothing is stored for them.
-    // A kind of a single item takes item 0 only.
-    if (item >= getProductItemCount (kind) || item >= getTableItemLimit (kind))
-        return SYSX_OUT_OF_RANGE;
-
-    return SYSX_OK;
-}
-
 int MidiController::parseDeviceReply (int slot, juce::uint8& nextType, juce::uint8& nextKind)
 {
     nextType = 0xFF;
@@ -50,7 +19,7 @@ int MidiController::parseDeviceReply (int slot, juce::uint8& nextType, juce::uin
     switch (reply[6] & 0x0F)
     {
         case SYSX_TYPE_COMMAND: return parseCommandAck (reply, length);
-        case SYSX_TYPE_INFO:    return parseInfoReply (slot);
+        case SYSX_TYPE_INFO:    return infoReplies.parse (slot, reply, length);
         case SYSX_TYPE_READ:    return parseReadReply (reply, length, slot, nextType, nextKind);
         case SYSX_TYPE_WRITE:   return parseWriteAck (reply, length, nextType, nextKind);
         case SYSX_TYPE_ICSP:    return parseProgrammingAck (reply, length);
@@ -75,13 +44,10 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
     const int count = reply[8];
     const int item = reply[9];
 
-    if (! SettingKinds::isRequestable (kind))
-        return SYSX_UNKNOWN_KIND;
+    if (auto result = settingCodec.checkItem (kind, count, item))
+        return result;
 
-    if (auto rangeResult = checkSettingItem (kind, count, item))
-        return rangeResult;
-
-    const int expectedLength = getSettingReplyLength (kind);
+    const int expectedLength = settingCodec.replyLength (kind);
 
     if (! endsAt (reply, length, expectedLength))
         return SYSX_END_MISSING;
@@ -128,46 +94,9 @@ bool MidiController::continueChain (int type, int kind, int item, juce::uint8& n
 void MidiController::storeReadValue (int kind, int item, int slot)
 {
     const int preset = currentPreset & 0x0F;
-    juce::uint8 sum = 0;
 
-    switch (kind)
-    {
-        case kindRouter:         routerMasks[preset][item] = decode32 (10, sum, slot); break;
-        case kindChannelFilter:  filterChannels[preset][item] = decode16 (10, sum, slot); break;
-        case kindMessageFilter:  filterStatus[preset][item] = decode32 (10, sum, slot); break;
-        case kindMapper:
-            for (int w = 0; w < 6; ++w)
-                mapperRecords[preset][item].setWord (w, decode32 (10 + 5 * w, sum, slot));
-            break;
-        case kindTrsType:        trsType[preset] = (juce::int32) decode32 (10, sum, slot); break;
-        case kindSync24:         sync24[preset] = (juce::int32) decode32 (10, sum, slot); break;
-        case kindPowerDown:      powerDown[preset] = (juce::int32) decode32 (10, sum, slot); break;
-        case kindPresetName:
-            for (int w = 0; w < 4; ++w)
-                presetNames[item][w] = decode32 (10 + 5 * w, sum, slot);
-            break;
-        case kindUsbDevicePorts:
-            usbDevicePortMasks[item].vidPid = (juce::int32) decode32 (10, sum, slot);
-            usbDevicePortMasks[item].mask = decode32 (15, sum, slot);
-            break;
-        case kindPortReservation:
-            portReservations[item].vidPid = (juce::int32) decode32 (10, sum, slot);
-            portReservations[item].cable = hostFirmwareVersion > 3.35f ? decode16 (15, sum, slot)
-                                                                        : (juce::uint16) replyRing[slot][15];
-            break;
-        case kindVelocityCurve:
-            for (int w = 0; w < numCurveWords; ++w)
-                productCurves[item][w] = userCurves[item][w] = decode32 (10 + 5 * w, sum, slot);
-            break;
-        case kindUsbProductName:
-            for (int w = 0; w < 6; ++w)
-                usbProductName[w] = decode32 (10 + 5 * w, sum, slot);
-            break;
-        default:
-            return;
-    }
-
-    knowledge.setKnown (kind, preset, item, true);
+    if (settingCodec.decode (kind, preset, item, replyRing[slot]))
+        knowledge.setKnown (kind, preset, item, true);
 }
 
 int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, juce::uint8& nextKind)
@@ -270,11 +199,8 @@ int MidiController::parseWriteAck (const juce::uint8* reply, int length, juce::u
     const int count = reply[8];
     const int item = reply[9];
 
-    if (! SettingKinds::isRequestable (kind))
-        return SYSX_UNKNOWN_KIND;
-
-    if (auto rangeResult = checkSettingItem (kind, count, item))
-        return rangeResult;
+    if (auto result = settingCodec.checkItem (kind, count, item))
+        return result;
 
     // The product holds the curve that went out.
     if (kind == kindVelocityCurve && item == curveOutItem)

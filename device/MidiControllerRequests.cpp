@@ -4,26 +4,6 @@
 
 using namespace SysexFormat;
 
-int MidiController::getTableItemLimit (int kind)
-{
-    return SettingKinds::rowOf (kind).tableLimit;
-}
-
-int MidiController::countItems (SettingKinds::ItemCount count) const
-{
-    return SettingKinds::countOf (count, ProductTables::hostRowOf (productCode), hostFirmwareVersion);
-}
-
-int MidiController::getProductItemCount (int kind) const
-{
-    return countItems (SettingKinds::rowOf (kind).productCount);
-}
-
-bool MidiController::isRequestGatePassed (int kind) const
-{
-    return SettingKinds::rowOf (kind).gate.isReachedBy (hostFirmwareVersion, deviceFirmwareVersion);
-}
-
 int MidiController::findPendingItem (int type, int kind)
 {
     const bool write = (type == SYSX_TYPE_WRITE);
@@ -46,72 +26,6 @@ int MidiController::findPendingItem (int type, int kind)
     }
 
     return 0xFF;
-}
-
-void MidiController::appendPacked32 (juce::MemoryOutputStream& block, juce::uint32 value) const
-{
-    juce::uint8 bytes[5];
-    packValue32 (value, bytes);
-    block.write (bytes, 5);
-}
-
-void MidiController::appendItemValues (juce::MemoryOutputStream& block, int kind, int item) const
-{
-    // A per-preset value goes out only while its preset is current on the product.
-    const int preset = currentPreset & 0x0F;
-
-    switch (kind)
-    {
-        case kindRouter:         appendPacked32 (block, routerMasks[preset][item]); break;
-        case kindChannelFilter:
-        {
-            juce::uint8 bytes[3];
-            packValue16 (filterChannels[preset][item], bytes);
-            block.write (bytes, 3);
-            break;
-        }
-        case kindMessageFilter:  appendPacked32 (block, filterStatus[preset][item]); break;
-        case kindMapper:
-            for (int w = 0; w < 6; ++w)
-                appendPacked32 (block, mapperRecords[preset][item].getWord (w));
-            break;
-        case kindPresetSetting:  appendPacked32 (block, presetSetting); break;
-        case kindTrsType:        appendPacked32 (block, (juce::uint32) trsType[preset]); break;
-        case kindSync24:         appendPacked32 (block, (juce::uint32) sync24[preset]); break;
-        case kindPresetName:
-            for (auto word : presetNames[item])
-                appendPacked32 (block, word);
-            break;
-        case kindUsbDevicePorts:
-            appendPacked32 (block, (juce::uint32) usbDevicePortMasks[item].vidPid);
-            appendPacked32 (block, usbDevicePortMasks[item].mask);
-            break;
-        case kindPortReservation:
-            appendPacked32 (block, (juce::uint32) portReservations[item].vidPid);
-
-            if (hostFirmwareVersion > 3.35f)
-            {
-                juce::uint8 bytes[3];
-                packValue16 (portReservations[item].cable, bytes);
-                block.write (bytes, 3);
-            }
-            else
-            {
-                auto cable = (juce::uint8) (portReservations[item].cable & 0x7F);
-                block.write (&cable, 1);
-            }
-            break;
-        case kindPowerDown:      appendPacked32 (block, (juce::uint32) powerDown[preset]); break;
-        case kindVelocityCurve:
-            for (auto word : userCurves[item])
-                appendPacked32 (block, word);
-            break;
-        case kindUsbProductName:
-            for (auto word : usbProductName)
-                appendPacked32 (block, word);
-            break;
-        default: break;
-    }
 }
 
 int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32* values, juce::uint8 count)
@@ -191,8 +105,9 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
             appendByte (valuesPerItem (kind));
             appendByte (item);
 
+            // A per-preset value goes out only while its preset is current on the product.
             if (type == SYSX_TYPE_WRITE)
-                appendItemValues (body, kind, item);
+                settingCodec.encode (body, kind, currentPreset & 0x0F, item);
             break;
         }
 
@@ -212,7 +127,7 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
                     if (values == nullptr)
                         return SYSX_UNKNOWN_KIND;
 
-                    appendPacked32 (body, values[0]);
+                    SettingCodec::appendWord32 (body, values[0]);
                     break;
 
                 case SYSX_CMD_ICSP_WRITE:
@@ -221,7 +136,7 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
 
                     appendByte (count);
                     for (int i = 0; i < count; ++i)
-                        appendPacked32 (body, values[i]);
+                        SettingCodec::appendWord32 (body, values[i]);
                     break;
 
                 default:

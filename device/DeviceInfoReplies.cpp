@@ -1,4 +1,7 @@
-#include "device/MidiController.h"
+#include "device/DeviceInfoReplies.h"
+#include "device/DeviceClock.h"
+#include "device/DeviceEvents.h"
+#include "device/DeviceUserInterface.h"
 #include "device/ProductTables.h"
 #include "device/SysexFormat.h"
 
@@ -70,10 +73,35 @@ namespace
     }
 }
 
-int MidiController::parseInfoReply (int slot)
+float DeviceInfoReplies::firmwareVersionFromDigits (int major, int minor)
 {
-    const int length = getReplyLength (slot);
-    const juce::uint8* reply = replyRing[slot];
+    auto asFloat = (float) firmwareTextFromDigits (major, minor).getDoubleValue();
+    return (float) ((double) asFloat + 0.005);
+}
+
+juce::String DeviceInfoReplies::firmwareTextFromDigits (int major, int minor)
+{
+    return juce::String::formatted ("%1d.%1d", major, minor);
+}
+
+DeviceInfoReplies::DeviceInfoReplies (Model model, Link replyLink)
+    : m (model), link (std::move (replyLink))
+{
+}
+
+int DeviceInfoReplies::getNumUsbHostPorts() const
+{
+    const auto* row = ProductTables::hostRowOf (m.productCode);
+    return row != nullptr ? row->hostPorts : 0;
+}
+
+void DeviceInfoReplies::showAlert (const juce::String& text, bool warningOnceOnly)
+{
+    link.post (warningOnceOnly ? warningOnce : infoAlert, text);
+}
+
+int DeviceInfoReplies::parse (int slot, const juce::uint8* reply, int length)
+{
     const int kind = reply[7];
 
     switch (kind)
@@ -86,7 +114,7 @@ int MidiController::parseInfoReply (int slot)
             if (! checksumMatches (reply, 30))
                 return SYSX_CHECKSUM_ERROR;
 
-            handleIdentityAnswer (slot);
+            link.identityAnswered (slot);
             return SYSX_OK;
         }
 
@@ -97,13 +125,12 @@ int MidiController::parseInfoReply (int slot)
             if (! checksumMatches (reply, 13))
                 return SYSX_CHECKSUM_ERROR;
 
-            wirelessModule = nibblePair (reply + 9);
-            resetEditorsToDefaults();
-            readAllSettings();
+            m.wirelessModule = nibblePair (reply + 9);
+            link.moduleAnswered();
             return SYSX_OK;
 
         case SYSX_INFO_USB_HOST_DEVICE:
-            return parseHostDeviceRecord (slot, reply, length);
+            return parseHostDeviceRecord (reply, length);
 
         case SYSX_INFO_DEVICE_DESCRIPTOR:
         case SYSX_INFO_CONFIG_DESCRIPTOR:
@@ -119,7 +146,7 @@ int MidiController::parseInfoReply (int slot)
             if (! checksumMatches (reply, 10))
                 return SYSX_CHECKSUM_ERROR;
 
-            resetEditorsToDefaults();
+            link.settingsReset();
             return SYSX_OK;
 
         case SYSX_INFO_USB_ERROR:
@@ -133,7 +160,7 @@ int MidiController::parseInfoReply (int slot)
             auto text = usbErrorText (reply[8]);
 
             if (text.isNotEmpty())
-                postAsyncMessage (infoAlert, text);
+                link.post (infoAlert, text);
 
             return SYSX_OK;
         }
@@ -143,72 +170,27 @@ int MidiController::parseInfoReply (int slot)
     }
 }
 
-void MidiController::handleIdentityAnswer (int slot)
-{
-    if (events != nullptr)
-        events->identityArriving();
-
-    deviceMode = handleIdentityReply (slot);
-
-    auto fetchCatalogue = [this]
-    {
-        if (userInterface != nullptr)
-            userInterface->startFileDownload (productCode, userInterface->getCatalogueAddress(), 0);
-    };
-
-    // Only the bootloader answers: the window decides whether an upgrade goes on in it.
-    if (deviceMode != 1)
-    {
-        postAsyncMessage (statusText, "Bootloader connected");
-
-        if (userInterface != nullptr)
-            userInterface->bootloaderAnswered();
-
-        return;
-    }
-
-    fetchCatalogue();
-
-    if (hostFirmwareVersion < 0.55f)
-    {
-        postAsyncMessage (statusText, "Firmware must be updated");
-        showAlert ("This software version is not compatible with the connected product firmware\n\nFirmware must be updated", false);
-        return;
-    }
-
-    if (ProductTables::hostHas (productCode, ProductTables::Feature::wirelessModule))
-        return askOrHoldConnectionRequest (SYSX_CMD_MODULE_INFO);
-
-    resetEditorsToDefaults();
-
-    if (isDeviceCore())
-        postAsyncMessage (statusText, "Waiting for firmware check...");
-    else
-        readAllSettings();
-}
-
-juce::String MidiController::deviceInfoHeading (const juce::String& name, bool withHostLine, const juce::String& hostVersion) const
+juce::String DeviceInfoReplies::deviceInfoHeading (const juce::String& name, bool withHostLine, const juce::String& hostVersion) const
 {
     juce::String info = name;
-    info << "\nDevice Firmware: V" << deviceFirmwareText;
+    info << "\nDevice Firmware: V" << m.deviceFirmwareText;
 
-    if (deviceFirmwareBeta != 0)
+    if (m.deviceFirmwareBeta != 0)
         info << " (beta)";
 
     if (withHostLine)
     {
         info << "\nHost Firmware: " << hostVersion;
 
-        if (hostFirmwareBeta != 0)
+        if (m.hostFirmwareBeta != 0)
             info << " (beta)";
     }
 
     return info + "\nSerial: ";
 }
 
-int MidiController::handleIdentityReply (int slot)
+int DeviceInfoReplies::takeIdentity (const juce::uint8* reply)
 {
-    const juce::uint8* reply = replyRing[slot];
     const int idByte = reply[5];
     const bool applicationAnswered = idByte != 0;
     const bool deviceCoreReply = isDeviceCoreId (idByte);
@@ -220,15 +202,15 @@ int MidiController::handleIdentityReply (int slot)
 
     auto name = applicationAnswered ? modelNameOfId (idByte) : juce::String();
 
-    hostFirmwareText = firmwareTextFromDigits (major, minor);
-    hostFirmwareVersion = firmwareVersionFromDigits (major, minor);
+    m.hostFirmwareText = firmwareTextFromDigits (major, minor);
+    m.hostFirmwareVersion = firmwareVersionFromDigits (major, minor);
 
-    const int code = productCodeOfProcessorId (processorId, productCode);
+    const int code = productCodeOfProcessorId (processorId, m.productCode);
 
     if (isDeviceCoreId (processorId))
     {
-        deviceFirmwareText = hostFirmwareText;
-        deviceFirmwareVersion = hostFirmwareVersion;
+        m.deviceFirmwareText = m.hostFirmwareText;
+        m.deviceFirmwareVersion = m.hostFirmwareVersion;
     }
 
     if (! applicationAnswered)
@@ -237,46 +219,46 @@ int MidiController::handleIdentityReply (int slot)
     auto info = deviceInfoHeading (name, applicationAnswered && ! deviceCoreReply,
                                    juce::String::formatted ("V%d.%d", major, minor));
 
-    productName = name;
-    setProductCode (code);
+    m.productName = name;
+    link.setProductCode (code);
 
-    serialText.clear();
+    m.serialText.clear();
 
     for (int w = 0; w < 3; ++w)
     {
         juce::uint8 sum = 0;
-        serialWords[w] = unpackValue32 (reply + 13 + 5 * w, sum);
-        auto wordText = juce::String::formatted ("%08X", (unsigned) serialWords[w]);
-        serialText << wordText;
+        m.serialWords[w] = unpackValue32 (reply + 13 + 5 * w, sum);
+        auto wordText = juce::String::formatted ("%08X", (unsigned) m.serialWords[w]);
+        m.serialText << wordText;
         info << wordText;
     }
 
-    postAsyncMessage (deviceInfoText, info);
+    link.post (deviceInfoText, info);
     return applicationAnswered ? 1 : 0;
 }
 
-void MidiController::postDeviceInfo()
+void DeviceInfoReplies::postDeviceInfo()
 {
-    if (productName.isEmpty() || serialText.isEmpty() || deviceFirmwareText.isEmpty()
-         || hostFirmwareText.isEmpty() || hostFirmwareVersion < 1.0f)
+    if (m.productName.isEmpty() || m.serialText.isEmpty() || m.deviceFirmwareText.isEmpty()
+         || m.hostFirmwareText.isEmpty() || m.hostFirmwareVersion < 1.0f)
         return;
 
-    auto info = deviceInfoHeading (productName, deviceMode == 1 && ! isDeviceCore(), hostFirmwareText) + serialText;
-    postAsyncMessage (deviceInfoText, info);
+    auto info = deviceInfoHeading (m.productName, m.deviceMode == 1 && ! ProductTables::isDeviceCode (m.productCode), m.hostFirmwareText) + m.serialText;
+    link.post (deviceInfoText, info);
 }
 
 //==============================================================================
-int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, int length)
+int DeviceInfoReplies::parseHostDeviceRecord (const juce::uint8* reply, int length)
 {
     const int index = reply[9];
 
     // The product sends a record whenever a host port changes, also before the tool knows which
     // product and firmware answer, which decide how many records there are and how they are laid
     // out. A record of before is let go quietly: nothing of it can be told from a broken one.
-    if (deviceMode != 1 || ! ProductTables::isHostCode (productCode))
+    if (m.deviceMode != 1 || ! ProductTables::isHostCode (m.productCode))
         return SYSX_OK;
 
-    if (index >= 2 * getNumUsbHostPorts() || index >= numUsedHostRecords)
+    if (index >= 2 * getNumUsbHostPorts() || index >= TableSizes::numUsedHostRecords)
         return SYSX_OUT_OF_RANGE;
 
     // The whole reply is checked before anything is stored: a broken record changes nothing.
@@ -285,8 +267,8 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
 
     juce::uint8 sum = 0;
     const auto handle = (juce::int32) unpackValue32 (reply + 10, sum);
-    const bool above315 = hostFirmwareVersion > 3.15f;
-    const bool above285 = hostFirmwareVersion > 2.85f;
+    const bool above315 = m.hostFirmwareVersion > 3.15f;
+    const bool above285 = m.hostFirmwareVersion > 2.85f;
     const int expectedLength = handle == -1 ? 17 : (above315 ? 58 : (above285 ? 54 : 49));
 
     if (! endsAt (reply, length, expectedLength))
@@ -297,8 +279,8 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
 
     auto dumpLine = [this] (const juce::String& text)
     {
-        if (descriptorDumpActive != 0 && events != nullptr)
-            events->dumpTextArrived (text);
+        if (m.descriptorDumpActive != 0 && m.events != nullptr)
+            m.events->dumpTextArrived (text);
     };
 
     if (handle == -1)
@@ -309,16 +291,16 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
         if (! hubNoticeScheduled)
         {
             hubNoticeScheduled = true;
-            juce::WeakReference<MidiController> safeThis (this);
+            juce::WeakReference<DeviceInfoReplies> safeThis (this);
 
-            callAfterDelay (reconnectHubNoticeDelayMs, [safeThis]
+            DeviceClock::get().callAfter (reconnectHubNoticeDelayMs, [safeThis]
             {
-                if (auto* device = safeThis.get())
+                if (auto* replies = safeThis.get())
                 {
-                    device->hubNoticeScheduled = false;
+                    replies->hubNoticeScheduled = false;
 
-                    if (device->hasUnusedVirtualCables())
-                        device->postAsyncMessage (warningOnce, "Please disconnect and reconnect the USB hub to your " + device->productName
+                    if (replies->hasUnusedVirtualCables())
+                        replies->link.post (warningOnce, "Please disconnect and reconnect the USB hub to your " + replies->m.productName
                             + "\n\nOne of the connected devices was not using all its USB virtual cables, but after your disconnected another device there is some room to connect missing virtual cables");
                 }
             });
@@ -328,7 +310,7 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
     }
     else
     {
-        auto record = usbHostDevices[index];
+        auto record = m.hostDevices[index];
         record.deviceHandle = handle;
         record.hubPort = nibblePair (reply + 15);
         record.hubId = nibblePair (reply + 17);
@@ -345,7 +327,7 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
             const auto cable = nibblePair (reply + 29);
             record.cableIndex = cable & 0x0F;
 
-            if (hostFirmwareVersion > 3.35f)
+            if (m.hostFirmwareVersion > 3.35f)
                 record.deviceInstance = (cable >> 4) & 0x0F;
 
             record.inputBufferSize = nibblePair (reply + 31);
@@ -373,7 +355,7 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
             record.vidPid = (juce::int32) unpackValue32 (reply + namePosition + 16, vidSum);
         }
 
-        usbHostDevices[index] = record;
+        m.hostDevices[index] = record;
 
         auto line = juce::String::formatted ("Idx %d -> vid/pid=%0X epSize %0X CN In used %d CN In real %d CN Out used %d CN Out real %d ",
                                              index, (unsigned) record.vidPid, (unsigned) record.outputBufferSize,
@@ -387,27 +369,27 @@ int MidiController::parseHostDeviceRecord (int slot, const juce::uint8* reply, i
             showAlert ("Your connected USB-MIDI devices may be enumerated in a different order upon next boot, routing may be affected. Please use the port reservation function to lock the order of the ports to avoid any unexpected routing", true);
     }
 
-    if (events != nullptr)
-        events->hostRecordChanged (index);
+    if (m.events != nullptr)
+        m.events->hostRecordChanged (index);
 
-    if (handle != -1 && reportScheduled == 0)
+    if (handle != -1 && m.reportScheduled == 0)
     {
-        reportScheduled = 1;
+        m.reportScheduled = 1;
         deviceReportTimer.start (deviceReportDelayMs);
     }
 
     return SYSX_OK;
 }
 
-void MidiController::startScheduledDeviceReport()
+void DeviceInfoReplies::startScheduledDeviceReport()
 {
-    if (userInterface != nullptr)
-        userInterface->startDeviceReport();
+    if (m.userInterface != nullptr)
+        m.userInterface->startDeviceReport();
 
-    reportScheduled = 0;
+    m.reportScheduled = 0;
 }
 
-int MidiController::parseDescriptorReply (const juce::uint8* reply, int length)
+int DeviceInfoReplies::parseDescriptorReply (const juce::uint8* reply, int length)
 {
     const int kind = reply[7];
     const int byteCount = reply[8];
@@ -426,8 +408,8 @@ int MidiController::parseDescriptorReply (const juce::uint8* reply, int length)
 
     auto append = [this] (const juce::String& text)
     {
-        if (events != nullptr)
-            events->dumpTextArrived (text);
+        if (m.events != nullptr)
+            m.events->dumpTextArrived (text);
     };
 
     switch (kind)
@@ -436,21 +418,21 @@ int MidiController::parseDescriptorReply (const juce::uint8* reply, int length)
         {
             append ("\n\nDevice descriptor:\n\n" + hexText (values, true) + "\n\nConfiguration descriptor:\n\n");
 
-            if (events != nullptr)
-                events->deviceDescriptorArrived();
+            if (m.events != nullptr)
+                m.events->deviceDescriptorArrived();
 
             // The dump ends a while after its first device descriptor.
             if (! dumpEndScheduled)
             {
                 dumpEndScheduled = true;
-                juce::WeakReference<MidiController> safeThis (this);
+                juce::WeakReference<DeviceInfoReplies> safeThis (this);
 
-                callAfterDelay (dumpEndDelayMs, [safeThis]
+                DeviceClock::get().callAfter (dumpEndDelayMs, [safeThis]
                 {
-                    if (auto* device = safeThis.get())
+                    if (auto* replies = safeThis.get())
                     {
-                        device->dumpEndScheduled = false;
-                        device->descriptorDumpActive = 0;
+                        replies->dumpEndScheduled = false;
+                        replies->m.descriptorDumpActive = 0;
                     }
                 });
             }
@@ -476,14 +458,14 @@ int MidiController::parseDescriptorReply (const juce::uint8* reply, int length)
         }
     }
 
-    if (userInterface != nullptr)
-        userInterface->setEditorsEnabled (true);
+    if (m.userInterface != nullptr)
+        m.userInterface->setEditorsEnabled (true);
 
     return SYSX_OK;
 }
 
 //==============================================================================
-bool MidiController::hasUnusedVirtualCables() const
+bool DeviceInfoReplies::hasUnusedVirtualCables() const
 {
     const int hostPorts = getNumUsbHostPorts();
 
@@ -495,7 +477,7 @@ bool MidiController::hasUnusedVirtualCables() const
 
     for (int i = 0; i < hostPorts; ++i)
     {
-        const auto& record = usbHostDevices[i];
+        const auto& record = m.hostDevices[i];
 
         if (record.deviceHandle == -1 || record.hubId == 0xFF)
             continue;
@@ -507,11 +489,11 @@ bool MidiController::hasUnusedVirtualCables() const
 
         int disabledIn = 0, disabledOut = 0;
 
-        if (hostFirmwareVersion > 2.85f)
+        if (m.hostFirmwareVersion > 2.85f)
         {
             juce::uint32 mask = 0xFFFFFFFFu;
 
-            for (const auto& entry : usbDevicePortMasks)
+            for (const auto& entry : m.portMasks)
             {
                 if (entry.vidPid != -1 && entry.vidPid == record.vidPid)
                 {
@@ -535,13 +517,13 @@ bool MidiController::hasUnusedVirtualCables() const
     return counted > 0 && counted < hostPorts && mismatch;
 }
 
-bool MidiController::mayReorderOnBoot() const
+bool DeviceInfoReplies::mayReorderOnBoot() const
 {
     const int hostPorts = getNumUsbHostPorts();
 
-    if (hostFirmwareVersion > 3.05f)
-        for (int i = 0; i < juce::jmin (2 * hostPorts, (int) numPortReservations); ++i)
-            if (portReservations[i].vidPid != -1)
+    if (m.hostFirmwareVersion > 3.05f)
+        for (int i = 0; i < juce::jmin (2 * hostPorts, TableSizes::numPortReservations); ++i)
+            if (m.portReservations[i].vidPid != -1)
                 return false;
 
     // Within one hub, the product enumerates its ports in order: a lower hub port after a higher one may move on the next boot.
@@ -555,7 +537,7 @@ bool MidiController::mayReorderOnBoot() const
 
         for (int i = first; i < last; ++i)
         {
-            const auto& record = usbHostDevices[i];
+            const auto& record = m.hostDevices[i];
 
             if (record.deviceHandle == -1 || record.hubId == 0xFF)
                 continue;
@@ -594,5 +576,17 @@ bool MidiController::mayReorderOnBoot() const
     if (! anyBehindHub)
         return false;
 
-    return outOfOrder (hostPorts, juce::jmin (2 * hostPorts, (int) numUsedHostRecords), anyBehindHub);
+    return outOfOrder (hostPorts, juce::jmin (2 * hostPorts, TableSizes::numUsedHostRecords), anyBehindHub);
+}
+
+void DeviceInfoReplies::clearHostDevice (int index)
+{
+    if (juce::isPositiveAndBelow (index, TableSizes::numUsbHostRecords))
+        m.hostDevices[index].clear();
+}
+
+void DeviceInfoReplies::dropScheduledReport()
+{
+    deviceReportTimer.stop();
+    m.reportScheduled = 0;
 }
