@@ -81,6 +81,20 @@ namespace
         return focusDrawnOn (demo, area);
     }
 
+    /** The control is drawn usable: its coral ground at full strength, not faded as a disabled
+        one's. A reset keeps its control disabled for a while after the product took it (the
+        factory reset until the product acknowledged it and the editors were built afresh), and
+        the status line shows "-" meanwhile: a click in that while is refused. */
+    bool drawnEnabled (DemoSession& demo, juce::Rectangle<int> area)
+    {
+        return demo.liveColourAt ({ area.getX() + 6, area.getCentreY() }).getRed() > 165;
+    }
+
+    bool waitUntilEnabled (DemoSession& demo, juce::Rectangle<int> area)
+    {
+        return DemoSession::waitUntil ([&] { return drawnEnabled (demo, area); }, 15000);
+    }
+
     /** Nothing is written or read any more: the status line shows "-". */
     bool idle (DemoSession& demo)
     {
@@ -154,6 +168,7 @@ TEST (KeysDemo, AResetAnswersAKeyOnlyAfterATabDrawnOnIt)
     {
         SCOPED_TRACE (control.name);
         ASSERT_TRUE (openTab (demo, control.tab)) << "the tab did not open";
+        ASSERT_TRUE (waitUntilEnabled (demo, control.area)) << "the control is not usable";
         const int before = countActs (demo, control);
 
         demo.key ("Return");
@@ -167,6 +182,7 @@ TEST (KeysDemo, AResetAnswersAKeyOnlyAfterATabDrawnOnIt)
 
         // Once the product has carried out the reset, a click resets again.
         ASSERT_TRUE (idle (demo)) << "the reset did not end";
+        ASSERT_TRUE (waitUntilEnabled (demo, control.area)) << "the control was not usable again";
         const int afterKey = countActs (demo, control);
         demo.click (control.area.getCentre());
         EXPECT_TRUE (DemoSession::waitUntil ([&] { return countActs (demo, control) > afterKey; }, 15000)) << "a click did not act";
