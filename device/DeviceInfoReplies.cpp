@@ -95,6 +95,24 @@ int DeviceInfoReplies::getNumUsbHostPorts() const
     return row != nullptr ? row->hostPorts : 0;
 }
 
+void DeviceInfoReplies::scheduleOnce (bool DeviceInfoReplies::* scheduled, int delayMs, std::function<void()> action)
+{
+    if (this->*scheduled)
+        return;
+
+    this->*scheduled = true;
+    juce::WeakReference<DeviceInfoReplies> safeThis (this);
+
+    DeviceClock::get().callAfter (delayMs, [safeThis, scheduled, action = std::move (action)]
+    {
+        if (auto* replies = safeThis.get())
+        {
+            replies->*scheduled = false;
+            action();
+        }
+    });
+}
+
 void DeviceInfoReplies::showAlert (const juce::String& text, bool warningOnceOnly)
 {
     link.post (warningOnceOnly ? warningOnce : infoAlert, text);
@@ -288,23 +306,12 @@ int DeviceInfoReplies::parseHostDeviceRecord (const juce::uint8* reply, int leng
         clearHostDevice (index);
 
         // One look at the hub a second later covers every slot emptied meanwhile.
-        if (! hubNoticeScheduled)
+        scheduleOnce (&DeviceInfoReplies::hubNoticeScheduled, reconnectHubNoticeDelayMs, [this]
         {
-            hubNoticeScheduled = true;
-            juce::WeakReference<DeviceInfoReplies> safeThis (this);
-
-            DeviceClock::get().callAfter (reconnectHubNoticeDelayMs, [safeThis]
-            {
-                if (auto* replies = safeThis.get())
-                {
-                    replies->hubNoticeScheduled = false;
-
-                    if (replies->hasUnusedVirtualCables())
-                        replies->link.post (warningOnce, "Please disconnect and reconnect the USB hub to your " + replies->m.productName
-                            + "\n\nOne of the connected devices was not using all its USB virtual cables, but after your disconnected another device there is some room to connect missing virtual cables");
-                }
-            });
-        }
+            if (hasUnusedVirtualCables())
+                link.post (warningOnce, "Please disconnect and reconnect the USB hub to your " + m.productName
+                    + "\n\nOne of the connected devices was not using all its USB virtual cables, but after your disconnected another device there is some room to connect missing virtual cables");
+        });
 
         dumpLine (juce::String::formatted ("\nIdx %d -> No device connected", index));
     }
@@ -422,20 +429,7 @@ int DeviceInfoReplies::parseDescriptorReply (const juce::uint8* reply, int lengt
                 m.events->deviceDescriptorArrived();
 
             // The dump ends a while after its first device descriptor.
-            if (! dumpEndScheduled)
-            {
-                dumpEndScheduled = true;
-                juce::WeakReference<DeviceInfoReplies> safeThis (this);
-
-                DeviceClock::get().callAfter (dumpEndDelayMs, [safeThis]
-                {
-                    if (auto* replies = safeThis.get())
-                    {
-                        replies->dumpEndScheduled = false;
-                        replies->m.descriptorDumpActive = 0;
-                    }
-                });
-            }
+            scheduleOnce (&DeviceInfoReplies::dumpEndScheduled, dumpEndDelayMs, [this] { m.descriptorDumpActive = 0; });
             break;
         }
 

@@ -91,6 +91,9 @@ private:
     void startScheduledDeviceReport();
     int getNumUsbHostPorts() const;
     void showAlert (const juce::String& text, bool warningOnceOnly);
+    /** Runs the action after the delay unless one is already waiting under that flag; the action
+        runs only while this object lives. */
+    void scheduleOnce (bool DeviceInfoReplies::* scheduled, int delayMs, std::function<void()> action);
 
     Model m;
     Link link;
