@@ -4,30 +4,7 @@
 
 #include "device/MidiController.h"
 #include "sim/SimulatedMidiPortSystem.h"
-
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
-namespace
-{
-    bool runMessagesUntil (const std::function<bool()>& predicate, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_TEST_PATIENCE);
-
-        while (! predicate())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return predicate();
-
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-
-        return true;
-    }
-}
+#include "support/headless/MessagePump.h"
 
 TEST (DeviceLibrary, ReadsASimulatedProductWithoutAnyWindow)
 {
@@ -48,7 +25,7 @@ TEST (DeviceLibrary, ReadsASimulatedProductWithoutAnyWindow)
     // From the identity request on, the chain runs by itself up to the end of reading.
     device.setProductCode (productCalder);
     ASSERT_TRUE (device.requestIdentity());
-    ASSERT_TRUE (runMessagesUntil ([&device] { return device.readCompleteSent != 0 && device.waitingForReply == 0; }, 5000));
+    ASSERT_TRUE (MessagePump::runUntil ([&device] { return device.readCompleteSent != 0 && device.waitingForReply == 0; }, 5000));
 
     const auto store = product->getProduct().getSettings();
     EXPECT_EQ (device.productName, "Calder Pro");

@@ -2,6 +2,7 @@
 
 #include "app/InstallerDownload.h"
 #include "support/headless/LocalHttpServer.h"
+#include "support/headless/TestPatience.h"
 
 #include <cstdlib>
 #include <juce_events/juce_events.h>
@@ -37,7 +38,7 @@ protected:
     /** Polls like the caller's timer until the download has ended. */
     static InstallerDownload::State waitForEnd (InstallerDownload& download, int timeoutMs = 10000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_TEST_PATIENCE);
+        const auto end = TestPatience::deadlineAfter (timeoutMs);
 
         while (download.getState() == InstallerDownload::State::running && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (20);

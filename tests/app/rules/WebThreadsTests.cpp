@@ -6,6 +6,7 @@
 #include "app/SendDevicesToKelmoraServerThread.h"
 #include "app/WebEndpoints.h"
 #include "support/headless/LocalHttpServer.h"
+#include "support/headless/MessagePump.h"
 
 namespace
 {
@@ -32,12 +33,7 @@ namespace
         /** Pumps the message loop until count messages arrived or the time is up. */
         bool waitFor (size_t count, int timeoutMs = 10000)
         {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_TEST_PATIENCE);
-
-            while (received.size() < count && juce::Time::getMillisecondCounter() < end)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-            return received.size() >= count;
+            return MessagePump::runUntil ([this, count] { return received.size() >= count; }, timeoutMs);
         }
 
         /** Pumps the message loop for a while, so that a message posted by mistake would show. */

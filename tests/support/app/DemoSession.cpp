@@ -5,6 +5,7 @@
 #include "support/app/ScreenTools.h"
 #include "ui/LookAndFeelCustom.h"
 #include "support/headless/TestFolders.h"
+#include "support/headless/TestPatience.h"
 #include "support/app/XWindows.h"
 #include <X11/Xutil.h>
 
@@ -137,7 +138,7 @@ bool DemoSession::waitUntilConnected (int timeoutMs)
 
 bool DemoSession::waitUntilEnded (int timeoutMs)
 {
-    return demo.waitForProcessToFinish (timeoutMs * PELLION_TEST_PATIENCE);
+    return demo.waitForProcessToFinish (TestPatience::scaled (timeoutMs));
 }
 
 std::vector<unsigned long> DemoSession::findMainWindows()
@@ -318,7 +319,7 @@ bool DemoSession::waitForMenu (int timeoutMs)
 
 juce::uint32 DemoSession::deadlineAfter (int timeoutMs)
 {
-    return juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * PELLION_TEST_PATIENCE);
+    return TestPatience::deadlineAfter (timeoutMs);
 }
 
 bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs)

@@ -1,4 +1,5 @@
 #include "support/headless/MessagePump.h"
+#include "support/headless/TestPatience.h"
 #include "sim/SimulatedProductRunner.h"
 #include "sim/VirtualDeviceClock.h"
 
@@ -12,12 +13,6 @@
  #include <juce_events/native/juce_EventLoopInternal_linux.h>
 #else
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
-#endif
-
-// How many times longer than asked a wait in real time may last: more in a build that runs slower
-// (the sanitizers'), so that only a hang reaches the limit.
-#ifndef PELLION_TEST_PATIENCE
- #define PELLION_TEST_PATIENCE 1
 #endif
 
 namespace juce
@@ -67,12 +62,14 @@ namespace
         return limit == noLimit ? clock->advanceToNextDeadline() : clock->advanceToNextDeadline (limit);
     }
 
-    bool runOnce (juce::uint32 end, double clockLimit)
+    /** Dispatches one message, or moves the virtual clock on (unless it is to stand still), or
+        waits briefly; true when something was done. */
+    bool runOnce (juce::uint32 end, double clockLimit, bool clockMoves = true)
     {
         if (juce::dispatchNextMessageOnSystemQueue (true))
             return true;
 
-        if (advanceVirtualClock (clockLimit))
+        if (clockMoves && advanceVirtualClock (clockLimit))
             return true;
 
         const auto now = juce::Time::getMillisecondCounter();
@@ -86,37 +83,32 @@ namespace
     }
 }
 
+namespace
+{
+    bool runUntilOrTimeout (const std::function<bool()>& predicate, int timeoutMs, bool clockMoves)
+    {
+        const auto end = TestPatience::deadlineAfter (timeoutMs);
+
+        while (! predicate())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return predicate();
+
+            runOnce (end, noLimit, clockMoves);
+        }
+
+        return true;
+    }
+}
+
 bool MessagePump::runUntil (const std::function<bool()>& predicate, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs * PELLION_TEST_PATIENCE);
-
-    while (! predicate())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return predicate();
-
-        runOnce (end, noLimit);
-    }
-
-    return true;
+    return runUntilOrTimeout (predicate, timeoutMs, true);
 }
 
 bool MessagePump::runUntilWithTheClockStill (const std::function<bool()>& predicate, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs * PELLION_TEST_PATIENCE);
-
-    while (! predicate())
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (now >= end)
-            return predicate();
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            waitForEvent ((int) juce::jmin ((juce::uint32) 2, end - now));
-    }
-
-    return true;
+    return runUntilOrTimeout (predicate, timeoutMs, false);
 }
 
 void MessagePump::runWaiting()
