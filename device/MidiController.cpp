@@ -110,15 +110,12 @@ void MidiController::resetDeviceState()
     userCurvesRead = 0;
     pendingRequests.clearAll();
     knowledge.forgetAll();
-    // Nothing a lost answer left behind outlives the product it was about.
-    lostAnswers.forgetAll();
-    retryWait.stop();
-    // Nor does a request that would follow it: the identity of the core it was turned to.
-    identityRequestDelay.stop();
+    // Nothing a lost answer left behind outlives the product it was about, nor does a request that
+    // would follow it: the identity of the core it was turned to.
+    requestChain.forgetEarlierRequests();
     unwrittenEdits.forget();
     presetChanged = 0;
-    presetInDoubt = false;
-    connectionClosed = false;
+    requestChain.setConnectionClosed (false);
     settingsReadStarted = false;
     curveOutItem = -1;
     descriptorDumpActive = 0;

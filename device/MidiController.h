@@ -24,6 +24,7 @@
 #include "device/DeviceInfoReplies.h"
 #include "device/ProductPorts.h"
 #include "device/SettingCodec.h"
+#include "device/DeviceRequestChain.h"
 
 /** A message posted to the device object and handled on the message thread. */
 class AsyncMessage : public juce::Message
@@ -45,9 +46,10 @@ public:
     Its parts each keep their own state and say what they decide in their own
     header: the reply ring that the MIDI thread fills (ReplyRing), the wait for
     the answer to the request out (ReplyWait), the firmware programming
-    (FirmwareProgrammer), the names of the product's ports (PortNames), what the
-    product left unanswered (LostAnswers), the edits not written
-    (UnwrittenEdits) and what the model knows (ItemKnowledge). The model's
+    (FirmwareProgrammer), the names of the product's ports (PortNames), the
+    request chain with its recovery from unanswered and refused requests
+    (DeviceRequestChain), what the product left unanswered (LostAnswers), the
+    edits not written (UnwrittenEdits) and what the model knows (ItemKnowledge). The model's
     fields stay here, in the device model's order; the parts are given the
     fields they work on.
 */
@@ -68,7 +70,7 @@ public:
     static constexpr int replyRingSlots = ReplyRing::slots;
     static constexpr int replyRingSlotSize = ReplyRing::slotSize;
     static constexpr int firmwareImageCapacity = FirmwareProgrammer::imageCapacity;
-    static constexpr int identityRequestDelayMs = 500;
+    static constexpr int identityRequestDelayMs = DeviceRequestChain::identityRequestDelayMs;
 
     /** The request that is out and the reply that answers it (see ReplyWait). */
     using AwaitedReply = ReplyWait::Request;
@@ -166,11 +168,11 @@ public:
     //==============================================================================
     // Known values
     /** Shown when an edit of a value the product never gave was not written. */
-    static constexpr const char* unreadEditsNotice = "Edits were not written: their settings were not read from the device";
+    static constexpr const char* unreadEditsNotice = DeviceRequestChain::unreadEditsNotice;
     /** Starts the notice that names the edits that did not reach the product. */
     static constexpr const char* editsNotWrittenNotice = "Edits were not written to the device: ";
     /** Shown while the tool waits to ask again a product that left requests unanswered. */
-    static constexpr const char* waitingForDeviceStatus = "Waiting for the device to answer...";
+    static constexpr const char* waitingForDeviceStatus = DeviceRequestChain::waitingForDeviceStatus;
 
     /** The preset row an item of this kind lives in: the current preset for per-preset kinds. */
     int presetRowOf (int kind) const noexcept  { return isPerPresetKind (kind) ? (currentPreset & 0x0F) : 0; }
@@ -191,9 +193,9 @@ public:
     /** The chain holds work of this kind on its way: the request that is out, or a mark that goes
         out as soon as the chain gets to it (not one that waits for a product leaving requests
         unanswered). */
-    bool hasWork (int kind) const;
+    bool hasWork (int kind) const  { return requestChain.hasWork (kind); }
     /** The chain holds any work at all. */
-    bool hasAnyWork() const;
+    bool hasAnyWork() const        { return requestChain.hasAnyWork(); }
     /** After a request went unanswered: reads again what a full read fetches and the model does not
         know (the preset setting first), and the curves when the curve editor asked for them. Nothing
         is sent while a request is out, while programming, or while the tool pauses after an
@@ -214,7 +216,7 @@ public:
     /** True when nothing may go out now, whoever would send it: while the tool pauses after an
         unanswered request, once the product was told that the tool goes away, and while it
         restarts into its bootloader (the restart request itself excepted). */
-    bool isSendingHeld() const noexcept  { return lostAnswers.isPaused() || connectionClosed || upgradeInProgress != 0; }
+    bool isSendingHeld() const noexcept  { return lostAnswers.isPaused() || requestChain.isConnectionClosed() || upgradeInProgress != 0; }
     /** The prepared request would go out now: an output is open and nothing holds it back. The
         restart into the bootloader and the close-connection request carry no user data and are
         the product's last word: they go out whatever holds the others back. */
@@ -234,13 +236,13 @@ public:
         is named as not written. */
     void letHeldEditsGo();
     /** True once the close-connection command went out: nothing else is sent to this product. */
-    bool isConnectionClosed() const noexcept  { return connectionClosed; }
+    bool isConnectionClosed() const noexcept  { return requestChain.isConnectionClosed(); }
     /** The status line keeps a notice (an edit not written, a request unanswered) until the user's
         next edit goes out. */
     bool keepsStatusNotice() const noexcept  { return lostAnswers.isStatusNoticeHeld(); }
 
     /** The lost-answer state: counts, the pause, the episode and the notices. */
-    LostAnswers lostAnswers { [this] { resumeAfterLostAnswer(); } };
+    LostAnswers lostAnswers { [this] { requestChain.resumeAfterLostAnswer(); } };
     /** The account of the edits that will not be written. */
     UnwrittenEdits unwrittenEdits;
 
@@ -288,16 +290,16 @@ public:
     /** The one way to send marked work: unless a reply is awaited, builds the first sendable mark
         (of firstKind when it has one, else of the lowest kind) in its own direction and sends it.
         True when a request went out. The chain then goes on from each accepted reply. */
-    [[nodiscard]] bool sendPending (int firstKind = -1);
+    [[nodiscard]] bool sendPending (int firstKind = -1)  { return requestChain.sendPending (firstKind); }
     /** For whoever has marked work and lets the chain carry it: sends the first mark now when the
         line is free. Otherwise the marks wait, and are the note of what is to go out: the chain
         sends them from the reply that is awaited, or once a pause is over, after its re-ask. */
-    void sendWhenFree (int firstKind = -1);
+    void sendWhenFree (int firstKind = -1)  { requestChain.sendWhenFree (firstKind); }
     /** Builds a read of this very item, whatever is marked (the re-ask after a pause). */
     int buildReadOf (int kind, int item);
     /** What the last sendPending came to: SYSX_OK when it sent, the refusing build's result when a
         build failed, SYSX_NOTHING_TO_SEND when nothing could go out. */
-    int getLastSendResult() const noexcept  { return lastSendResult; }
+    int getLastSendResult() const noexcept  { return requestChain.getLastSendResult(); }
     /** True while a request is out whose reply has not arrived yet. */
     bool isAwaitingReply() const                        { return replyWait.isOut(); }
     /** True while a request of this type and kind is out, its reply not arrived yet. */
@@ -306,23 +308,23 @@ public:
     const AwaitedReply& getRequestOut() const noexcept  { return replyWait.getOut(); }
     /** True for the kinds kept per preset while the preset the product is on waits to be read:
         a read of them now might land in another preset's rows. */
-    bool isPresetInDoubt (int kind) const;
+    bool isPresetInDoubt (int kind) const  { return requestChain.isPresetInDoubt (kind); }
     /** True when the mark of this item may go out now: a read always, a write of a per-preset
         kind only while the preset it was made for is current, and a preset-setting write that
         selects another preset only once the current preset's writes are out. */
-    bool isSendable (int kind, int item) const;
+    bool isSendable (int kind, int item) const  { return requestChain.isSendable (kind, item); }
     /** The tool chooses another preset. The product is switched to it once the waiting writes of
         the current preset went out; the preset becomes current when that switch goes out, and
         everything is read again after it. */
     void switchPreset (int preset);
-    juce::uint8 completePendingRequest (juce::uint8 type, juce::uint8 kind, juce::uint8 item);
+    juce::uint8 completePendingRequest (juce::uint8 type, juce::uint8 kind, juce::uint8 item)  { return requestChain.completePendingRequest (type, kind, item); }
     /** The first kind with a mark that may go out now (255 none, and always while programming or
         while only a bootloader answers). */
-    juce::uint8 getFirstPendingKind() const;
+    juce::uint8 getFirstPendingKind() const  { return (juce::uint8) requestChain.findSendableKind (-1); }
     /** Sends the prepared request. False when it did not go out: held back (see mayGoOutNow), or
         no output is open. Only a request that went out arms the reply timeout. */
     [[nodiscard]] bool sendCommand (float timeoutSeconds);
-    void handleReplyTimeout();
+    void handleReplyTimeout()  { requestChain.replyTimedOut(); }
     void writePresetSetting();
     void writeTrsTypes();
     void writeSync24();
@@ -400,7 +402,7 @@ public:
     [[nodiscard]] bool requestIdentity();
     /** Sends the identity request again after the delay, so that the newly addressed core answers.
         A lost product takes it with it; held back by a pause, it is asked first when the pause ends. */
-    void requestIdentityLater();
+    void requestIdentityLater()  { requestChain.requestIdentityLater(); }
     /** A new connection begins (a search found a product, or the user connects by hand): nothing
         of what the tool kept about requests of before stays behind (no pause, no request to ask
         again or mark to send, no reply awaited, no identity request due) to hold the identity
@@ -507,19 +509,23 @@ private:
 
     /** The wait for the answer to the request out, with its reply timeout. */
     ReplyWait replyWait { waitingForReply, awaitedReply, [this] { timerCallback(); } };
-    /** The wait until a request in the pause of its own may be asked again, while nothing else
-        waits to go out; it holds nothing back. */
-    DeviceTimer retryWait { [this] { sendWhenFree(); } };
-    /** The half second before the identity request that follows a switch between the cores. */
-    DeviceTimer identityRequestDelay { [this] { askOrHoldConnectionRequest (SYSX_CMD_IDENTITY); } };
-    /** Asks a request of the connection road (identity or module query) now; held back by a pause,
-        it is noted to go out first when the pause ends. */
-    void askOrHoldConnectionRequest (int kind);
-    /** True for an answer to the connection road's request that went unanswered and waits to be
-        asked again: it came late, but the tool still wants it. */
-    bool answersLostConnectionRequest (const juce::uint8* reply, int length) const;
-
-    int lastSendResult = SYSX_NOTHING_TO_SEND;
+    /** The request chain: what goes out next, the chain's end, and the recovery from requests
+        unanswered or refused, with its retry wait and the delayed identity request. */
+    DeviceRequestChain requestChain { { pendingRequests, knowledge, replyWait, lostAnswers, unwrittenEdits, deviceMode, upgradeStep,
+                                  upgradeInProgress, currentPreset, presetSetting, presetChanged, fullReadRunning,
+                                  readCompleteSent, settingsReadStarted, events, userInterface },
+                                { [this] (int kind) { return getReadItemCount (kind); },
+                                  [this] (int type, int kind) { return buildCommand (type, (juce::uint8) kind); },
+                                  [this] (int kind, int item) { return buildReadOf (kind, item); },
+                                  [this] (float timeoutSeconds) { return sendCommand (timeoutSeconds); },
+                                  [this] { return requestIdentity(); },
+                                  [this] { return readUnknownSettings(); },
+                                  [this] { return isProgrammingFirmware(); },
+                                  [this] { return openPortsAreGone(); },
+                                  [this] { return isProductKnown() && hasSettingsFirmware(); },
+                                  [this] (int type, const juce::String& text) { postAsyncMessage (type, text); } } };
+    /** The edits named will not be written: they go to the account, and the status line names them. */
+    void noteEditsNotWritten (const std::vector<EditRef>& edits);
     /** The programming of a loaded image, step by step. */
     FirmwareProgrammer firmwareProgrammer { { firmwareImage, firmwareImageSize, flashSpan, flashStart, flashEnd, upgradeStep, programAddress },
                                             { [this] (juce::uint8 kind, float timeoutSeconds, const juce::uint32* values, juce::uint8 count)
@@ -550,49 +556,9 @@ private:
     void handleReplyMessage (int slot);
     /** True when the reply answers the request that is out. */
     bool answersAwaitedRequest (const juce::uint8* reply, int length) const;
-    /** Drops the waiting writes that can't reach their preset any more; says so on the status line. */
-    void dropWritesOfOtherPresets (int keepPreset);
-    /** Drops the waiting writes that can't go out: another preset's are dropped, those of an item the
-        product never gave become reads. Says so on the status line; true when reads were marked. */
-    bool dropStrandedWrites();
-    /** A status text that stays until the user's next edit goes out: the chain's end doesn't replace it. */
-    void showStatusNotice (const juce::String& text);
-    /** The item of the request that is out is no longer known: it went unanswered or was refused.
-        A write keeps its value (it is held); a request of the preset setting leaves the preset in doubt. */
-    void forgetItemOut();
-    /** Which preset the product is on is no longer known: nothing of a preset goes either way until
-        the preset setting is read back. The edits held keep their values. */
-    void forgetWhichPresetIsCurrent();
-    /** The edits named will not be written: they go to the account, and the status line names them. */
-    void noteEditsNotWritten (const std::vector<EditRef>& edits);
-    /** A request went unanswered while no programming runs: the tool pauses, then asks first what
-        tells whether the product answers again; everything else that waits stays marked. */
-    void recoverFromLostAnswer (const AwaitedReply& lost);
-    /** The product refused the request that was out, or its answer came spoilt: it is asked again
-        after a pause of its own, and the chain goes on meanwhile. */
-    void recoverFromRefusal (const AwaitedReply& refused, int result);
-    /** The request that goes out first after a pause: a read that carries no user data. */
-    LostAnswers::Request chooseReAsk (const AwaitedReply& lost) const;
-    /** The pause after an unanswered request ended: the connection road's request that was lost is
-        asked again, or the re-ask goes out; the marks follow once it is answered. */
-    void resumeAfterLostAnswer();
-    /** The awaited reply arrived and was taken: the product answers that request again. */
-    void noteRequestAnswered (const AwaitedReply& answered);
-    /** Every request that went unanswered was answered, or is no longer wanted: one box told of the
-        whole while, and the status line stops saying that the tool waits. */
-    void lostAnswerEpisodeEnded();
-    /** Set while sendPending looks for an item whose request went unanswered, once nothing else waits. */
-    bool askingAgain = false;
-    bool connectionClosed = false;
-    /** A request of the preset setting failed: until it is read back or written, the tool can't tell
-        which preset the product is on. */
-    bool presetInDoubt = false;
     /** The item buildReadOf asks for (-1: the first marked one). */
     int itemToRead = -1;
 
-    /** Clears the mark an accepted reply answered (a write only in the generation that went out). */
-    void clearAnsweredMark (int type, int kind, int item);
-    int findSendableKind (int firstKind) const;
     void showAlertMessage (int type, const juce::String& text);
     int findPendingItem (int type, int kind);
     /** The longest request body: a programming write's count byte and 127 words of 5 bytes. */
@@ -601,7 +567,6 @@ private:
     bool isRequestGatePassed (int kind) const                 { return settingCodec.isRequestGatePassed (kind); }
     /** The items a count rule of the setting kinds' rows gives for the connected product. */
     int countItems (SettingKinds::ItemCount count) const      { return settingCodec.countItems (count); }
-    void finishChain();
 
     int parseCommandAck (const juce::uint8* reply, int length);
     int parsePresetSettingReply (int slot, juce::uint8& nextType, juce::uint8& nextKind);
@@ -609,8 +574,6 @@ private:
     int parseWriteAck (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind);
     int parseProgrammingAck (const juce::uint8* reply, int length);
 
-    /** Completes an answered item; true with the next request to send when one waits. */
-    bool continueChain (int type, int kind, int item, juce::uint8& nextType, juce::uint8& nextKind);
     void storeReadValue (int kind, int item, int slot);
 
     static juce::CriticalSection& getSingletonLock();

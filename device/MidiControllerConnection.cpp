@@ -21,7 +21,7 @@ int MidiController::closeConnection()
     // A bootloader knows no such command, and one between two programming steps would land in
     // the flash write; a product restarting into its bootloader is not listening either. A product
     // already told is not told again.
-    if (deviceMode == 0 || isProgrammingFirmware() || upgradeInProgress != 0 || connectionClosed)
+    if (deviceMode == 0 || isProgrammingFirmware() || upgradeInProgress != 0 || isConnectionClosed())
         return SYSX_NOTHING_TO_SEND;
 
     if (buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_CLOSE_CONNECTION) != SYSX_OK || ! mayGoOutNow())
@@ -34,14 +34,14 @@ int MidiController::closeConnection()
         return SYSX_NOTHING_TO_SEND;
 
     // The product was told that the tool goes away: nothing else goes to it.
-    connectionClosed = true;
+    requestChain.setConnectionClosed (true);
     return SYSX_OK;
 }
 
 bool MidiController::requestIdentity()
 {
     // A connection begins: whatever was closed before, the tool talks to the product again.
-    connectionClosed = false;
+    requestChain.setConnectionClosed (false);
     const auto status = "USB Midi device found, reading information...";
 
     if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY) != SYSX_OK)
@@ -58,29 +58,11 @@ bool MidiController::requestIdentity()
     return sendCommand (4.0f);
 }
 
-void MidiController::requestIdentityLater()
-{
-    identityRequestDelay.start (identityRequestDelayMs);
-}
-
-void MidiController::askOrHoldConnectionRequest (int kind)
-{
-    const bool asked = kind == SYSX_CMD_IDENTITY ? requestIdentity()
-                                                 : buildCommand (SYSX_TYPE_INFO, (juce::uint8) kind) == SYSX_OK && sendCommand (4.0f);
-
-    // It carries no user data, but it is not asked inside the pause either: the pause ends with it.
-    if (! asked && isRecoveryPaused())
-        lostAnswers.holdConnectionRequest (kind);
-}
-
 void MidiController::startNewConnection()
 {
-    lostAnswers.forgetAll();
-    retryWait.stop();
-    identityRequestDelay.stop();
+    requestChain.forgetEarlierRequests();
     replyWait.end();
     replyWait.forget();
-    presetInDoubt = false;
 
     // What the product of before left to read goes with it; an edit it did not take is not
     // written to whatever answers now (the device core first): it is named as not written.
@@ -141,7 +123,7 @@ void MidiController::handleIdentityAnswer (int slot)
     }
 
     if (ProductTables::hostHas (productCode, ProductTables::Feature::wirelessModule))
-        return askOrHoldConnectionRequest (SYSX_CMD_MODULE_INFO);
+        return requestChain.askOrHoldConnectionRequest (SYSX_CMD_MODULE_INFO);
 
     resetEditorsToDefaults();
 

@@ -156,12 +156,6 @@ bool MidiController::answersAwaitedRequest (const juce::uint8* reply, int length
     return true;
 }
 
-bool MidiController::answersLostConnectionRequest (const juce::uint8* reply, int length) const
-{
-    return length >= 10 && ! isAwaitingReply() && lostAnswers.hasLostConnectionRequest() && ! connectionClosed
-        && upgradeInProgress == 0 && (reply[6] & 0x0F) == SYSX_TYPE_INFO && reply[7] == lostAnswers.getLostConnectionRequest();
-}
-
 namespace
 {
     /** What the product sends on its own (host-port records, descriptor pieces, reset and USB
@@ -187,7 +181,7 @@ void MidiController::handleReplyMessage (int slot)
     // waits to ask it again, is taken: the product does answer, and a slow product is identified
     // the same way every time, whether its answer beats the pause's end or not. The pause ends at
     // once, so that the road goes on from the answer.
-    const bool lateConnectionAnswer = ! answer && answersLostConnectionRequest (reply, length);
+    const bool lateConnectionAnswer = ! answer && requestChain.answersLostConnectionRequest (reply, length);
 
     // Any other late, repeated or misdirected answer belongs to no request that is out: it changes nothing.
     if (! answer && ! lateConnectionAnswer && ! isNotice (reply))
@@ -207,9 +201,9 @@ void MidiController::handleReplyMessage (int slot)
         // Only an answer to the very question counts: a product that answers anything else is
         // still waited for.
         if (answer)
-            noteRequestAnswered (awaited);
+            requestChain.noteRequestAnswered (awaited);
         else if (lateConnectionAnswer)
-            noteRequestAnswered ({ SYSX_TYPE_INFO, reply[7], -1 });
+            requestChain.noteRequestAnswered ({ SYSX_TYPE_INFO, reply[7], -1 });
 
         if (answer)
         {
@@ -244,7 +238,7 @@ void MidiController::handleReplyMessage (int slot)
     // The product refused a read or a write, or its answer came spoilt: that request is over, and
     // it is asked again once its own pause is over.
     if (answer && (awaited.type == SYSX_TYPE_READ || awaited.type == SYSX_TYPE_WRITE))
-        return recoverFromRefusal (awaited, result);
+        return requestChain.recoverFromRefusal (awaited, result);
 
     // The reply timeout stays armed: unless another request goes out, it reports as well.
     if (userInterface != nullptr)

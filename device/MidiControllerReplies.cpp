@@ -65,7 +65,7 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
         pendingRequests.clear (kind, item);
         pendingRequests.markForRead (kind, item);
         unwrittenEdits.noteLost ({ { kind, presetRowOf (kind), item } });
-        showStatusNotice (unreadEditsNotice);
+        requestChain.showStatusNotice (unreadEditsNotice);
     }
 
     if (! pendingRequests.isWrite (kind, item))
@@ -74,21 +74,8 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
     if (events != nullptr)
         events->itemAnswered (SYSX_TYPE_READ, kind, item);
 
-    continueChain (SYSX_TYPE_READ, kind, alwaysItemZero (kind) ? 0 : item, nextType, nextKind);
+    requestChain.continueChain (SYSX_TYPE_READ, kind, alwaysItemZero (kind) ? 0 : item, nextType, nextKind);
     return SYSX_OK;
-}
-
-bool MidiController::continueChain (int type, int kind, int item, juce::uint8& nextType, juce::uint8& nextKind)
-{
-    const auto next = completePendingRequest ((juce::uint8) type, (juce::uint8) kind, (juce::uint8) item);
-
-    if (next == 0xFF)
-        return false;
-
-    // The next request goes in the direction of its own mark, whatever this reply was.
-    nextType = (juce::uint8) type;
-    nextKind = next;
-    return true;
 }
 
 void MidiController::storeReadValue (int kind, int item, int slot)
@@ -117,11 +104,11 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         pendingRequests.clear (kindPresetSetting, 0);
         presetChanged = 0;
         unwrittenEdits.noteLost ({ { kindPresetSetting, 0, 0 } });
-        showStatusNotice (unreadEditsNotice);
+        requestChain.showStatusNotice (unreadEditsNotice);
     }
 
     // The product says which preset it is on: there is no doubt about it any more.
-    presetInDoubt = false;
+    requestChain.clearPresetDoubt();
 
     bool readChosenPreset = false;
 
@@ -132,7 +119,7 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         pendingRequests.clear (kindPresetSetting, 0);
 
         if (lostAnswers.requestAnswered ({ SYSX_TYPE_WRITE, kindPresetSetting, 0 }))
-            lostAnswerEpisodeEnded();
+            requestChain.lostAnswerEpisodeEnded();
 
         if (reportedPreset != currentPreset)
         {
@@ -151,7 +138,7 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         {
             currentPreset = (juce::uint8) reportedPreset;
             knowledge.forgetPreset (reportedPreset);
-            dropWritesOfOtherPresets (reportedPreset);
+            requestChain.dropWritesOfOtherPresets (reportedPreset);
         }
     }
     else
@@ -175,7 +162,7 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
     {
         // Edits waiting for the old preset can't reach it any more; the new preset is read in full.
         presetChanged = 0;
-        dropWritesOfOtherPresets (reportedPreset);
+        requestChain.dropWritesOfOtherPresets (reportedPreset);
         readPresetAfterChange();
     }
     else if (readChosenPreset)
@@ -183,7 +170,7 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         readPresetAfterChange();
     }
 
-    continueChain (SYSX_TYPE_READ, kindPresetSetting, 0, nextType, nextKind);
+    requestChain.continueChain (SYSX_TYPE_READ, kindPresetSetting, 0, nextType, nextKind);
     return SYSX_OK;
 }
 
@@ -211,20 +198,20 @@ int MidiController::parseWriteAck (const juce::uint8* reply, int length, juce::u
 
     // The product holds the preset setting the tool wrote: it is on the preset the tool meant.
     if (kind == kindPresetSetting)
-        presetInDoubt = false;
+        requestChain.clearPresetDoubt();
 
     if (kind == kindPresetSetting && presetChanged != 0)
     {
         // The product is on the preset the tool chose: read it in full.
         presetChanged = 0;
-        clearAnsweredMark (SYSX_TYPE_WRITE, kindPresetSetting, 0);
+        requestChain.clearAnsweredMark (SYSX_TYPE_WRITE, kindPresetSetting, 0);
         readPresetAfterChange();
         nextType = SYSX_TYPE_READ;
         nextKind = kindPresetSetting;
         return SYSX_OK;
     }
 
-    continueChain (SYSX_TYPE_WRITE, kind, alwaysItemZero (kind) ? 0 : item, nextType, nextKind);
+    requestChain.continueChain (SYSX_TYPE_WRITE, kind, alwaysItemZero (kind) ? 0 : item, nextType, nextKind);
     return SYSX_OK;
 }
 
