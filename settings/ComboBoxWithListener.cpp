@@ -27,7 +27,22 @@ juce::Label* ComboBoxWithListener::createComboBoxTextBox (juce::ComboBox&)
 {
     auto* label = new juce::Label();
     label->addListener (this);
+    textBox = label;
     return label;
+}
+
+void ComboBoxWithListener::showItem (int itemIndex, const juce::String& text)
+{
+    // The framework's setText would select the first item of that text.
+    comboBox.setSelectedItemIndex (itemIndex, juce::dontSendNotification);
+
+    if (comboBox.getText() != text && textBox != nullptr)
+        textBox->setText (text, juce::dontSendNotification);
+}
+
+int ComboBoxWithListener::getShownItem()
+{
+    return comboBox.indexOfItemId ((int) comboBox.getSelectedIdAsValue().getValue());
 }
 
 void ComboBoxWithListener::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,
@@ -98,7 +113,7 @@ void ComboBoxWithListener::comboBoxChanged (juce::ComboBox*)
         {
             juce::String name;
             Presets::getDevicePresetName (active, name);
-            comboBox.setText (name, juce::dontSendNotification);
+            showItem (active, name);
             presets.checkPresetModified (comboBox.getText());
             break;
         }

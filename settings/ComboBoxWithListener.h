@@ -47,10 +47,19 @@ public:
         empty shows its warning in the preset bar for 2000 ms. */
     bool isValidPresetName (const juce::String& name);
 
+    /** Makes the box stand for the item at this index (its preset) and show this text, without
+        notification. The box is set by the item, never by its text: presets may share a name, and
+        the list ticks, and a choice of a line acts on, the item the box stands for. */
+    void showItem (int itemIndex, const juce::String& text);
+    /** The index of the item the box stands for, whatever text it shows (-1 none). */
+    int getShownItem();
+
     juce::ComboBox comboBox;
 
 private:
     Presets& presets;
+    /** The combo box's text label, which this look and feel made last. */
+    juce::Component::SafePointer<juce::Label> textBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxWithListener)
 };

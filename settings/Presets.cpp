@@ -144,8 +144,7 @@ void Presets::fillPresetSelector()
 void Presets::resetPresetList()
 {
     auto& selector = presetSelector.comboBox;
-    selector.setSelectedItemIndex (0, juce::dontSendNotification);
-    selector.setText ("Preset 1", juce::dontSendNotification);
+    presetSelector.showItem (0, "Preset 1");
     fileLabel.setText ("-", juce::dontSendNotification);
 
     auto* device = getDevice();
@@ -181,11 +180,12 @@ void Presets::setPresetItemText (int preset, const juce::String& text)
 
     if (juce::isPositiveAndBelow (preset, selector.getNumItems()))
     {
-        const bool selected = selector.getSelectedItemIndex() == preset;
+        // The box goes on standing for the item it stood for, also when another item has that text.
+        const bool shown = presetSelector.getShownItem() == preset;
         selector.changeItemText (preset + 1, text);
 
-        if (selected)
-            selector.setText (text, juce::dontSendNotification);
+        if (shown)
+            presetSelector.showItem (preset, text);
     }
 }
 
@@ -275,7 +275,7 @@ void Presets::updateFileLabel (int preset)
 
         juce::String name;
         getDevicePresetName (preset, name);
-        selector.setText (name, juce::dontSendNotification);
+        presetSelector.showItem (preset, name);
     }
 
     fileLabel.setText (presetFileNames[preset].isEmpty() ? juce::String ("-") : presetFileNames[preset],

@@ -275,3 +275,54 @@ TEST_F (PresetBarDemo, TwoChangedPresetsOfOneFileAreNamedAtQuitAndTheFileHoldsTh
     EXPECT_TRUE (demo.waitUntilEnded (20000)) << "the tool stayed after the choice";
     EXPECT_TRUE (juce::JSON::parse (file)["Router"][16] == "40000") << file.loadFileAsString();
 }
+
+// Preset 1 saved to P1.pvp; preset 2 chosen and saved into P1.pvp too (the question before the
+// file is overwritten answered with a click on "Overwrite"): both are named "P1". The first line
+// of the list, "1: P1", then chooses preset 1: the product is switched to it.
+TEST_F (PresetBarDemo, OfTwoPresetsOfOneNameTheFirstLineOfTheListChoosesTheFirst)
+{
+    const auto file = demo.home.getChildFile ("P1.pvp");
+    const juce::String title ("Save preset to file...");
+    const juce::String nameP1 ("0x50310000 0x00000000 0x00000000 0x00000000");
+
+    ASSERT_TRUE (pressForDialog (saveButton, title)) << "no save dialog";
+    ASSERT_TRUE (answerDialog (file, title)) << "the save dialog stayed";
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 7 item 0: " + nameP1, 15000)) << lastWrite (demo);
+
+    demo.click (presetArrow);
+    ASSERT_TRUE (demo.waitForMenu (10000)) << "the preset list did not open";
+    demo.key ("Down");
+    demo.key ("Return");
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 4 item 0: 0x00004301", 15000)) << "preset 2 was not chosen";
+
+    // Save answers once the product is read again; the file is there, so the dialog asks first.
+    ASSERT_TRUE (DemoSession::waitUntil ([this, &title] { return pressForDialog (saveButton, title, 1500); }, 15000)) << "no save dialog";
+    demo.click (dialogFileBox);
+    demo.key ("ctrl+a");
+    demo.type (file.getFullPathName());
+    demo.key ("Return");
+    juce::Thread::sleep (300);
+    demo.key ("Return");
+    ASSERT_TRUE (DemoSession::waitUntil ([this] { return demo.isWindowShown ("File already exists"); }, 10000)) << "no question";
+    // Its buttons are found once it is drawn.
+    ASSERT_TRUE (DemoSession::waitUntil ([this] { return demo.clickBoxButton ("File already exists", 0); }, 10000))
+        << "no \"Overwrite\" to click";
+    ASSERT_TRUE (dialogGone (title)) << "the save dialog stayed";
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 1 kind 7 item 1: " + nameP1, 15000)) << lastWrite (demo);
+
+    // The first line of the list: preset 1. The list takes the click once it has drawn the line
+    // under the pointer highlighted (its ground is white otherwise).
+    demo.click (presetArrow);
+    ASSERT_TRUE (demo.waitForMenu (10000)) << "the preset list did not open";
+    const auto list = demo.windowArea ("menu");
+    const auto firstLine = juce::Point<int> (list.getCentreX(), list.getY() + list.getHeight() / 12) - demo.windowOrigin;
+    demo.moveMouse (firstLine);
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.liveColourAt (firstLine.withX (list.getX() + 6 - demo.windowOrigin.x)).getBrightness() < 0.9f; }, 10000))
+        << "the first line is not highlighted under the pointer";
+    demo.click (firstLine);
+
+    EXPECT_TRUE (DemoSession::waitUntil ([this]
+    {
+        return demo.productWrites().joinIntoString ("\n").contains ("kind 4 item 0: 0x00004300");
+    }, 15000)) << "choosing \"1: P1\" did not switch the product: " << demo.productWrites().joinIntoString (" | ");
+}

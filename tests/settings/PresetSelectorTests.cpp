@@ -200,3 +200,49 @@ TEST_F (PresetSelector, ARouteClickedInTheRouterTabAndThenAnotherPresetReachesTh
     EXPECT_EQ (after.routerMasks[2][16], before.routerMasks[2][16]) << "the second preset's row is untouched";
     EXPECT_EQ (product->getProduct().getCurrentPreset(), 2);
 }
+
+// Preset 2 saved into P1.pvp, then preset 3 chosen and saved into it too: both take the name "P1".
+// The box stands for the preset chosen last, whose line the list ticks (the item of the selected
+// id), and choosing the other line of that name switches the product to that preset, and back.
+TEST_F (PresetSelector, OfTwoPresetsOfOneNameTheListTicksTheActiveOneAndEachLineActsOnItsOwn)
+{
+    auto product = connect();
+    const auto file = folder.folder.getChildFile ("P1.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+
+    // A line of the list is chosen as the list does it: by its item id, the change notified later.
+    // The product then takes the line's preset, and the tool reads it again.
+    auto chooseLine = [&] (int itemId)
+    {
+        selector().setSelectedId (itemId);
+        return pumpUntil ([&] { return product->getProduct().getCurrentPreset() == itemId - 1; }, 10000) && runChainToEnd (20000);
+    };
+
+    ASSERT_TRUE (chooseLine (3));
+    ASSERT_EQ (device().currentPreset, 2);
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+    ASSERT_EQ (selector().getItemText (1), "P1");
+    ASSERT_EQ (selector().getItemText (2), "P1");
+
+    struct Step { int line, preset; };
+
+    for (auto step : { Step { 0, 2 }, Step { 2, 1 }, Step { 3, 2 } })
+    {
+        SCOPED_TRACE ("line " + juce::String (step.line));
+
+        if (step.line > 0)
+        {
+            product->clearLogs();
+            ASSERT_TRUE (chooseLine (step.line));
+            EXPECT_TRUE (requestsOf (*product).startsWith ("write 4/0")) << requestsOf (*product);
+        }
+
+        EXPECT_EQ (product->getProduct().getCurrentPreset(), step.preset);
+        EXPECT_EQ ((int) device().currentPreset, step.preset);
+        EXPECT_EQ (selector().getSelectedId(), step.preset + 1) << "the list ticks another line";
+        EXPECT_EQ (selector().getText(), "P1");
+        EXPECT_EQ (presets().fileLabel.getText(), "P1.pvp");
+    }
+}
