@@ -163,22 +163,23 @@ void Upgrader::updateRestoreButton (bool enable)
 
 void Upgrader::chooseFirmwareFile()
 {
-    // Desktop platforms grant file access at once; the chooser opens either way.
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a firmware Hex file...",
-                                                       LastFolders::folderFor (LastFolders::Kind::firmware, getProperties()), "*.hex", true);
+    // Desktop platforms grant file access at once; the dialog opens either way.
+    FileDialog::Request dialog;
+    dialog.title = "Choose a firmware Hex file...";
+    dialog.initialFile = LastFolders::folderFor (LastFolders::Kind::firmware, getProperties());
+    dialog.pattern = "*.hex";
+    dialog.nameReadOnly = true;
 
     juce::Component::SafePointer<Upgrader> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::filenameBoxIsReadOnly,
-                              [safeThis] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis != nullptr && ! chooser.getURLResults().isEmpty())
-                                  {
-                                      LastFolders::remember (LastFolders::Kind::firmware, chooser.getURLResults().getFirst(),
-                                                             safeThis->getProperties());
-                                      safeThis->loadFirmwareFile (chooser.getURLResults().getFirst().toString (false));
-                                  }
-                              });
+
+    fileChooser = std::make_unique<FileDialog> (dialog, [safeThis] (const juce::URL& chosen)
+    {
+        if (safeThis == nullptr || chosen.isEmpty())
+            return;
+
+        LastFolders::remember (LastFolders::Kind::firmware, chosen, safeThis->getProperties());
+        safeThis->loadFirmwareFile (chosen.toString (false));
+    });
 }
 
 juce::PropertiesFile* Upgrader::getProperties() const

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "device/DeviceTypes.h"
 #include "ui/EditorPanel.h"
+#include "ui/FileDialog.h"
 
 class HexFileParser;
 class FirmwareTabHost;
@@ -40,7 +41,7 @@ public:
     void restoreOfficialFirmware();
 
     juce::Component* owner;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<FileDialog> fileChooser;
     std::unique_ptr<juce::TextButton> loadFirmwareButton;
     std::unique_ptr<juce::TextButton> startUpgradeButton;
     std::unique_ptr<juce::ToggleButton> manualUpdateToggle;

@@ -12,7 +12,6 @@ namespace
 {
     const char* const cannotFindInputFile     = "Error: Cannot find input file";
     const char* const cannotCreateInputStream = "Error: Cannot create file input stream";
-    const char* const cannotCreateOutputFile  = "Error: Cannot create output file";
     const char* const curveOutOfRange         = "Error: User curve selected is out of range";
     const char* const curveFileTooLarge       = "Error: Curve file is larger than 1 MiB";
     const char* const noCurveToSave           = "Error: No curve to save: draw the curve first";
@@ -216,10 +215,7 @@ juce::String CurveTextFile::save (const juce::URL& location, const Points& point
     if (auto error = checkCurveToSave (points); error.isNotEmpty())
         return error;
 
-    if (! location.isLocalFile())
-        return cannotCreateOutputFile;
-
-    return UserFileWriter::write (location.getLocalFile(), format (points));
+    return UserFileWriter::write (location, format (points));
 }
 
 juce::String CurveTextFile::checkCurveToSave (const Points& points)

@@ -58,7 +58,9 @@ public:
         no error. A drawing with a point that holds no value 0..127 (an unset point of a
         cleared drawing) is not saved: "Error: No curve to save: draw the curve first",
         so that every file saved loads back. A location that is not a local file, a
-        folder, or a file that cannot be written gives "Error: Cannot create output file".
+        folder, or a file that cannot be written gives "Error: Cannot create output file"
+        and the reason; a name that stands for one that is not UTF-8 gives the readers'
+        error (see UserFileWriter).
 
         The file is written as every user file is (UserFileWriter): through a link to
         the file it points at, refused when it is read-only, and replaced only once the

@@ -9,6 +9,7 @@
 #include "device/MidiController.h"
 #include "ui/EditorHost.h"
 #include "ui/BoxPresenter.h"
+#include "ui/FileDialog.h"
 #include "editors/Mapper.h"
 
 namespace
@@ -389,26 +390,24 @@ void VelocityCurvesClass::showSaveChooser()
 
     requestStorageAccess();
 
-    curveChooser = std::make_unique<juce::FileChooser> (TRANS ("Save curve to file..."),
-                                                        LastFolders::folderFor (LastFolders::Kind::curves, getProperties())
-                                                            .getChildFile ("curve.txt"),
-                                                        "*.txt");
+    FileDialog::Request dialog;
+    dialog.title = TRANS ("Save curve to file...");
+    dialog.initialFile = LastFolders::folderFor (LastFolders::Kind::curves, getProperties()).getChildFile ("curve.txt");
+    dialog.pattern = curveFilePattern;
+    dialog.saving = true;
 
     juce::Component::SafePointer<VelocityCurvesClass> safeThis (this);
 
-    curveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                   | juce::FileBrowserComponent::warnAboutOverwriting,
-                               [safeThis] (const juce::FileChooser& chooser)
+    curveChooser = std::make_unique<FileDialog> (dialog, [safeThis] (const juce::URL& location)
     {
-        const auto location = chooser.getURLResult();
-
         if (safeThis == nullptr || location.isEmpty())
             return;
 
         LastFolders::remember (LastFolders::Kind::curves, location, safeThis->getProperties());
 
         if (auto error = safeThis->saveCurveFile (location); error.isNotEmpty())
-            safeThis->showFileError (error);
+            if (auto* host = safeThis->getHost())
+                host->getBoxPresenter().show (FileDialog::saveFailureBox (location, error));
     });
 }
 
@@ -422,17 +421,16 @@ void VelocityCurvesClass::showLoadChooser()
 {
     requestStorageAccess();
 
-    curveChooser = std::make_unique<juce::FileChooser> (TRANS ("Load curve from file..."),
-                                                        LastFolders::folderFor (LastFolders::Kind::curves, getProperties()), "*.txt");
+    FileDialog::Request dialog;
+    dialog.title = TRANS ("Load curve from file...");
+    dialog.initialFile = LastFolders::folderFor (LastFolders::Kind::curves, getProperties());
+    dialog.pattern = curveFilePattern;
+    dialog.nameReadOnly = true;
 
     juce::Component::SafePointer<VelocityCurvesClass> safeThis (this);
 
-    curveChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                   | juce::FileBrowserComponent::filenameBoxIsReadOnly,
-                               [safeThis] (const juce::FileChooser& chooser)
+    curveChooser = std::make_unique<FileDialog> (dialog, [safeThis] (const juce::URL& location)
     {
-        const auto location = chooser.getURLResult();
-
         if (safeThis == nullptr || location.isEmpty())
             return;
 

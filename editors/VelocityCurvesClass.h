@@ -5,6 +5,7 @@
 #include "device/ClockTimer.h"
 
 class EditorHost;
+class FileDialog;
 class Mapper;
 
 /** The editor of the four user velocity curves, shown by the mapper tab over its pages.
@@ -24,6 +25,8 @@ public:
     static constexpr int writeDelayMs = 2000;
     /** The application property that keeps the grid size. */
     static constexpr const char* gridSettingKey = "CurveEditorGrid";
+    /** The files the curve dialogs list. */
+    static constexpr const char* curveFilePattern = "*.txt";
 
     /** Built by the mapper tab that shows it (none in tests that show the editor alone). */
     explicit VelocityCurvesClass (Mapper* owner = nullptr);
@@ -103,7 +106,8 @@ private:
     /** The drawing shows a curve read from the product (else it is empty). */
     bool shownCurveKnown = false;
     Mapper* ownerMapper = nullptr;
-    std::unique_ptr<juce::FileChooser> curveChooser;
+    /** The dialog of the last load or save; a new one replaces it. */
+    std::unique_ptr<FileDialog> curveChooser;
 
     /** The window that holds the mapper tab (properties file, full-settings window, boxes); null
         without one. */

@@ -2,6 +2,23 @@
 
 #include <sys/stat.h>
 
+bool UserFileReader::standsForUndecodableName (const juce::File& file)
+{
+    // A name that really holds U+FFFD is found on the disk as it is; one that only shows it is not.
+    for (auto f = file; f.getFullPathName().containsChar ((juce::juce_wchar) 0xFFFD); f = f.getParentDirectory())
+    {
+        struct stat status {};
+
+        if (f.getFileName().containsChar ((juce::juce_wchar) 0xFFFD) && lstat (f.getFullPathName().toRawUTF8(), &status) != 0)
+            return true;
+
+        if (f.isRoot())
+            break;
+    }
+
+    return false;
+}
+
 UserFileReader::Outcome UserFileReader::read (const juce::URL& location, juce::int64 maxSize, juce::MemoryBlock& content)
 {
     content.reset();
@@ -13,7 +30,7 @@ UserFileReader::Outcome UserFileReader::read (const juce::URL& location, juce::i
         struct stat status {};
 
         if (stat (file.getFullPathName().toRawUTF8(), &status) != 0)
-            return file.getFullPathName().containsChar ((juce::juce_wchar) 0xFFFD) ? Outcome::undecodableName : Outcome::noFile;
+            return standsForUndecodableName (file) ? Outcome::undecodableName : Outcome::noFile;
 
         if (S_ISDIR (status.st_mode))
             return Outcome::noFile;

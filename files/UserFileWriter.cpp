@@ -1,7 +1,9 @@
 #include "files/UserFileWriter.h"
+#include "files/UserFileReader.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -59,6 +61,13 @@ namespace
             --length;
 
         return name.substr (0, length);
+    }
+
+    /** The system's text for the error of its last call, as a sentence. */
+    juce::String systemReason()
+    {
+        const auto text = juce::String (std::strerror (errno));
+        return text.isEmpty() ? juce::String ("The system refused the write.") : text + ".";
     }
 
     /** Makes the folder's entries so far survive a crash of the system. */
@@ -153,6 +162,19 @@ namespace
 
 const char* const UserFileWriter::cannotCreateOutputFile = "Error: Cannot create output file";
 
+juce::String UserFileWriter::refusal (const juce::String& reason)
+{
+    return juce::String (cannotCreateOutputFile) + "\n" + reason;
+}
+
+juce::String UserFileWriter::describeLocation (const juce::URL& location)
+{
+    if (location.isLocalFile())
+        return location.getLocalFile().getFullPathName();
+
+    return juce::URL::removeEscapeChars (location.getFileName());
+}
+
 juce::File UserFileWriter::resolveLinks (const juce::File& target)
 {
     auto file = target;
@@ -181,19 +203,32 @@ bool UserFileWriter::isSameFile (const juce::File& a, const juce::File& b)
 
 bool UserFileWriter::mayWrite (const juce::File& file)
 {
-    if (file == juce::File() || file.isDirectory())
-        return false;
+    return whyNotWritable (file).isEmpty();
+}
+
+juce::String UserFileWriter::whyNotWritable (const juce::File& file)
+{
+    if (file == juce::File())
+        return linksInALoop;
+
+    if (file.isDirectory())
+        return folderInTheWay;
 
     if (file.existsAsFile())
     {
         std::error_code error;
         const auto permissions = fs::status (pathOf (file), error).permissions();
 
-        return ! error && (permissions & anyWritePermission) != fs::perms::none && file.hasWriteAccess();
+        return ! error && (permissions & anyWritePermission) != fs::perms::none && file.hasWriteAccess()
+                 ? juce::String() : juce::String (fileReadOnly);
     }
 
     const auto folder = file.getParentDirectory();
-    return folder.isDirectory() && folder.hasWriteAccess();
+
+    if (! folder.isDirectory())
+        return folderMissing;
+
+    return folder.hasWriteAccess() ? juce::String() : juce::String (folderReadOnly);
 }
 
 juce::String UserFileWriter::write (const juce::File& target, const juce::String& text)
@@ -204,16 +239,21 @@ juce::String UserFileWriter::write (const juce::File& target, const juce::String
 juce::String UserFileWriter::write (const juce::File& target, const juce::String& text,
                                     const std::function<void (const juce::File&)>& beforeReplacing)
 {
+    // A name shown in place of one that is not UTF-8 would be written as a second file beside
+    // that one, which would keep its old content.
+    if (UserFileReader::standsForUndecodableName (target))
+        return UserFileReader::undecodableNameText;
+
     const auto file = resolveLinks (target);
 
-    if (! mayWrite (file))
-        return cannotCreateOutputFile;
+    if (auto reason = whyNotWritable (file); reason.isNotEmpty())
+        return refusal (reason);
 
     // The temporary file is removed again when it does not replace the file.
     TemporaryBeside temporary (file);
 
     if (! temporary.isOpen() || ! temporary.writeAndSync (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return cannotCreateOutputFile;
+        return refusal (systemReason());
 
     takeOverPermissions (file, temporary.getFile());
 
@@ -222,5 +262,10 @@ juce::String UserFileWriter::write (const juce::File& target, const juce::String
 
     // One rename: the file holds either its old text or the whole new one, never a part, also
     // when the system stops right after it.
-    return temporary.replace (file) ? juce::String() : juce::String (cannotCreateOutputFile);
+    return temporary.replace (file) ? juce::String() : refusal (systemReason());
+}
+
+juce::String UserFileWriter::write (const juce::URL& target, const juce::String& text)
+{
+    return target.isLocalFile() ? write (target.getLocalFile(), text) : refusal (notALocalFile);
 }

@@ -109,8 +109,7 @@ PresetFileWriter::Result PresetFileWriter::save (MidiController& device, PresetF
     }
 
     const auto text = createText (device, p, result.presetName);
-    result.error = target.isLocalFile() ? UserFileWriter::write (target.getLocalFile(), text)
-                                        : juce::String (UserFileWriter::cannotCreateOutputFile);
+    result.error = UserFileWriter::write (target, text);
 
     if (result.error.isNotEmpty())
         return result;
@@ -160,8 +159,7 @@ std::vector<PresetFileWriter::QuitFile> PresetFileWriter::prepareQuitFiles (cons
         QuitFile file;
         file.preset = p;
         file.target = juce::URL (records.presetFileUrls[p]);
-        file.shownName = file.target.isLocalFile() ? file.target.getLocalFile().getFullPathName()
-                                                   : PresetFileRecords::getShownFileName (file.target);
+        file.shownName = UserFileWriter::describeLocation (file.target);
         file.text = createText (device, p, getQuitFileName (device, records, p));
         noteUsesSince (records, file);
         files.push_back (file);
@@ -241,8 +239,5 @@ std::vector<size_t> PresetFileWriter::findSharedFile (const std::vector<QuitFile
 
 juce::String PresetFileWriter::writeQuitFile (const QuitFile& file)
 {
-    if (! file.target.isLocalFile())
-        return UserFileWriter::cannotCreateOutputFile;
-
-    return UserFileWriter::write (file.target.getLocalFile(), file.text);
+    return UserFileWriter::write (file.target, file.text);
 }

@@ -37,7 +37,9 @@ struct PresetFileWriter
         what was written, and the preset is renamed after the file when its name differs (from
         host firmware 2.75 the new name is written to the product too). On failure nothing changes.
         An empty URL does nothing. Errors: "Error: The file name must contain only ASCII (no accent,
-        no special character) and be limited to 16 chars", "Error: Cannot create output file". */
+        no special character) and be limited to 16 chars", then those of UserFileWriter::write
+        ("Error: Cannot create output file" with its reason, or the readers' error for a name
+        that stands for one that is not UTF-8). */
     static Result save (MidiController& device, PresetFileRecords& records, const juce::URL& target, int preset);
 
     /** A preset file to write back at quit. Its text is made when the question is asked, so that

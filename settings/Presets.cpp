@@ -405,7 +405,7 @@ void Presets::chooseFileAndSave (const juce::String& title)
             const auto error = bar->savePresetFile (chosen, bar->getActivePreset());
 
             if (error.isNotEmpty())
-                bar->showErrorBox (error);
+                bar->showSaveFailure (chosen, error);
         });
     });
 }
@@ -417,17 +417,13 @@ juce::PropertiesFile* Presets::getProperties() const
 
 void Presets::launchFileChooser (const FileDialogRequest& request, std::function<void (const juce::URL&)> onChosen)
 {
-    fileChooser = std::make_unique<juce::FileChooser> (TRANS (request.title), request.initialFile, presetFilePattern, true);
+    FileDialog::Request dialog;
+    dialog.title = TRANS (request.title);
+    dialog.initialFile = request.initialFile;
+    dialog.pattern = presetFilePattern;
+    dialog.saving = request.saving;
 
-    const int flags = request.saving
-                        ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting
-                        : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    fileChooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
-    {
-        onChosen (chooser.getURLResult());
-    });
+    fileChooser = std::make_unique<FileDialog> (dialog, std::move (onChosen));
 }
 
 void Presets::askForStorageAccess (std::function<void()> then)
@@ -448,6 +444,12 @@ void Presets::askForStorageAccess (std::function<void()> then)
 
         then();
     });
+}
+
+void Presets::showSaveFailure (const juce::URL& file, const juce::String& error)
+{
+    if (owner != nullptr)
+        owner->getBoxPresenter().show (FileDialog::saveFailureBox (file, error));
 }
 
 void Presets::showErrorBox (const juce::String& text)

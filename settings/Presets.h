@@ -4,6 +4,7 @@
 #include "ui/EditorPanel.h"
 #include "settings/ComboBoxWithListener.h"
 #include "settings/PresetFileWriter.h"
+#include "ui/FileDialog.h"
 
 class EditorHost;
 
@@ -106,8 +107,8 @@ public:
 
     /** Shows a file dialog and calls back with the chosen file (an empty URL when cancelled).
         The bar's own opens a file chooser; tests replace it to answer the dialog. */
-    using FileDialog = std::function<void (const FileDialogRequest&, std::function<void (const juce::URL&)>)>;
-    FileDialog showFileDialog;
+    using FileDialogHook = std::function<void (const FileDialogRequest&, std::function<void (const juce::URL&)>)>;
+    FileDialogHook showFileDialog;
 
     //==============================================================================
     // EditorPanel
@@ -127,8 +128,8 @@ public:
 
     //==============================================================================
     EditorHost* owner;
-    /** The chooser of the last file dialog. */
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    /** The last file dialog; a new one replaces it. */
+    std::unique_ptr<FileDialog> fileChooser;
     /** Which file each preset was last read from or written to, and what the files hold. */
     PresetFileRecords fileRecords;
     juce::String (&presetFileUrls)[PresetFileRecords::numPresets] = fileRecords.presetFileUrls;
@@ -149,6 +150,8 @@ private:
     /** Asks for access to the user's files (desktop systems grant it), then carries on either way. */
     void askForStorageAccess (std::function<void()> then);
     void showErrorBox (const juce::String& text);
+    /** A save into the file failed: the file and the error, with a warning icon. */
+    void showSaveFailure (const juce::URL& file, const juce::String& error);
     /** "Preset 2", or "Preset 2 (Lead)" when the preset's item shows a name. */
     juce::String describePreset (int preset) const;
     /** The button that chooses a preset in the boxes at quit: "Preset 2". */

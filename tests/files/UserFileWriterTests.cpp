@@ -6,6 +6,7 @@
 #include "support/headless/TestFolders.h"
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -145,13 +146,26 @@ TEST (UserFileWriter, WritesTheFileALinkLeadsToAndKeepsItsPermissions)
     }
 }
 
-TEST (UserFileWriter, RefusesWhatItCannotWriteAndChangesNothing)
+TEST (UserFileWriter, RefusesWhatItCannotWriteSaysWhyAndChangesNothing)
 {
     struct Case
     {
         const char* name;
         /** Makes what is on disk before the write; returns the target. */
         std::function<juce::File (Folders&)> setUp;
+        /** The error: the refusal with its reason, or the readers' text. */
+        juce::String error;
+    };
+
+    const auto refused = [] (const char* reason) { return juce::String ("Error: Cannot create output file\n") + reason; };
+    const juce::String undecodable ("Error: The file name is not valid UTF-8, rename the file and choose it again");
+
+    // A name on the disk that is no UTF-8, as the framework shows it: U+FFFD in place of its bytes.
+    const auto shown = [] (const std::string& rawName) { return juce::String (juce::CharPointer_UTF8 (rawName.c_str())); };
+    const auto makeRaw = [] (const juce::File& folder, const std::string& rawName, bool asFolder)
+    {
+        const auto path = folder.getFullPathName().toStdString() + "/" + rawName;
+        EXPECT_EQ (asFolder ? mkdir (path.c_str(), 0755) : (std::ofstream (path) << oldText.toStdString() ? 0 : -1), 0) << rawName;
     };
 
     // The tests may run as root, who could write any of these: the writer's own check refuses them.
@@ -160,33 +174,54 @@ TEST (UserFileWriter, RefusesWhatItCannotWriteAndChangesNothing)
           {
               makeFile (f.here.getChildFile ("fixed.pvp"), 0444);
               return f.here.getChildFile ("fixed.pvp");
-          } },
+          }, refused ("The file is read-only.") },
         { "a link to a read-only file", [] (Folders& f)
           {
               makeFile (f.there.getChildFile ("fixed.pvp"), 0440);
               makeLink (f.here.getChildFile ("link.pvp"), "../there/fixed.pvp");
               return f.here.getChildFile ("link.pvp");
-          } },
+          }, refused ("The file is read-only.") },
         { "a folder that is gone", [] (Folders& f)
           {
               return f.here.getChildFile ("stick").getChildFile ("Set.pvp");
-          } },
+          }, refused ("The folder does not exist.") },
         { "a link into a folder that is gone", [] (Folders& f)
           {
               makeLink (f.here.getChildFile ("link.pvp"), f.there.getChildFile ("stick/Set.pvp").getFullPathName());
               return f.here.getChildFile ("link.pvp");
-          } },
+          }, refused ("The folder does not exist.") },
+        { "a file where the folder should be", [] (Folders& f)
+          {
+              makeFile (f.here.getChildFile ("stick"), 0644);
+              return f.here.getChildFile ("stick").getChildFile ("Set.pvp");
+          }, refused ("The folder does not exist.") },
         { "a folder in the way", [] (Folders& f)
           {
               f.here.getChildFile ("Set.pvp").createDirectory();
               return f.here.getChildFile ("Set.pvp");
-          } },
+          }, refused ("A folder of that name is in the way.") },
         { "links in a loop", [] (Folders& f)
           {
               makeLink (f.here.getChildFile ("a.pvp"), "b.pvp");
               makeLink (f.here.getChildFile ("b.pvp"), "a.pvp");
               return f.here.getChildFile ("a.pvp");
-          } },
+          }, refused ("The file's links lead round in a loop.") },
+        // Written, these would be second files beside the ones they stand for, which keep their text.
+        { "the name of a file that is no UTF-8", [&] (Folders& f)
+          {
+              makeRaw (f.here, "curve\xE9.txt", false);
+              return f.here.getChildFile (shown ("curve\xE9.txt"));
+          }, undecodable },
+        { "a cut sequence in a new name", [&] (Folders& f)
+          {
+              return f.here.getChildFile (shown ("x\xE2\x82.txt"));
+          }, undecodable },
+        { "a file in a folder whose name is no UTF-8", [&] (Folders& f)
+          {
+              makeRaw (f.here, "Pr\xE9sets", true);
+              makeRaw (f.here, "Pr\xE9sets/Live.pvp", false);
+              return f.here.getChildFile (shown ("Pr\xE9sets")).getChildFile ("Live.pvp");
+          }, undecodable },
     };
 
     for (const auto& c : cases)
@@ -211,9 +246,32 @@ TEST (UserFileWriter, RefusesWhatItCannotWriteAndChangesNothing)
         };
 
         const auto before = snapshot();
-        EXPECT_EQ (UserFileWriter::write (target, newText), "Error: Cannot create output file");
+        EXPECT_EQ (UserFileWriter::write (target, newText), c.error);
+        EXPECT_EQ (UserFileWriter::write (juce::URL (target), newText), c.error);
         EXPECT_EQ (snapshot(), before);
     }
+}
+
+// A name that holds U+FFFD for real is a name like any other: the file is found and written.
+TEST (UserFileWriter, ANameThatHoldsTheReplacementCharacterItselfIsWritten)
+{
+    Folders folders;
+    const auto folder = folders.here.getChildFile (juce::String (juce::CharPointer_UTF8 ("Sets \xEF\xBF\xBD")));
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto& target : { folder.getChildFile ("new.txt"), folders.here.getChildFile (juce::String (juce::CharPointer_UTF8 ("a\xEF\xBF\xBD.txt"))) })
+    {
+        SCOPED_TRACE (target.getFullPathName());
+        makeFile (target, 0644);
+        EXPECT_EQ (UserFileWriter::write (target, newText), "");
+        EXPECT_EQ (target.loadFileAsString(), newText);
+    }
+}
+
+TEST (UserFileWriter, OnlyALocalFileIsWritten)
+{
+    EXPECT_EQ (UserFileWriter::write (juce::URL ("http://localhost/Set.pvp"), newText),
+               "Error: Cannot create output file\nOnly a file on this computer can be written.");
 }
 
 TEST (UserFileWriter, AUserWhoMayNotWriteTheFileIsRefused)
@@ -239,7 +297,7 @@ TEST (UserFileWriter, AUserWhoMayNotWriteTheFileIsRefused)
     if (child == 0)
     {
         const bool dropped = setgid (nobody->pw_gid) == 0 && setuid (nobody->pw_uid) == 0;
-        const bool refused = UserFileWriter::write (ownersOnly, newText) == "Error: Cannot create output file";
+        const bool refused = UserFileWriter::write (ownersOnly, newText) == "Error: Cannot create output file\nThe file is read-only.";
         const bool written = UserFileWriter::write (everyones, newText).isEmpty();
         _exit ((dropped ? 0 : 1) | (refused ? 0 : 2) | (written ? 0 : 4));
     }
@@ -283,7 +341,7 @@ TEST (UserFileWriter, NamesUpToTheSystemsLimitAreWritten)
         // Written new, then over the file written.
         for (const auto& text : { oldText, newText })
         {
-            EXPECT_EQ (UserFileWriter::write (target, text), c.written ? "" : "Error: Cannot create output file");
+            EXPECT_EQ (UserFileWriter::write (target, text), c.written ? "" : "Error: Cannot create output file\nFile name too long.");
             EXPECT_EQ (Folders::entries (folders.here), c.written ? juce::StringArray (c.fileName) : juce::StringArray());
 
             if (c.written)

@@ -75,6 +75,7 @@ TEST_F (PresetBarFiles, ARoundTripSendsNothingAndLeavesSaveDisabled)
     EXPECT_EQ (main->getDeviceProperty (device().serialText, "Preset 2"), juce::URL (file).toString (false));
 }
 
+// A refused save names the file and why, in a box with a warning icon.
 TEST_F (PresetBarFiles, ARefusedSaveShowsItsErrorAndChangesNothing)
 {
     auto product = connect();
@@ -85,19 +86,23 @@ TEST_F (PresetBarFiles, ARefusedSaveShowsItsErrorAndChangesNothing)
           "Error: The file name must contain only ASCII (no accent, no special character) and be limited to 16 chars",
           "Please use 16 chars max" },
         { "a folder that does not exist", folder.folder.getChildFile ("missing").getChildFile ("Set.pvp"),
-          "Error: Cannot create output file", "" },
+          "Error: Cannot create output file\nThe folder does not exist.", "" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         main->boxes.clear();
+        main->boxOptions.clear();
         presets().showMessage ({});
         const auto records = PresetFileTest::recordsImage (presets().fileRecords);
 
         saveTo (c.target);
 
-        EXPECT_EQ (main->boxes, juce::StringArray (c.error));
+        EXPECT_EQ (main->boxes, juce::StringArray (c.error + "\n\n" + c.target.getFullPathName()));
+        ASSERT_EQ (main->boxOptions.size(), 1u);
+        EXPECT_EQ (main->boxOptions[0].getIconType(), juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (main->boxOptions[0].getTitle(), "Error");
         EXPECT_EQ (presets().messageLabel.isVisible() ? presets().messageLabel.getText() : juce::String(), c.warning);
         EXPECT_FALSE (c.target.exists());
         EXPECT_EQ (PresetFileTest::recordsImage (presets().fileRecords), records);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -275,7 +276,7 @@ TEST (CurveTextFile, SavingReplacesAFileOnlyWhenTheNewOneIsComplete)
     struct Case
     {
         const char* name;
-        const char* target;             // in the folder; empty: no location
+        const char* target;             // in the folder, as its bytes on the disk
         bool targetIsFolder, oldFileThere, limitFileSize;
         const char* error;
         bool targetHoldsTheCurve;
@@ -284,22 +285,27 @@ TEST (CurveTextFile, SavingReplacesAFileOnlyWhenTheNewOneIsComplete)
     const Case cases[] = {
         { "a new file",                         "curve.txt", false, false, false, "", true },
         { "over a longer file",                 "curve.txt", false, true,  false, "", true },
-        { "a write that fails keeps the old file", "curve.txt", false, true,  true,  "Error: Cannot create output file", false },
-        { "a write that fails leaves no file",  "curve.txt", false, false, true,  "Error: Cannot create output file", false },
-        { "into a folder that is not there",    "missing/curve.txt", false, false, false, "Error: Cannot create output file", false },
-        { "onto a folder",                      "curves", true, false, false, "Error: Cannot create output file", false },
+        { "a write that fails keeps the old file", "curve.txt", false, true,  true,  "Error: Cannot create output file\nFile too large.", false },
+        { "a write that fails leaves no file",  "curve.txt", false, false, true,  "Error: Cannot create output file\nFile too large.", false },
+        { "into a folder that is not there",    "missing/curve.txt", false, false, false, "Error: Cannot create output file\nThe folder does not exist.", false },
+        { "onto a folder",                      "curves", true, false, false, "Error: Cannot create output file\nA folder of that name is in the way.", false },
+        // The dialog shows the name with U+FFFD in place of its bytes: written so, it would be a
+        // second file beside the one chosen, which would keep its old text.
+        { "over a file whose name is no UTF-8", "curve\xE9.txt", false, true, false,
+          "Error: The file name is not valid UTF-8, rename the file and choose it again", false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         CurveFolder folder;
-        const auto target = folder.file (c.target);
+        const auto rawPath = folder.folder.getFullPathName().toStdString() + "/" + c.target;
+        const auto target = folder.folder.getChildFile (juce::String (juce::CharPointer_UTF8 (c.target)));
 
         if (c.targetIsFolder)
             target.createDirectory();
         if (c.oldFileThere)
-            target.replaceWithText (oldText, false, false, "\n");
+            std::ofstream (rawPath) << oldText.toStdString();
 
         const auto entriesBefore = folder.numEntries();
         juce::String error;
@@ -315,21 +321,27 @@ TEST (CurveTextFile, SavingReplacesAFileOnlyWhenTheNewOneIsComplete)
         EXPECT_EQ (error, juce::String (c.error));
         EXPECT_EQ (folder.numEntries(), entriesBefore + (c.targetHoldsTheCurve && ! c.oldFileThere ? 1 : 0));
 
+        std::stringstream onDisk;
+        onDisk << std::ifstream (rawPath).rdbuf();
+
         if (c.targetHoldsTheCurve)
-            EXPECT_EQ (target.loadFileAsString(), expectedText);
+            EXPECT_EQ (onDisk.str(), expectedText.toStdString());
         else if (c.oldFileThere)
-            EXPECT_EQ (target.loadFileAsString(), oldText);
+            EXPECT_EQ (onDisk.str(), oldText.toStdString());
         else if (! c.targetIsFolder)
             EXPECT_FALSE (target.exists());
 
         if (c.targetIsFolder)
             EXPECT_TRUE (target.isDirectory());
+
+        // The folder's listing leaves out a name that is no UTF-8, and so would its removal.
+        std::remove (rawPath.c_str());
     }
 
     // No location writes nothing and is no error; a location that is no local file is refused.
     EXPECT_EQ (CurveTextFile::save (juce::URL(), pointsOf (curve)), juce::String());
     EXPECT_EQ (CurveTextFile::save (juce::URL ("http://127.0.0.1:1/curve.txt"), pointsOf (curve)),
-               juce::String ("Error: Cannot create output file"));
+               juce::String ("Error: Cannot create output file\nOnly a file on this computer can be written."));
 }
 
 TEST (CurveTextFile, OnlyADrawingWhosePointsAllHoldAValueIsSaved)

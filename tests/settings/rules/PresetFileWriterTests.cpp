@@ -106,8 +106,8 @@ TEST_F (PresetFileWriting, RefusedSavesChangeNothing)
           "Error: The file name must contain only ASCII (no accent, no special character) and be limited to 16 chars",
           "Please use only ASCII chars" },
         { "no folder", temporary.folder.getChildFile ("missing").getChildFile ("Live.pvp"),
-          "Error: Cannot create output file", "" },
-        { "a folder in the way", occupied, "Error: Cannot create output file", "" },
+          "Error: Cannot create output file\nThe folder does not exist.", "" },
+        { "a folder in the way", occupied, "Error: Cannot create output file\nA folder of that name is in the way.", "" },
     };
 
     const auto recordsBefore = recordsImage (records);

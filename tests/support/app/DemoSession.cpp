@@ -33,6 +33,9 @@ DemoSession::~DemoSession()
     if (demo.isRunning())
         demo.kill();
 
+    if (windowManager.isRunning())
+        windowManager.kill();
+
     if (windowSystem != nullptr)
         XCloseDisplay (static_cast<::Display*> (windowSystem));
 
@@ -67,6 +70,34 @@ bool DemoSession::start()
         windowSystem = x;
     }
 
+    if (withWindowManager)
+    {
+        auto* x = static_cast<::Display*> (windowSystem);
+
+        if (x == nullptr || ! windowManager.start (juce::StringArray { "env", "DISPLAY=" + displayName, findTool ("openbox"), "--sm-disable" }, 0))
+            return false;
+
+        // It runs once it names itself on the root window.
+        const auto managing = [x]
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            const bool found = XGetWindowProperty (x, DefaultRootWindow (x), XInternAtom (x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                                                   False, AnyPropertyType, &type, &format, &items, &remaining, &data) == Success
+                                 && data != nullptr && items == 1;
+
+            if (data != nullptr)
+                XFree (data);
+
+            return found;
+        };
+
+        if (! waitUntil (managing, 15000))
+            return false;
+    }
+
     juce::StringArray command { "env", "-u", "XAUTHORITY" };
 
     if (workingFolder != juce::File())
@@ -81,6 +112,25 @@ bool DemoSession::start()
         command.add (PELLION_DEMO_BINARY);
 
     return demo.start (command, 0);
+}
+
+void DemoSession::useWindowManager()
+{
+    withWindowManager = true;
+}
+
+bool DemoSession::findWindowOrigin (int timeoutMs)
+{
+    return waitUntil ([this]
+    {
+        const auto area = windowArea ("Pellion Tools");
+
+        if (area.isEmpty())
+            return false;
+
+        windowOrigin = area.getPosition();
+        return true;
+    }, timeoutMs);
 }
 
 void DemoSession::setWorkingFolder (const juce::File& folderToStartIn)
@@ -122,6 +172,10 @@ bool DemoSession::isRunning() const
 bool DemoSession::waitUntilConnected (int timeoutMs)
 {
     const auto end = deadlineAfter (timeoutMs);
+
+    // A window manager puts the window where it likes.
+    if (withWindowManager && ! findWindowOrigin (timeoutMs))
+        return false;
 
     // The product is plugged in 2 s after start; the read ends some seconds later.
     while (juce::Time::getMillisecondCounter() < end && isRunning())
@@ -224,8 +278,26 @@ bool DemoSession::clickBoxButton (const juce::String& title, int index)
         return false;
 
     const auto centre = area.getPosition() + buttons[(size_t) index].getCentre();
-    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
-                      juce::String (centre.x), juce::String (centre.y), "click", "1" });
+    return runTool (moveMouseTo (centre, { "click", "1" }));
+}
+
+juce::StringArray DemoSession::moveMouseTo (juce::Point<int> screenPosition, const juce::StringArray& thenDo)
+{
+    juce::StringArray command { "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove" };
+
+    // --sync waits for the pointer to arrive: for a motion that never comes when it is there already.
+    auto* x = static_cast<::Display*> (windowSystem);
+    ::Window root = 0, child = 0;
+    int rootX = -1, rootY = -1, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+
+    if (x == nullptr || ! XQueryPointer (x, DefaultRootWindow (x), &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons)
+         || juce::Point<int> (rootX, rootY) != screenPosition)
+        command.add ("--sync");
+
+    command.addArray ({ juce::String (screenPosition.x), juce::String (screenPosition.y) });
+    command.addArray (thenDo);
+    return command;
 }
 
 bool DemoSession::waitForFocusedButton (const juce::String& title, int numButtons, int index, int timeoutMs, juce::String& seen)
@@ -339,9 +411,7 @@ bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs)
 
 bool DemoSession::click (juce::Point<int> windowPosition)
 {
-    const auto p = windowPosition + windowOrigin;
-    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
-                      juce::String (p.x), juce::String (p.y), "click", "1" });
+    return runTool (moveMouseTo (windowPosition + windowOrigin, { "click", "1" }));
 }
 
 bool DemoSession::drag (juce::Point<int> from, juce::Point<int> to)
@@ -363,9 +433,7 @@ bool DemoSession::moveMouse (juce::Point<int> windowPosition)
 
 bool DemoSession::scrollDown (juce::Point<int> windowPosition, int notches)
 {
-    const auto p = windowPosition + windowOrigin;
-    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "mousemove", "--sync",
-                      juce::String (p.x), juce::String (p.y), "click", "--repeat", juce::String (notches), "5" });
+    return runTool (moveMouseTo (windowPosition + windowOrigin, { "click", "--repeat", juce::String (notches), "5" }));
 }
 
 bool DemoSession::type (const juce::String& text)

@@ -42,6 +42,11 @@ public:
         passes the name of a file opened with the tool so). Called before start. */
     void setRawArgument (const std::string& bytes);
 
+    /** Runs the demo under a window manager (openbox), as on a desktop: it frames and places the
+        windows, and hands the keyboard focus to each window it maps. Positions given in window
+        coordinates follow the main window wherever it places it. Called before start. */
+    void useWindowManager();
+
     /** Starts the display and the demo; false when either would not start. */
     bool start();
     /** Waits until the demo has read the simulated Jorvek: the information line names it and the
@@ -135,10 +140,16 @@ private:
     static juce::uint32 deadlineAfter (int timeoutMs);
     /** The demo's main windows on the display (X window ids); empty before it shows one. */
     std::vector<unsigned long> findMainWindows();
+    /** The xdotool command that moves the pointer to a position of the screen (waiting until it is
+        there) and then does what follows. */
+    juce::StringArray moveMouseTo (juce::Point<int> screenPosition, const juce::StringArray& thenDo);
     /** What the display shows in an area of the screen now, read straight from the X server. */
     juce::Image screenImage (juce::Rectangle<int> screenArea);
 
-    juce::ChildProcess display, demo;
+    juce::ChildProcess display, windowManager, demo;
+    bool withWindowManager = false;
+    /** Once the main window is shown, takes its place on the screen as the origin of window positions. */
+    bool findWindowOrigin (int timeoutMs);
     /** The session's own connection to its display (an X Display*), open from before the demo starts:
         it makes the atoms of the close protocol before the demo looks them up. */
     void* windowSystem = nullptr;

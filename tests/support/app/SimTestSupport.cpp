@@ -128,6 +128,7 @@ void RecordingMainComponent::readBox (const juce::String& text, const juce::Mess
                                       std::function<void (int)> answer)
 {
     boxes.add (text);
+    boxOptions.push_back (options);
 
     if (options.getNumButtons() <= 1)
     {

@@ -58,6 +58,8 @@ public:
 
     std::vector<Line> statusLines, infoLines;
     juce::StringArray deviceAlerts, boxes;
+    /** Every box read, as it was asked for (title, icon, buttons), in the order of boxes. */
+    std::vector<juce::MessageBoxOptions> boxOptions;
     /** For each device alert kept, what says whether it still stands (empty: it always does). */
     std::vector<std::function<bool()>> deviceAlertQuestions;
     /** The boxes with two buttons that are still open, oldest first (one-button boxes are closed

@@ -74,32 +74,44 @@ void XWindows::exposeWindows (::Display* display, const std::vector<::Window>& w
     XFlush (display);
 }
 
+namespace
+{
+    /** The mapped windows with this title among the children of a window, and, down to the depth
+        given, among theirs: a window manager puts each top-level window into a frame of its own. */
+    void collectWindowsNamed (::Display* display, ::Window window, const juce::String& title, int depth, std::vector<::Window>& result)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XTextProperty name {};
+            XWindowAttributes attributes {};
+            bool named = false;
+
+            if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                named = juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == title;
+                XFree (name.value);
+            }
+
+            if (named && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                result.push_back (children[i]);
+            else if (depth > 1)
+                collectWindowsNamed (display, children[i], title, depth - 1, result);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+    }
+}
+
 std::vector<::Window> XWindows::findWindowsNamed (::Display* display, const juce::String& title)
 {
     std::vector<::Window> result;
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return result;
-
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XTextProperty name {};
-        XWindowAttributes attributes {};
-
-        if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
-        {
-            if (juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == title
-                 && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                result.push_back (children[i]);
-
-            XFree (name.value);
-        }
-    }
-
-    if (children != nullptr)
-        XFree (children);
-
+    collectWindowsNamed (display, DefaultRootWindow (display), title, 3, result);
     return result;
 }

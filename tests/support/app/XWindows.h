@@ -16,7 +16,7 @@ namespace XWindows
     /** The mapped top-level windows of one process on the display. */
     std::vector<::Window> findWindowsOf (::Display* display, pid_t pid);
 
-    /** The mapped top-level windows with this title. */
+    /** The mapped top-level windows with this title (inside their frames, under a window manager). */
     std::vector<::Window> findWindowsNamed (::Display* display, const juce::String& title);
 
     /** Asks every window to close, as the window manager's close button does. */
