@@ -1,6 +1,8 @@
 #include "settings/PresetFileRecords.h"
 #include "settings/PresetName.h"
 
+#include <algorithm>
+
 juce::String PresetFileRecords::getShownFileName (const juce::URL& file)
 {
     if (file.isLocalFile())
@@ -17,6 +19,8 @@ void PresetFileRecords::forgetFiles()
         presetFileNames[p].clear();
         fileLinks[p] = {};
     }
+
+    fileUses.clear();
 }
 
 void PresetFileRecords::linkFile (int preset, const juce::URL& file, const juce::String& shownName, const juce::String& serial,
@@ -34,6 +38,13 @@ void PresetFileRecords::linkFile (int preset, const juce::URL& file, const juce:
     presetFileUrls[preset] = file.toString (false);
     presetFileNames[preset] = shownName;
     fileLinks[preset] = { saved, ++linksMade, content };
+
+    fileUses.erase (std::remove_if (fileUses.begin(), fileUses.end(), [&] (const FileUse& use)
+    {
+        return use.preset == preset && use.url == presetFileUrls[preset];
+    }), fileUses.end());
+
+    fileUses.push_back ({ presetFileUrls[preset], preset, fileLinks[preset] });
 }
 
 void PresetFileRecords::productIdentified (const juce::String& serial)

@@ -2,6 +2,8 @@
 
 #include "settings/PresetFileSnapshot.h"
 
+#include <vector>
+
 /** What the preset bar remembers of the preset files: per preset, the file it was last read
     from or written to, and what the files hold. Only a file that was read or written in
     full becomes a preset's file.
@@ -30,10 +32,23 @@ struct PresetFileRecords
     /** Per preset, its link to its file. */
     FileLink fileLinks[numPresets];
 
+    /** A preset's use of a file: it stays on record when the preset later takes another file. */
+    struct FileUse
+    {
+        juce::String url;
+        int preset = 0;
+        FileLink link;
+    };
+
+    /** Every file a preset of the product saved into or loaded from, the last use of each preset
+        and file, in the order made: what became of a file since a preset used it is told from
+        these, whichever file each preset took since. */
+    std::vector<FileUse> fileUses;
+
     /** The name a file is shown by: its decoded local file name, else the URL's last path segment. */
     static juce::String getShownFileName (const juce::URL& file);
 
-    /** Forgets which file each preset came from; the snapshot stays. */
+    /** Forgets which file each preset came from, and every use of a file; the snapshot stays. */
     void forgetFiles();
     /** The preset's file is this one now, for the product with this serial: another product's files
         are forgotten first. saved tells a save from a load, content what the file holds now. */

@@ -160,6 +160,7 @@ std::vector<PresetFileWriter::QuitFile> PresetFileWriter::prepareQuitFiles (cons
         file.preset = p;
         file.target = juce::URL (records.presetFileUrls[p]);
         file.shownName = UserFileWriter::describeLocation (file.target);
+        file.serial = device.serialText;
         file.text = createText (device, p, getQuitFileName (device, records, p));
         noteUsesSince (records, file);
         files.push_back (file);
@@ -171,31 +172,39 @@ std::vector<PresetFileWriter::QuitFile> PresetFileWriter::prepareQuitFiles (cons
 void PresetFileWriter::noteUsesSince (const PresetFileRecords& records, QuitFile& file)
 {
     const auto& own = records.fileLinks[file.preset];
-    int lastUser = file.preset;
+    const PresetFileRecords::FileLink* last = &own;
 
-    for (int q = 0; q < PresetFileRecords::numPresets; ++q)
+    // Every later use of the file by another preset counts, also of a preset that took another
+    // file since: what it saved is in the file all the same. Each preset is named once, at its
+    // last use.
+    std::vector<const PresetFileRecords::FileUse*> since;
+
+    for (const auto& use : records.fileUses)
     {
-        const auto& link = records.fileLinks[q];
-
-        if (q == file.preset || records.presetFileUrls[q].isEmpty() || link.order <= own.order)
+        if (use.preset == file.preset || use.link.order <= own.order)
             continue;
 
         QuitFile other;
-        other.target = juce::URL (records.presetFileUrls[q]);
+        other.target = juce::URL (use.url);
 
         if (! writeTheSameFile (file, other))
             continue;
 
-        file.laterUses.push_back ({ q, link.saved });
+        since.push_back (&use);
 
-        if (link.order > records.fileLinks[lastUser].order)
-            lastUser = q;
+        if (use.link.order > last->order)
+            last = &use.link;
     }
 
-    std::sort (file.laterUses.begin(), file.laterUses.end(), [&records] (const auto& a, const auto& b)
+    std::sort (since.begin(), since.end(), [] (auto* a, auto* b) { return a->link.order < b->link.order; });
+
+    for (auto it = since.begin(); it != since.end(); ++it)
     {
-        return records.fileLinks[a.preset].order < records.fileLinks[b.preset].order;
-    });
+        const bool usedAgainLater = std::any_of (std::next (it), since.end(), [it] (auto* later) { return later->preset == (*it)->preset; });
+
+        if (! usedAgainLater)
+            file.laterUses.push_back ({ (*it)->preset, (*it)->link.saved });
+    }
 
     // Only a local file can be looked at, and only a local file is written.
     if (! file.target.isLocalFile())
@@ -207,7 +216,7 @@ void PresetFileWriter::noteUsesSince (const PresetFileRecords& records, QuitFile
     switch (UserFileReader::read (file.target, PresetFileLoader::maxFileSize, now))
     {
         case UserFileReader::Outcome::noFile:   file.changedOnDisk = false; break;
-        case UserFileReader::Outcome::read:     file.changedOnDisk = now != records.fileLinks[lastUser].content; break;
+        case UserFileReader::Outcome::read:     file.changedOnDisk = now != last->content; break;
         default:                                file.changedOnDisk = true; break;
     }
 }
@@ -240,4 +249,17 @@ std::vector<size_t> PresetFileWriter::findSharedFile (const std::vector<QuitFile
 juce::String PresetFileWriter::writeQuitFile (const QuitFile& file)
 {
     return UserFileWriter::write (file.target, file.text);
+}
+
+juce::String PresetFileWriter::writeQuitFile (const QuitFile& file, PresetFileRecords& records)
+{
+    auto error = writeQuitFile (file);
+
+    // The tool's own write: when the tool stays open, a later quit finds the file as this
+    // preset left it, not changed on the disk. Records of another product take nothing.
+    if (error.isEmpty() && records.productSerial == file.serial)
+        records.linkFile (file.preset, file.target, PresetFileRecords::getShownFileName (file.target), file.serial, true,
+                          juce::MemoryBlock (file.text.toRawUTF8(), file.text.getNumBytesAsUTF8()));
+
+    return error;
 }

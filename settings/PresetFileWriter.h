@@ -52,6 +52,8 @@ struct PresetFileWriter
         /** The file as an error names it: its full path, or the URL's file name. */
         juce::String shownName;
         juce::String text;
+        /** The serial of the product whose preset the text holds. */
+        juce::String serial;
 
         /** Another preset that was saved into the file, or loaded from it, after this preset was. */
         struct LaterUse
@@ -60,7 +62,8 @@ struct PresetFileWriter
             bool saved = false;
         };
 
-        /** The other presets that used the file since this preset did, in the order they did. */
+        /** The other presets that used the file since this preset did, in the order they did, each
+        once (at its last use), also those that took another file since. */
         std::vector<LaterUse> laterUses;
         /** The file no longer holds what the last of these presets saved into it or loaded from
             it: it was changed on the disk. */
@@ -95,6 +98,11 @@ struct PresetFileWriter
 
     /** Writes a prepared file; returns the error, empty on success. Changes no record. */
     static juce::String writeQuitFile (const QuitFile& file);
+
+    /** The same, and once the file is written, it becomes the preset's file as a save makes it
+        (while the records are still those of the file's product): a later quit of a tool that
+        stayed open finds in it what this preset saved, not a change on the disk. */
+    static juce::String writeQuitFile (const QuitFile& file, PresetFileRecords& records);
 
 private:
     /** Notes what became of the file since its preset last saved into it or loaded from it. */

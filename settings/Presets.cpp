@@ -551,7 +551,7 @@ void Presets::saveQuitFiles (std::vector<PresetFileWriter::QuitFile> files, std:
 
     for (auto& file : files)
     {
-        const auto error = PresetFileWriter::writeQuitFile (file);
+        const auto error = PresetFileWriter::writeQuitFile (file, fileRecords);
 
         if (error.isNotEmpty())
             failures.add (file.shownName + "\n" + error);

@@ -589,3 +589,132 @@ INSTANTIATE_TEST_SUITE_P (Files, PresetBarQuitFileUsedSince, ::testing::Values (
     FileUsedSinceCase { "bothChanged_preset2", true, false, false, true, Presets::sharedFileTitle,
                         "Preset 1 (Live)\nPreset 2 (Live)", "Preset 2", true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** What became of Live.pvp since preset 2 was saved into it, by the tool's own hand or the disk's. */
+enum class SinceTheSave
+{
+    quitWroteItAndStayed,           ///< a quit wrote it, then stayed open: another file could not be written
+    quitWroteItThenTheDiskChangedIt,
+    presetOneSavedIntoItThenTookAnotherFile,
+    presetOneLoadedItThenTookAnotherFile,
+};
+
+struct ToolsOwnWriteCase
+{
+    const char* name;
+    SinceTheSave since;
+    const char* told;       ///< what the box about the file says since (nullptr: the file is written without a question)
+};
+
+void PrintTo (const ToolsOwnWriteCase& c, std::ostream* os)  { *os << c.name; }
+
+class PresetBarQuitToolsOwnWrite : public PresetBarQuit,
+                                   public ::testing::WithParamInterface<ToolsOwnWriteCase> {};
+
+// The quit tells apart what the tool itself put into a preset file (a quit that wrote it and
+// stayed open, another preset's save, named also after that preset took another file) from a
+// change on the disk; a file that holds what its preset's own last write put there is written
+// without a question.
+TEST_P (PresetBarQuitToolsOwnWrite, TheQuitBlamesTheDiskOnlyForWhatTheToolDidNotWrite)
+{
+    const auto& c = GetParam();
+    auto product = connect();
+    const auto file = folder.folder.getChildFile ("Live.pvp");
+    saveTo (file);
+    ASSERT_TRUE (runChainToEnd());
+    ASSERT_EQ (device().currentPreset, 1);
+
+    auto choosePreset = [this] (int preset)
+    {
+        selector().setSelectedItemIndex (preset, juce::sendNotificationSync);
+        return runChainToEnd (20000) && device().currentPreset == preset;
+    };
+
+    int quits = 0, stays = 0;
+    auto quitAndSave = [&]
+    {
+        presets().confirmSaveOnQuit ([&quits] { ++quits; }, [&stays] { ++stays; });
+        return main->answerBox (Presets::saveFilesButton);
+    };
+
+    if (c.since == SinceTheSave::quitWroteItAndStayed || c.since == SinceTheSave::quitWroteItThenTheDiskChangedIt)
+    {
+        // Preset 3 goes into a file whose folder is then removed: the quit writes Live.pvp, fails
+        // on the other, and the user stays.
+        const auto gone = folder.folder.getChildFile ("gone");
+        ASSERT_TRUE (gone.createDirectory());
+        ASSERT_TRUE (choosePreset (2));
+        saveTo (gone.getChildFile ("Other.pvp"));
+        ASSERT_TRUE (runChainToEnd());
+        ASSERT_TRUE (gone.deleteRecursively());
+
+        device().routerMasks[2][4] ^= 0x08;
+        device().routerMasks[1][3] ^= 0x20;
+        ASSERT_TRUE (quitAndSave());
+        ASSERT_EQ (main->openBoxes.size(), 1u) << main->boxes.joinIntoString ("\n\n");
+        ASSERT_EQ (main->openBoxes.front().options.getTitle(), "Error");
+        ASSERT_TRUE (main->answerBox (Presets::stayOpenButton));
+        ASSERT_EQ (stays, 1);
+        ASSERT_EQ (juce::JSON::parse (file)["Router"][3].toString(), juce::String::toHexString (device().routerMasks[1][3]).toUpperCase());
+
+        if (c.since == SinceTheSave::quitWroteItThenTheDiskChangedIt)
+            editFile (file, [] (juce::DynamicObject& f) { setArrayValue (f, "Router", 5, "5A5A"); });
+    }
+    else
+    {
+        // Preset 1 uses Live.pvp, then takes another file.
+        ASSERT_TRUE (choosePreset (0));
+
+        if (c.since == SinceTheSave::presetOneSavedIntoItThenTookAnotherFile)
+            saveTo (file);
+        else
+            loadFrom (file);
+
+        ASSERT_TRUE (runChainToEnd());
+
+        // Saved as it is, preset 1 equals its file: a change makes Save active.
+        device().routerMasks[0][6] ^= 0x01;
+        main->setEditorsEnabled (true);
+        saveTo (folder.folder.getChildFile ("Other.pvp"));
+        ASSERT_TRUE (runChainToEnd());
+        ASSERT_NE (presets().presetFileUrls[0], presets().presetFileUrls[1]);
+    }
+
+    // Preset 2 changes (again), and the tool is closed.
+    device().routerMasks[1][3] ^= 0x40;
+    const auto before = file.loadFileAsString();
+    main->boxes.clear();
+    ASSERT_TRUE (quitAndSave());
+
+    juce::String about;
+
+    for (auto& box : main->openBoxes)
+        if (box.options.getTitle() == Presets::fileUsedSinceTitle)
+            about = box.options.getMessage();
+
+    if (c.told == nullptr)
+    {
+        EXPECT_TRUE (about.isEmpty()) << about;
+        EXPECT_EQ (juce::JSON::parse (file)["Router"][3].toString(), juce::String::toHexString (device().routerMasks[1][3]).toUpperCase())
+            << "preset 2 was not written into its file";
+        return;
+    }
+
+    EXPECT_TRUE (about.contains (file.getFullPathName())) << about;
+    EXPECT_TRUE (about.contains (juce::String ("Since then:\n") + c.told + "\n\n")) << about;
+    EXPECT_EQ (about.contains (Presets::fileChangedOnDisk), juce::String (c.told) == Presets::fileChangedOnDisk) << about;
+    EXPECT_EQ (file.loadFileAsString(), before) << "written before the choice";
+
+    ASSERT_TRUE (main->answerBox (Presets::keepFileButton));
+    EXPECT_EQ (file.loadFileAsString(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, PresetBarQuitToolsOwnWrite, ::testing::Values (
+    ToolsOwnWriteCase { "quitWroteItAndStayed", SinceTheSave::quitWroteItAndStayed, nullptr },
+    ToolsOwnWriteCase { "quitWroteItThenTheDiskChangedIt", SinceTheSave::quitWroteItThenTheDiskChangedIt, Presets::fileChangedOnDisk },
+    ToolsOwnWriteCase { "presetOneSavedIntoItThenTookAnotherFile", SinceTheSave::presetOneSavedIntoItThenTookAnotherFile,
+                        "Preset 1 (Other) was saved into the file." },
+    ToolsOwnWriteCase { "presetOneLoadedItThenTookAnotherFile", SinceTheSave::presetOneLoadedItThenTookAnotherFile,
+                        "Preset 1 (Other) was loaded from the file." }),
+    [] (const auto& info) { return std::string (info.param.name); });
