@@ -80,24 +80,6 @@ namespace
         juce::KeyListener& escape;
     };
 
-    /** Starts the keyboard focus in one component of the window (the file name field). */
-    class StartsIn : public juce::KeyboardFocusTraverser
-    {
-    public:
-        explicit StartsIn (juce::Component& first) : start (&first) {}
-
-        juce::Component* getDefaultComponent (juce::Component* parent) override
-        {
-            if (start != nullptr && parent != nullptr && parent->isParentOf (start) && start->isShowing() && start->isEnabled())
-                return start;
-
-            return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
-        }
-
-    private:
-        juce::Component::SafePointer<juce::Component> start;
-    };
-
     int browserFlags (const FileDialog::Request& request)
     {
         if (request.saving)
@@ -171,14 +153,14 @@ private:
         {
         }
 
-        std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+        void focusGained (FocusChangeType cause) override
         {
-            // In a save dialog the focus starts in the file name field, whichever way the window
-            // gets the keyboard: opened on a display without a window manager, or handed it by one.
-            if (window.nameField != nullptr && window.browser.isSaveMode())
-                return std::make_unique<StartsIn> (*window.nameField);
-
-            return juce::FileChooserDialogBox::createKeyboardFocusTraverser();
+            // In a save dialog the window hands the focus to the file name field, whichever way it
+            // gets the keyboard: as it opens on a display without a window manager, or from one.
+            if (auto* field = window.nameField.getComponent(); field != nullptr && window.browser.isSaveMode())
+                field->grabKeyboardFocus();
+            else
+                juce::FileChooserDialogBox::focusGained (cause);
         }
 
         bool keyPressed (const juce::KeyPress& key) override

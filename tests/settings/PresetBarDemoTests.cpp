@@ -297,12 +297,7 @@ TEST_F (PresetBarDemo, OfTwoPresetsOfOneNameTheFirstLineOfTheListChoosesTheFirst
 
     // Save answers once the product is read again; the file is there, so the dialog asks first.
     ASSERT_TRUE (DemoSession::waitUntil ([this, &title] { return pressForDialog (saveButton, title, 1500); }, 15000)) << "no save dialog";
-    demo.click (dialogFileBox);
-    demo.key ("ctrl+a");
-    demo.type (file.getFullPathName());
-    demo.key ("Return");
-    juce::Thread::sleep (300);
-    demo.key ("Return");
+    typeIntoDialog (demo, file);
     ASSERT_TRUE (DemoSession::waitUntil ([this] { return demo.isWindowShown ("File already exists"); }, 10000)) << "no question";
     // Its buttons are found once it is drawn.
     ASSERT_TRUE (DemoSession::waitUntil ([this] { return demo.clickBoxButton ("File already exists", 0); }, 10000))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "support/app/DemoSession.h"
 #include "support/app/ScreenTools.h"
+#include "ui/LookAndFeelCustom.h"
 
 // The tool's file dialogs in the demo build as a person meets them, on a display without a window
 // manager and under one (openbox), which hands the keyboard to the windows it maps: a save dialog
@@ -19,6 +20,7 @@ namespace
 
     // Within a file dialog (600 x 500): its file name field and the text of its path list.
     const juce::Point<int> nameFieldInDialog { 300, 445 }, pathTextInDialog { 160, 59 };
+    const juce::Rectangle<int> nameFieldAreaInDialog { 55, 424, 540, 30 };
 
     const juce::String overwriteTitle ("File already exists");
 
@@ -47,6 +49,14 @@ namespace
             demo.click (button);
             return DemoSession::waitUntil ([&] { return demo.isWindowShown (title); }, 3000);
         }, 30000);
+    }
+
+    /** The dialog's file name field shows the keyboard focus (the look draws its ring around it). */
+    bool nameFieldShowsFocus (DemoSession& demo, const juce::String& title)
+    {
+        const auto area = demo.windowArea (title);
+        return ! area.isEmpty()
+                 && demo.countLivePixels (nameFieldAreaInDialog + area.getPosition() - demo.windowOrigin, LookAndFeelCustom::focusColour, 40) >= 100;
     }
 
     bool gone (DemoSession& demo, const juce::String& title)
@@ -119,6 +129,8 @@ TEST_P (FileDialogDemo, ASaveDialogTakesANameTypedAtOnceAndReturnNeverOverwrites
         }
 
         ASSERT_TRUE (openDialog (demo, d.button, d.title)) << (demo.keepFiles = true, "no save dialog");
+        EXPECT_TRUE (DemoSession::waitUntil ([&] { return nameFieldShowsFocus (demo, d.title); }, 10000))
+            << (demo.keepFiles = true, "the name field does not show the focus");
         demo.key ("Return");
         ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.isWindowShown (overwriteTitle); }, 10000))
             << (demo.keepFiles = true, "no question before the file is overwritten");

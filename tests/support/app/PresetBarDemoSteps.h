@@ -61,10 +61,9 @@ namespace PresetBarDemoSteps
         return true;
     }
 
-    /** Answers the open file dialog by typing the file's path into its file name box (the first
-        Return goes to the file's folder, the second takes the file), then waits until the dialog
-        is gone. */
-    inline bool answerDialog (DemoSession& demo, const juce::File& file, const juce::String& title)
+    /** Types the file's path into the open file dialog's file name box: the first Return goes to
+        the file's folder, the second takes the file. */
+    inline void typeIntoDialog (DemoSession& demo, const juce::File& file)
     {
         demo.click (dialogFileBox);
         demo.key ("ctrl+a");
@@ -72,6 +71,12 @@ namespace PresetBarDemoSteps
         demo.key ("Return");
         juce::Thread::sleep (300);
         demo.key ("Return");
+    }
+
+    /** Answers the open file dialog with the file, then waits until the dialog is gone. */
+    inline bool answerDialog (DemoSession& demo, const juce::File& file, const juce::String& title)
+    {
+        typeIntoDialog (demo, file);
         return dialogGone (demo, title);
     }
 
