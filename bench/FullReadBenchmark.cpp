@@ -390,26 +390,11 @@ namespace
     }
 
     //==============================================================================
-    /** The window as the screen shows it now, read back from the display server once every
-        pending repaint went out: what a user sees, drawn bit by bit over the read's frames. */
-    juce::Image grabWindowFromScreen (juce::Component& window)
+    /** The window as the display server holds it now. */
+    juce::Image grabFromDisplay (juce::Component& window, ::Display* display)
     {
-        auto* peer = window.getPeer();
-
-        if (peer == nullptr)
-            return {};
-
-        peer->performAnyPendingRepaintsNow();
-        MessagePump::runFor (200);
-        peer->performAnyPendingRepaintsNow();
-
-        auto* display = XOpenDisplay (nullptr);
-
-        if (display == nullptr)
-            return {};
-
         XSync (display, False);
-        const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+        const auto handle = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
         const int w = window.getWidth(), h = window.getHeight();
         juce::Image image;
 
@@ -429,8 +414,49 @@ namespace
             XDestroyImage (grabbed);
         }
 
-        XCloseDisplay (display);
         return image;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
+    /** The window as the screen shows it once every repaint went out, read back from the display
+        server: what a user sees, drawn bit by bit over the read's frames. The screen is read until
+        two looks a tenth of a second apart agree (the server may still be taking the last frame). */
+    juce::Image grabWindowFromScreen (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        auto* display = peer != nullptr ? XOpenDisplay (nullptr) : nullptr;
+
+        if (display == nullptr)
+            return {};
+
+        juce::Image last;
+
+        for (int look = 0; look < 50; ++look)
+        {
+            peer->performAnyPendingRepaintsNow();
+            MessagePump::runFor (100);
+            auto now = grabFromDisplay (window, display);
+
+            if (samePixels (now, last))
+                break;
+
+            last = now;
+        }
+
+        XCloseDisplay (display);
+        return last;
     }
 
     /** With PELLION_BENCH_FRAMES naming a folder, the screen's frame at the end of a read goes
@@ -450,6 +476,14 @@ namespace
 
         if (! image.isValid() || ! out.openedOk() || ! png.writeImageToStream (image, out))
             std::fprintf (stderr, "no frame kept for %s\n", caseName.toRawUTF8());
+
+        // Beside it, the same window painted whole at once: what the frame on the screen must equal.
+        const auto whole = file.getSiblingFile (file.getFileNameWithoutExtension() + "-whole.png");
+        whole.deleteFile();
+        juce::FileOutputStream wholeOut (whole);
+
+        if (! wholeOut.openedOk() || ! png.writeImageToStream (window.createComponentSnapshot (window.getLocalBounds()), wholeOut))
+            std::fprintf (stderr, "no whole frame kept for %s\n", caseName.toRawUTF8());
     }
 
     /** One read from plug-in: the product is plugged in, found by the monitor, identified (each
