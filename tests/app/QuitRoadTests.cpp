@@ -144,6 +144,16 @@ protected:
         pump (20);
     }
 
+    /** "Manual update" ticked and a firmware file for the product's host core loaded, as the user does. */
+    Upgrader& loadFirmwareByHand()
+    {
+        auto& firmwareTab = *main->getUpgrader();
+        firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
+        firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
+        EXPECT_GT (device().firmwareImageSize, 0u);
+        return firmwareTab;
+    }
+
     bool waitForOpenBox (int timeoutMs = 10000)
     {
         return pumpUntil ([this] { return ! main->openBoxes.empty(); }, timeoutMs);
@@ -590,10 +600,7 @@ TEST_F (QuitRoad, AFirmwareThatArrivesUnderTheQuitPromptStartsNoUpgrade)
 TEST_F (QuitRoad, StartUpgradePressedWhileTheRoadWritesStartsNoUpgrade)
 {
     auto product = connect();
-    auto& firmwareTab = *main->getUpgrader();
-    firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
-    firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
-    ASSERT_GT (device().firmwareImageSize, 0u);
+    auto& firmwareTab = loadFirmwareByHand();
 
     // The product answers slowly: the road is still writing the route when the button is pressed.
     product->setReplyDelay (500);
@@ -655,10 +662,7 @@ TEST_P (QuitRoadPressedUpgrade, TheUpgradeIsCarriedOutOrDroppedAndNoLaterBootloa
     saveTo (folder.folder.getChildFile ("Set.pvp"));
     ASSERT_TRUE (runChainToEnd());
 
-    auto& firmwareTab = *main->getUpgrader();
-    firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
-    firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
-    ASSERT_GT (device().firmwareImageSize, 0u);
+    auto& firmwareTab = loadFirmwareByHand();
 
     // The product answers slowly: the upgrade still waits for the route to be written.
     product->setReplyDelay (500);
@@ -771,12 +775,7 @@ TEST_P (RoadFailure, OneBoxNamesTheFailureAndTheEdits)
     auto product = connect();
 
     if (c.road == RoadFailureCase::upgrade)
-    {
-        auto& firmwareTab = *main->getUpgrader();
-        firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
-        firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
-        ASSERT_GT (device().firmwareImageSize, 0u);
-    }
+        loadFirmwareByHand();
 
     auto countTimeoutAlerts = [this] { return (int) std::count (main->deviceAlerts.begin(), main->deviceAlerts.end(), timeoutAlert); };
     auto startRoad = [this, &c]
