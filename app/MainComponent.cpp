@@ -51,6 +51,15 @@ MainComponent::MainComponent()
                                                     .withButton (TRANS ("OK")));
     };
 
+    // A file that could not be read is told of once the window is up: its port names and devices
+    // seen do not show.
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr && safeThis->propertiesFile != nullptr)
+            safeThis->propertiesFile->tellIfKeptAsItWas();
+    });
+
     statusLabel = PanelStyle::makeLabel ("status", "-\n", 15.0f, juce::Justification::centred);
     addAndMakeVisible (*statusLabel);
 

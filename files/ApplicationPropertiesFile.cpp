@@ -52,6 +52,12 @@ void ApplicationPropertiesFile::timerCallback()
     saveChanges();
 }
 
+void ApplicationPropertiesFile::tellIfKeptAsItWas()
+{
+    if (keptAsItWas)
+        tellOnce();
+}
+
 void ApplicationPropertiesFile::tellOnce()
 {
     if (std::exchange (told, true) || onNotSaved == nullptr)

@@ -7,10 +7,9 @@
     what the user kept in it without a word.
 
     A file that is there but could not be read is kept as it was: the tool works with what it notes
-    while it runs, and writes none of it into the file, whoever asks for a save. A save that fails
-    (the folder cannot be created or written) is told once, naming the file; so is the first save
-    refused for a file that could not be read. The framework's own delayed save is watched as any
-    other.
+    while it runs, and writes none of it into the file, whoever asks for a save; the user is told so
+    once, as the tool starts. A save that fails (the folder cannot be created or written) is told
+    once, naming the file. The framework's own delayed save is watched as any other.
 */
 class ApplicationPropertiesFile : public juce::PropertiesFile
 {
@@ -28,8 +27,12 @@ public:
         not be written, which is told once. */
     bool saveChanges();
 
+    /** Tells the user, once, that the file could not be read and is kept as it was (nothing, when
+        it was read): the tool calls it as it starts. */
+    void tellIfKeptAsItWas();
+
     /** Told once, the first time what the tool notes cannot reach the file: a title and a text
-        that names the file and says why. Called on the thread that saves (the message thread). */
+        that names the file and says why. Called on the message thread. */
     std::function<void (const juce::String& title, const juce::String& text)> onNotSaved;
 
     static constexpr const char* notReadTitle = "Properties file not read";

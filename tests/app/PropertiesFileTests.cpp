@@ -1,5 +1,6 @@
 // The tool's properties file against what the user's home holds: a file the tool could not read is
-// never written over, and a file that cannot be written is named once. The whole main component
+// never written over, and the user is told once as the tool starts; a file that cannot be written is
+// named once, when a save fails. The whole main component
 // over a simulated product; one test per process (ctest), since each builds a main component.
 
 #include "support/app/PresetBarTestSupport.h"
@@ -93,6 +94,10 @@ TEST_P (PropertiesFileKeeping, AnUnreadableFileIsKeptAndAFileNotWrittenIsNamedOn
     ASSERT_TRUE (other.createDirectory());
 
     connect();
+
+    // A file that could not be read is told of as the tool starts: its port names do not show.
+    EXPECT_EQ (boxesTitled (ApplicationPropertiesFile::notReadTitle), c.home == PropertiesHomeCase::unreadable ? 1 : 0);
+
     saveTo (sets.getChildFile ("Live.pvp"));
     ASSERT_TRUE (sets.getChildFile ("Live.pvp").existsAsFile());
 
