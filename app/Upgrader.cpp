@@ -204,9 +204,6 @@ void Upgrader::loadFirmwareFile (const juce::String& urlText)
         if (device != nullptr)
             device->postAsyncMessage (statusText, "Firmware file successfully loaded");
 
-        if (auto* host = getHost())
-            host->getFirmwareUpgrade().setImageFromOffer (false);
-
         startUpgradeButton->setEnabled (true);
         return;
     }
@@ -239,10 +236,7 @@ void Upgrader::loadFirmwareText (const juce::String& hexText)
             device->postAsyncMessage (statusText, "Firmware file successfully loaded");
 
         if (auto* host = getHost())
-        {
-            host->getFirmwareUpgrade().setImageFromOffer (true);
             host->getFirmwareUpgrade().requestUpgrade();
-        }
 
         return;
     }

@@ -656,7 +656,7 @@ void Settings::showWhatIsNotRead()
     const int index = deviceTabs.getCurrentTabIndex();
     const int kind = juce::isPositiveAndBelow (index, tabs.size()) ? DeviceSettingTabs::getShownKind (tabs[index]) : -1;
 
-    unreadNotice.setVisible (productFound && kind >= 0 && ! device->isKnown (kind, 0));
+    unreadNotice.setVisible (kind >= 0 && device != nullptr && ProductReading::isSettingAwaited (*device, kind));
 
     if (unreadNotice.isVisible())
         unreadNotice.toFront (false);
