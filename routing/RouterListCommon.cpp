@@ -517,7 +517,8 @@ void RouterListCommon::launchCallOut (std::unique_ptr<juce::Component> content, 
                                                         window);
 
     // Inside the window, Tab goes round the box's own controls, and the box gives the focus to the
-    // first of them as it opens.
+    // panel as it opens: the panel takes it itself, or hands it to its first control (the rename
+    // window's name field).
     box.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     box.grabKeyboardFocus();
 
