@@ -29,7 +29,7 @@ RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
     buttonReset->addListener (this);
     RiskyControls::guard (*buttonReset);
 
-    viewport = std::make_unique<juce::Viewport> ("new viewport");
+    viewport = std::make_unique<RouterViewport> ("new viewport");
     viewport->setScrollBarsShown (true, false);
     addAndMakeVisible (*viewport);
 
@@ -194,5 +194,5 @@ void RouterCommon::reservationViewClosed()
 
 void RouterCommon::scrollGridTo (int y)
 {
-    viewport->setViewPosition (0, y);
+    viewport->scrollTo (y);
 }

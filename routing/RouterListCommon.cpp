@@ -412,6 +412,10 @@ void RouterListCommon::markWaitingEdits()
 
 void RouterListCommon::productLost()
 {
+    // The next product's grid is shown from its top.
+    if (auto* tab = getTab())
+        tab->scrollGridTo (0);
+
     dismissCallOuts (false);
     stopTimer();
     edits.forgetChangedRows();
@@ -618,6 +622,10 @@ void RouterListCommon::rebuildGrid()
 
     if (device == nullptr)
         return;
+
+    // Rows come and go with the product's data: the view stays where the user scrolled it.
+    auto* tab = getTab();
+    RouterViewport::Rebuild keepPlace (tab != nullptr ? &tab->getViewport() : nullptr);
 
     const int w = getWidth();
     layout = RouterGridLayout::compute (*device, w);

@@ -5,8 +5,8 @@
 // The demo build as a person meets it with the keyboard and the router's pop-ups: a tab opened by a
 // click arms nothing for the keys, a reset answers a key only once the user moved the focus onto it
 // with Tab and saw it drawn there, the rename pop-up opens inside the main window wherever the
-// window lies, and the cable panel opens with no cable armed. Driven with xdotool, read back from the
-// display and from the simulated product's log.
+// window lies, and the cable panel opens with no cable armed and closes leaving the router where it
+// was. Driven with xdotool, read back from the display and from the simulated product's log.
 
 namespace
 {
@@ -275,16 +275,17 @@ TEST (PopUpsDemo, TheRenamePopUpOpensInsideTheMainWindow)
 
 namespace
 {
-    // The router's grid scrolled to its end (eight notches of the wheel): the keyboard's row on the
-    // Jorvek's first host input, and its "Ports" button, which opens the keyboard's cable panel. The
-    // panel draws a coral line 448 wide under its title, 16 in from its left and 32 down.
-    const juce::Rectangle<int> keyboardRow { 72, 270, 140, 24 };
+    // The router's grid scrolled to its end (eight notches of the wheel): the keyboard's rows on the
+    // Jorvek's first host input and output, and the input row's "Ports" button, which opens the
+    // keyboard's cable panel. The panel draws a coral line 448 wide under its title, 16 in from its
+    // left and 32 down.
+    const juce::Rectangle<int> keyboardRow { 72, 270, 140, 24 }, firstHostOutputRow { 583, 270, 140, 24 };
     const juce::Point<int> keyboardPorts { 48, 282 };
     const juce::Colour cablePanelLineColour (0xffff7f50);
     constexpr int cablePanelLineWidth = 448;
-    /** The toggle of the keyboard's output cable 1 (which feeds the host input), from the start of
-        that line. */
-    const juce::Point<int> outputCable1FromLine { 80 + 9 - 16, 77 + 9 - 32 };
+    /** The toggles of the keyboard's cable 1, from the start of that line: its input cable (fed by a
+        host output) and its output cable (which feeds a host input). */
+    const juce::Point<int> inputCable1FromLine { 80 + 9 - 16, 57 + 9 - 32 }, outputCable1FromLine { 80 + 9 - 16, 77 + 9 - 32 };
 
     /** Brings the keyboard's row into sight, where the test expects it. */
     bool scrollToKeyboard (DemoSession& demo)
@@ -355,5 +356,38 @@ TEST (PopUpsDemo, TheCablePanelOpensWithNoCableArmed)
     const auto writes = cableMaskWrites (demo);
     ASSERT_EQ (writes.size(), 1) << (demo.keepFiles = true, "a key reached the cables: ") << writes.joinIntoString (" | ");
     EXPECT_TRUE (writes[0].endsWith ("0x0A4D1234 0xFFFFFFFE")) << writes[0];
+    demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
+}
+
+// The keyboard's input cable switched off in its panel: the router stays where the user scrolled
+// it when the panel closes. The write empties the grid's host rows until the product reports its
+// devices again; then the keyboard's output row is gone, and its input row is in its place.
+TEST (PopUpsDemo, ClosingTheCablePanelKeepsTheRouterWhereItWas)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << (demo.keepFiles = true, "the product was not read");
+
+    ASSERT_TRUE (scrollToKeyboard (demo)) << (demo.keepFiles = true, "no keyboard row; read: ") << demo.readText (keyboardRow, true);
+    ASSERT_TRUE (demo.waitForText (firstHostOutputRow, "Studio Keys", true, 5000)) << demo.readText (firstHostOutputRow, true);
+    const auto line = openKeyboardCablePanel (demo);
+    ASSERT_FALSE (line.isEmpty()) << (demo.keepFiles = true, "the cable panel did not open");
+    demo.click (line.getPosition() + inputCable1FromLine);
+    demo.key ("Escape");
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! cablePanelShown (demo); }, 10000)) << (demo.keepFiles = true, "the panel stayed");
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 8 item 0: 0x0A4D1234 0xFFFEFFFF", 15000))
+        << (demo.keepFiles = true, "the click was not written: ") << cableMaskWrites (demo).joinIntoString (" | ");
+
+    juce::String inputRow, outputRow;
+    EXPECT_TRUE (DemoSession::waitUntil ([&]
+    {
+        demo.takeScreenshot();
+        inputRow = demo.readText (keyboardRow, true);
+        outputRow = demo.readText (firstHostOutputRow, true);
+        return outputRow.contains ("Pad Grid") && inputRow.contains ("Studio Keys");
+    }, 15000)) << (demo.keepFiles = true, "the rows in the keyboard's place read ") << inputRow << " | " << outputRow;
     demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
 }
