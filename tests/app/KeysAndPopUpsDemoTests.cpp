@@ -287,29 +287,33 @@ namespace
         host output) and its output cable (which feeds a host input). */
     const juce::Point<int> inputCable1FromLine { 80 + 9 - 16, 57 + 9 - 32 }, outputCable1FromLine { 80 + 9 - 16, 77 + 9 - 32 };
 
-    /** Brings the keyboard's row into sight, where the test expects it. */
-    bool scrollToKeyboard (DemoSession& demo)
-    {
-        return demo.scrollDown ({ 400, 200 }, 8) && demo.waitForText (keyboardRow, "Studio Keys", true, 15000);
-    }
-
-    /** Opens the keyboard's cable panel; its line in window coordinates, empty when it did not open. */
-    juce::Rectangle<int> openKeyboardCablePanel (DemoSession& demo)
-    {
-        demo.click (keyboardPorts);
-        juce::Rectangle<int> line;
-        DemoSession::waitUntil ([&]
-        {
-            line = findLineOnScreen (demo, cablePanelLineColour, cablePanelLineWidth);
-            return ! line.isEmpty();
-        }, 15000);
-
-        return line - demo.windowOrigin;
-    }
-
     bool cablePanelShown (DemoSession& demo)
     {
         return ! findLineOnScreen (demo, cablePanelLineColour, cablePanelLineWidth).isEmpty();
+    }
+
+    /** Brings the keyboard's row into sight, opens its cable panel, lets the user act on it (given
+        the panel's line in window coordinates) and closes it with Escape. Says what went wrong;
+        empty when the panel opened and closed. */
+    juce::String useKeyboardCablePanel (DemoSession& demo, std::function<void (juce::Rectangle<int> line)> act)
+    {
+        if (! demo.scrollDown ({ 400, 200 }, 8) || ! demo.waitForText (keyboardRow, "Studio Keys", true, 15000))
+            return "no keyboard row; read: " + demo.readText (keyboardRow, true);
+
+        demo.click (keyboardPorts);
+        juce::Rectangle<int> line;
+
+        if (! DemoSession::waitUntil ([&] { line = findLineOnScreen (demo, cablePanelLineColour, cablePanelLineWidth);
+                                            return ! line.isEmpty(); }, 15000))
+            return "the cable panel did not open";
+
+        act (line - demo.windowOrigin);
+        demo.key ("Escape");
+
+        if (! DemoSession::waitUntil ([&] { return ! cablePanelShown (demo); }, 10000))
+            return "the cable panel stayed";
+
+        return {};
     }
 
     /** The writes of the product's cable masks: "... kind 8 item I: vidPid mask". */
@@ -337,20 +341,16 @@ TEST (PopUpsDemo, TheCablePanelOpensWithNoCableArmed)
     ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
     ASSERT_TRUE (demo.waitUntilConnected()) << (demo.keepFiles = true, "the product was not read");
 
-    ASSERT_TRUE (scrollToKeyboard (demo)) << (demo.keepFiles = true, "no keyboard row; read: ") << demo.readText (keyboardRow, true);
-    ASSERT_FALSE (openKeyboardCablePanel (demo).isEmpty()) << (demo.keepFiles = true, "the cable panel did not open");
-    demo.key ("Return");
-    demo.key ("space");
-    demo.key ("Escape");
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! cablePanelShown (demo); }, 10000)) << (demo.keepFiles = true, "the panel stayed");
+    const auto keysOnly = useKeyboardCablePanel (demo, [&demo] (juce::Rectangle<int>)
+    {
+        demo.key ("Return");
+        demo.key ("space");
+    });
+    ASSERT_TRUE (keysOnly.isEmpty()) << (demo.keepFiles = true, keysOnly);
 
     // The sentinel: the keyboard's output cable 1 clicked off, and the panel closed.
-    ASSERT_TRUE (scrollToKeyboard (demo)) << (demo.keepFiles = true, "no keyboard row; read: ") << demo.readText (keyboardRow, true);
-    const auto line = openKeyboardCablePanel (demo);
-    ASSERT_FALSE (line.isEmpty()) << (demo.keepFiles = true, "the cable panel did not open again");
-    demo.click (line.getPosition() + outputCable1FromLine);
-    demo.key ("Escape");
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! cablePanelShown (demo); }, 10000)) << (demo.keepFiles = true, "the panel stayed");
+    const auto clicked = useKeyboardCablePanel (demo, [&demo] (juce::Rectangle<int> line) { demo.click (line.getPosition() + outputCable1FromLine); });
+    ASSERT_TRUE (clicked.isEmpty()) << (demo.keepFiles = true, clicked);
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 8 ", 15000)) << (demo.keepFiles = true, "the click was not written");
 
     const auto writes = cableMaskWrites (demo);
@@ -371,13 +371,14 @@ TEST (PopUpsDemo, ClosingTheCablePanelKeepsTheRouterWhereItWas)
     ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
     ASSERT_TRUE (demo.waitUntilConnected()) << (demo.keepFiles = true, "the product was not read");
 
-    ASSERT_TRUE (scrollToKeyboard (demo)) << (demo.keepFiles = true, "no keyboard row; read: ") << demo.readText (keyboardRow, true);
-    ASSERT_TRUE (demo.waitForText (firstHostOutputRow, "Studio Keys", true, 5000)) << demo.readText (firstHostOutputRow, true);
-    const auto line = openKeyboardCablePanel (demo);
-    ASSERT_FALSE (line.isEmpty()) << (demo.keepFiles = true, "the cable panel did not open");
-    demo.click (line.getPosition() + inputCable1FromLine);
-    demo.key ("Escape");
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! cablePanelShown (demo); }, 10000)) << (demo.keepFiles = true, "the panel stayed");
+    const auto clicked = useKeyboardCablePanel (demo, [&demo] (juce::Rectangle<int> line)
+    {
+        // The keyboard's rows before the click: its host input's and its host output's.
+        demo.takeScreenshot();
+        EXPECT_TRUE (demo.readText (firstHostOutputRow, true).contains ("Studio Keys")) << demo.readText (firstHostOutputRow, true);
+        demo.click (line.getPosition() + inputCable1FromLine);
+    });
+    ASSERT_TRUE (clicked.isEmpty()) << (demo.keepFiles = true, clicked);
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 8 item 0: 0x0A4D1234 0xFFFEFFFF", 15000))
         << (demo.keepFiles = true, "the click was not written: ") << cableMaskWrites (demo).joinIntoString (" | ");
 
