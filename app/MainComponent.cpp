@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 #include "app/UnwrittenEditsBox.h"
+#include "app/NoProductNotice.h"
 #include "ui/PanelStyle.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "ui/LayoutRules.h"
@@ -426,7 +427,7 @@ void MainComponent::onDeviceDisconnected()
     device->stopAwaitingReply();
 
     connectionMonitor.forgetProduct();
-    setInfoText ("Information: No device connected");
+    setInfoText (NoProductNotice::noDevice);
 
     device->closeInput();
     device->closeOutput();
