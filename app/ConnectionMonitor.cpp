@@ -1,6 +1,7 @@
 #include "app/ConnectionMonitor.h"
 #include "app/WindowViews.h"
 #include "app/StatusLine.h"
+#include "app/NoProductNotice.h"
 #include "settings/Settings.h"
 #include "device/MidiController.h"
 #include "device/ProductTables.h"
@@ -98,7 +99,8 @@ void ConnectionMonitor::tick()
 
         if (lastScanCode == productNone)
         {
-            status.setStatusText ("Searching USB connected device...");
+            status.setStatusText (NoProductNotice::statusText (ports));
+            status.setInfoText (NoProductNotice::noDevice);
         }
         else if (lastScanCode == productUpgradeMode)
         {

@@ -33,6 +33,8 @@ void FirmwareUpgradeController::requestUpgrade()
 
 void FirmwareUpgradeController::refuse (const juce::String& text)
 {
+    // What was refused is not taken up later by a bootloader that answers.
+    dropRequest();
     host.getBoxPresenter().showError (text);
     status.setStatusText ("Error: " + text);
 }
@@ -76,7 +78,6 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     // An image of another core is refused before anything is restarted or erased.
     if (! device->imageFitsConnectedCore())
     {
-        dropRequest();
         refuse ("The firmware does not match the connected product");
 
         if (auto* tab = window.getFirmwareTab())
@@ -86,7 +87,13 @@ void FirmwareUpgradeController::startFirmwareUpgrade()
     }
 
     if (device->openInput (device->inputIdentifier) != 1 || device->openOutput (device->outputIdentifier) != 1)
+    {
+        dropRequest();
+        status.setStatusText (portsNotOpenedStatus);
         return;
+    }
+
+    succeeded = false;
 
     // A catalogue or firmware download still under way would only answer into the upgrade.
     downloads.cancelFileDownload();
@@ -224,6 +231,22 @@ void FirmwareUpgradeController::cancelPendingStart()
         stage = Stage::idle;
 }
 
+void FirmwareUpgradeController::suspendPendingStart()
+{
+    if (! isStartPending())
+        return;
+
+    cancelPendingStart();
+    dropRequest();
+    startSuspended = true;
+}
+
+void FirmwareUpgradeController::resumeSuspendedStart()
+{
+    if (std::exchange (startSuspended, false))
+        requestUpgrade();
+}
+
 bool FirmwareUpgradeController::restartIntoBootloader()
 {
     auto* device = MidiController::getInstance();
@@ -291,7 +314,6 @@ void FirmwareUpgradeController::lookForRestartedProduct()
 
         // The product stays where it was: no bootloader comes to take the image. The user is told,
         // and the search connects the product again.
-        dropRequest();
         refuse (notRestartedText);
         return restartWaitEnded (false);
     }
@@ -327,11 +349,12 @@ void FirmwareUpgradeController::reportUpgradeResult (int code)
         device->endFirmwareProgramming();
         device->stopAwaitingReply();
 
+        succeeded = code == 0;
+
         if (code == 0)
         {
             status.setStatusText ("Firmware upgrade finished with SUCCESS, please disconnect the device");
             device->firmwareImageSize = 0;
-            imageFromOffer = false;
         }
         else if (device->deviceMode == 0)
         {
@@ -366,8 +389,15 @@ void FirmwareUpgradeController::productLost()
     if (device == nullptr)
         return;
 
-    // An upgrade waiting to restart the product does not start.
-    cancelPendingStart();
+    // An upgrade waiting to restart the product, or held by the quit road, does not start, and no
+    // bootloader plugged in later takes the image for it: the user is told.
+    if (isStartPending() || startSuspended)
+    {
+        cancelPendingStart();
+        startSuspended = false;
+        dropRequest();
+        status.setStatusText (lostBeforeStartStatus);
+    }
 
     // A product lost while programming paused between two steps ends the upgrade.
     if (device->isProgrammingFirmware())

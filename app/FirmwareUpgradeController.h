@@ -17,7 +17,8 @@ class FirmwareDownloads;
     downloaded) to the product programmed and the user asked to unplug it.
 
     The press asks for an upgrade: the request stands until a bootloader takes the image, or the
-    road drops it (a refusal, a cancel, a product that did not restart). Nothing
+    road drops it (a refusal, a cancel, a product that did not restart or was lost before it was
+    restarted, the tool quitting); a drop the user did not answer for is told. Nothing
     starts while the tool is on its way out (the status line says why), while an image is being
     programmed, or while the road is already under way; the product, the MIDI ports and a loaded
     image are checked, and an image goes only into the core it was made for (or the one it was
@@ -38,7 +39,10 @@ class FirmwareDownloads;
 
     A bootloader that answers while no request stands, or with no image loaded, gets the firmware
     catalogue fetched for it. The product lost ends a paused programming and a start that waits for
-    the edits, and the acceptance of an image for it.
+    the edits (the status line says so), and the acceptance of an image for it.
+
+    The close button while the start waits for the edits holds the start: it goes on if the user
+    stays, and goes with the tool otherwise.
 */
 class FirmwareUpgradeController
 {
@@ -86,14 +90,22 @@ public:
         there. */
     bool isUnderWay() const;
 
-    /** The product was lost: a paused upgrade ends, an upgrade waiting to restart it does not start,
-        and an image accepted for it is no longer accepted. */
+    /** The product was lost: a paused upgrade ends, and an image accepted for it is no longer
+        accepted. An upgrade waiting to restart it does not start, nor does one the quit road holds:
+        the status line says so, and no later bootloader takes the image for it. */
     void productLost();
-    /** An upgrade that waits for the settings to be written before the restart is not started. */
-    void cancelPendingStart();
+    /** The tool is on its way out while the start waits for the edits to be written: the start
+        stops, and no bootloader takes the image meanwhile. It goes on once the user stays
+        (resumeSuspendedStart); when the tool quits, it goes with it. */
+    void suspendPendingStart();
+    /** The user chose to stay: a start that the quit road held goes on. */
+    void resumeSuspendedStart();
     /** True from the press until the product is restarted, while the edits it held are written
         (or the user is asked about those it did not take). */
     bool isStartPending() const noexcept  { return stage == Stage::writingEdits; }
+    /** The last upgrade that ran got its image into the product: nothing went wrong from the press
+        (or the bootloader's answer) to the product's last acknowledgement. */
+    bool hasSucceeded() const noexcept  { return succeeded; }
 
     /** True while an upgrade was asked for that a bootloader has not taken yet. */
     bool isUpgradeRequested() const noexcept  { return upgradeRequested; }
@@ -104,19 +116,20 @@ public:
     bool isRestoreRequested() const noexcept  { return restoreRequested; }
     void setRestoreRequested (bool requested) noexcept  { restoreRequested = requested; }
 
-    /** The image loaded is a firmware the user accepted in an offer (downloaded for it), not one
-        loaded by hand. */
-    bool isImageFromOffer() const noexcept  { return imageFromOffer; }
-    void setImageFromOffer (bool fromOffer) noexcept  { imageFromOffer = fromOffer; }
-
     static constexpr const char* writingStatus = "Writing settings before the upgrade...";
 
     /** The status line when "Start upgrade" comes while the tool is on its way out. */
     static constexpr const char* closingStatus = "Error: The tool is closing, the upgrade was not started";
+    /** The status line when the product's ports cannot be opened for the upgrade. */
+    static constexpr const char* portsNotOpenedStatus = "Error: cannot open the MIDI ports of the device, the upgrade was not started";
+    /** The status line when the product is lost before the upgrade it waited for could start. */
+    static constexpr const char* lostBeforeStartStatus = "Error: The device was disconnected, the upgrade was not started";
 
 private:
-    /** Refuses the upgrade: an "Error" box and the status line. */
+    /** Refuses the upgrade: an "Error" box and the status line; the request is dropped. */
     void refuse (const juce::String& text);
+    /** An upgrade that waits for the settings to be written before the restart is not started. */
+    void cancelPendingStart();
     /** Writes what the editors hold and the chain waits to write, then restarts the running product
         into its bootloader: nothing may reach it once it restarts. When the product leaves edits
         unwritten, a box names them: the user upgrades anyway, or cancels and the edits are written
@@ -151,8 +164,10 @@ private:
     bool upgradeRequested = false;
     /** See isRestoreRequested. */
     bool restoreRequested = false;
-    /** See isImageFromOffer. */
-    bool imageFromOffer = false;
+    /** The start waited for the edits when the quit road began: it goes on if the user stays. */
+    bool startSuspended = false;
+    /** See hasSucceeded. */
+    bool succeeded = false;
     /** When the restart request went out, on the device clock. */
     double restartSentAt = 0.0;
     /** The restarted product was connected by hand: automatic detection takes over after the wait. */

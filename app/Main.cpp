@@ -15,7 +15,10 @@
 
     Whoever drives the demo can trouble the product's link while it runs: the file
     pellion-demo-link.txt of the home, looked at a few times a second, holds the link's faults,
-    its cable pulled out among them (see SimulatedLinkFaults). */
+    its cable pulled out among them (see SimulatedLinkFaults).
+
+    Started with the file pellion-demo-no-product.txt in its home, the demo has no product to
+    plug in; with pellion-demo-no-midi.txt, the computer's MIDI system can't be opened either. */
 class DemoApplication : public brisaHostAppApplication
 {
 public:
@@ -28,15 +31,23 @@ public:
     {
         auto ports = std::make_shared<SimulatedMidiPortSystem>();
         MidiPortSystem::install (ports);
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        const bool noMidi = home.getChildFile ("pellion-demo-no-midi.txt").existsAsFile();
+        ports->setSystemOpens (! noMidi);
 
-        juce::Timer::callAfterDelay (2000, [this, ports]
+        if (noMidi || home.getChildFile ("pellion-demo-no-product.txt").existsAsFile())
+        {
+            brisaHostAppApplication::initialise (commandLine);
+            return;
+        }
+
+        juce::Timer::callAfterDelay (2000, [this, ports, home]
         {
             SimulatedProduct::Config config;
             config.productCode = productJorvek;
             config.hostFirmware = { 4, 5 };
             config.deviceFirmware = { 7, 1 };
             demoProduct = ports->addProduct (config, false);
-            const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
             // A setup the product holds before the tool reads it, one write a line as the log below has them.
             for (auto& line : juce::StringArray::fromLines (home.getChildFile ("pellion-demo-product-setup.txt").loadFileAsString()))

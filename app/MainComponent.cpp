@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 #include "app/UnwrittenEditsBox.h"
+#include "app/NoProductNotice.h"
 #include "ui/PanelStyle.h"
 #include "app/AsyncMessageCallBacks.h"
 #include "ui/LayoutRules.h"
@@ -42,7 +43,23 @@ MainComponent::MainComponent()
     // The window's content fills its whole area: the window beneath it needs no painting.
     setOpaque (true);
 
-    propertiesFile = std::make_unique<juce::PropertiesFile> (getPropertiesOptions());
+    propertiesFile = std::make_unique<ApplicationPropertiesFile> (getPropertiesOptions());
+    propertiesFile->onNotSaved = [this] (const juce::String& title, const juce::String& text)
+    {
+        boxPresenter.show (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::WarningIcon)
+                                                    .withTitle (TRANS (title))
+                                                    .withMessage (text)
+                                                    .withButton (TRANS ("OK")));
+    };
+
+    // A file that could not be read is told of once the window is up: its port names and devices
+    // seen do not show.
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr && safeThis->propertiesFile != nullptr)
+            safeThis->propertiesFile->tellIfKeptAsItWas();
+    });
 
     statusLabel = PanelStyle::makeLabel ("status", "-\n", 15.0f, juce::Justification::centred);
     addAndMakeVisible (*statusLabel);
@@ -140,11 +157,8 @@ MainComponent::~MainComponent()
 
     webUpdates.stopWorkers();
 
-    if (propertiesFile != nullptr)
-    {
-        propertiesFile->saveIfNeeded();
-        propertiesFile = nullptr;
-    }
+    // Saved as it goes, where it may be.
+    propertiesFile = nullptr;
 
     fullMapWindow = nullptr;
 
@@ -367,7 +381,7 @@ bool MainComponent::removeDeviceProperty (const juce::String& serial, const juce
 
     propertiesFile->removeValue (fullKey);
     propertiesFile->setNeedsToBeSaved (true);
-    propertiesFile->save();
+    propertiesFile->saveChanges();
     return true;
 }
 
@@ -413,7 +427,7 @@ void MainComponent::onDeviceDisconnected()
     device->stopAwaitingReply();
 
     connectionMonitor.forgetProduct();
-    setInfoText ("Information: No device connected");
+    setInfoText (NoProductNotice::noDevice);
 
     device->closeInput();
     device->closeOutput();

@@ -16,6 +16,7 @@
 #include "app/WindowViews.h"
 #include "app/StatusLine.h"
 #include "app/FirmwareTabHost.h"
+#include "files/ApplicationPropertiesFile.h"
 #include "ui/EditorPanel.h"
 #include "ui/EditorHost.h"
 #include "editors/Filter.h"
@@ -145,7 +146,9 @@ public:
 
     //==============================================================================
     std::unique_ptr<FullMapWindow> fullMapWindow;
-    std::unique_ptr<juce::PropertiesFile> propertiesFile;
+    /** The application properties file: one that could not be read is kept as it was, and what
+        cannot be saved is told once. */
+    std::unique_ptr<ApplicationPropertiesFile> propertiesFile;
     bool fullSettingsShown = false;
 private:
     juce::TooltipWindow tooltipWindow;

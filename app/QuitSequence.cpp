@@ -27,10 +27,10 @@ void QuitSequence::begin()
     quitDuringUpgradeAccepted = false;
 
     // An upgrade still waiting for the settings to be written does not start while the tool goes:
-    // the road writes them. One the user accepted in a firmware offer starts once the user stays;
-    // a download under way runs on, and what it brings waits for the same answer.
-    upgradeWaitsForStay = firmwareUpgrade.isStartPending() && firmwareUpgrade.isImageFromOffer();
-    firmwareUpgrade.cancelPendingStart();
+    // the road writes them. The upgrade the user asked for (by "Start upgrade" or in a firmware
+    // offer) starts once the user stays; a download under way runs on, and what it brings waits
+    // for the same answer.
+    firmwareUpgrade.suspendPendingStart();
 
     if (firmwareUpgrade.isUnderWay())
         askAboutUpgrade();
@@ -65,8 +65,12 @@ void QuitSequence::askAboutUpgrade()
 
         auto& sequence = *owner;
 
-        // The second button and Escape let the upgrade finish; once it has finished the
-        // question is gone, and the tool stays where the user left it.
+        // The upgrade ended before the user answered: the close is carried out, or the user is
+        // told why the tool stays.
+        if (result == BoxPresenter::withdrawnResult)
+            return sequence.upgradeEndedUnanswered();
+
+        // The second button and Escape let the upgrade finish, and the tool stays.
         if (result != 1)
             return sequence.stayOpen();
 
@@ -79,6 +83,21 @@ void QuitSequence::askAboutUpgrade()
         else
             sequence.startWriting();
     });
+}
+
+void QuitSequence::upgradeEndedUnanswered()
+{
+    // The image is in: nothing holds the close the user asked for any more.
+    if (firmwareUpgrade.hasSucceeded())
+        return startWriting();
+
+    // The product may need another upgrade before it works: the tool does not go without a word.
+    stayOpen();
+    host.getBoxPresenter().show (juce::MessageBoxOptions()
+                                     .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                     .withTitle (TRANS (upgradeEndedTitle))
+                                     .withMessage (TRANS (upgradeFailedText))
+                                     .withButton (TRANS ("OK")));
 }
 
 void QuitSequence::startWriting()
@@ -247,11 +266,7 @@ void QuitSequence::stayOpen()
     stage = Stage::idle;
     quitDuringUpgradeAccepted = false;
 
-    // What the user accepted before or during the road goes on now.
-    if (std::exchange (upgradeWaitsForStay, false))
-    {
-        firmwareUpgrade.requestUpgrade();
-    }
-
+    // What the user asked for before or during the road goes on now.
+    firmwareUpgrade.resumeSuspendedStart();
     downloads.releaseHeldFirmwareMessages();
 }

@@ -23,13 +23,16 @@ class FirmwareDownloads;
 
     While a firmware upgrade runs nothing is sent: a box tells that quitting now leaves the product
     in its bootloader and lets the user quit anyway or let the upgrade finish. The road never quits
-    while firmware is programmed unless the user said so in that box.
+    while firmware is programmed unless the user said so in that box. An upgrade that ends before
+    the user answered takes the box away: once the image is in, the close goes on; after a failure
+    the tool stays, and another box says so.
 
-    What the user accepted stays accepted until the tool really quits: a firmware download runs on
-    while the road is under way, and what it brings (the firmware, or an offer) waits; an upgrade of
-    a downloaded firmware that waited for the settings to be written waits too. Once the user stays,
-    that upgrade starts; when the tool quits, it is dropped. "Start upgrade" pressed meanwhile is
-    refused, and the status line says why.
+    What the user asked for stays asked for until the tool really quits: a firmware download runs on
+    while the road is under way, and what it brings (the firmware, or an offer) waits; an upgrade
+    ("Start upgrade", or a downloaded firmware) that waited for the settings to be written waits
+    too. Once the user stays, that upgrade starts; when the tool quits, it is dropped, and no
+    bootloader takes its image. "Start upgrade" pressed meanwhile is refused, and the status line
+    says why.
 
     A press while the road is under way does nothing; the road ends in the quit, or back where it
     started when the user chooses to stay.
@@ -46,6 +49,10 @@ public:
                                                   "only partly written: it will not work until an upgrade has finished.\n\n"
                                                   "Quit anyway, or let the upgrade finish?";
     static constexpr const char* letUpgradeFinishButton = "Let the upgrade finish";
+    /** The box when the upgrade failed before the user answered the box above: the tool stays. */
+    static constexpr const char* upgradeEndedTitle = "Firmware upgrade ended";
+    static constexpr const char* upgradeFailedText = "The firmware upgrade did not succeed, so the tool stays open: the status "
+                                                     "line tells what went wrong.\n\nClose the window again to quit.";
     static constexpr const char* quitAnywayButton = UnwrittenEditsBox::quitAnywayButton;
     static constexpr const char* cancelButton = UnwrittenEditsBox::cancelButton;
 
@@ -73,6 +80,8 @@ private:
     enum class Stage { idle, askingAboutUpgrade, writing, askingAboutUnwritten, offeringFiles, closing };
 
     void askAboutUpgrade();
+    /** The upgrade's box went because the upgrade ended before the user answered it. */
+    void upgradeEndedUnanswered();
     void startWriting();
     void askAboutUnwritten (UnwrittenEditsBox::Reason reason, const juce::StringArray& held, const juce::StringArray& lost);
     void offerPresetFiles();
@@ -92,9 +101,6 @@ private:
     int unwrittenQuestion = 0;
     /** The user chose to quit although an upgrade holds the product. */
     bool quitDuringUpgradeAccepted = false;
-    /** An upgrade of a downloaded firmware waited for the settings to be written when the road
-        began: it starts once the user stays. */
-    bool upgradeWaitsForStay = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuitSequence)
     JUCE_DECLARE_NON_COPYABLE (QuitSequence)

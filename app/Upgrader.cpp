@@ -205,9 +205,6 @@ void Upgrader::loadFirmwareFile (const juce::String& urlText)
         if (device != nullptr)
             device->postAsyncMessage (statusText, "Firmware file successfully loaded");
 
-        if (auto* host = getHost())
-            host->getFirmwareUpgrade().setImageFromOffer (false);
-
         startUpgradeButton->setEnabled (true);
         return;
     }
@@ -240,10 +237,7 @@ void Upgrader::loadFirmwareText (const juce::String& hexText)
             device->postAsyncMessage (statusText, "Firmware file successfully loaded");
 
         if (auto* host = getHost())
-        {
-            host->getFirmwareUpgrade().setImageFromOffer (true);
             host->getFirmwareUpgrade().requestUpgrade();
-        }
 
         return;
     }

@@ -19,7 +19,9 @@
    connection), by callgrind: scripts/bench-reply-instructions.
 
    Start-up against a bare framework window (first frame and peak memory): scripts/bench-startup,
-   which runs this program with --startup-probe (see StartupProbe.cpp).
+   which runs this program with --startup-probe (see StartupProbe.cpp). The timers set while
+   nothing happens: scripts/bench-idle-timers, which runs it with --idle-timers-probe
+   (IdleTimersProbe.cpp).
 */
 
 #include <benchmark/benchmark.h>
@@ -31,12 +33,15 @@
 #include "support/headless/MessagePump.h"
 #include "support/headless/TestFolders.h"
 #include "StartupProbe.h"
+#include "IdleTimersProbe.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <pthread.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -269,25 +274,9 @@ namespace
             and it was read once; its replies then come this far apart. */
         bool connect (int code, int replyDelayMs)
         {
-            auto& device = *MidiController::getInstance();
-
             if (product == nullptr || product->getProduct().getConfig().productCode != code)
             {
-                if (product != nullptr)
-                {
-                    ports->removeProduct (product);
-                    product = nullptr;
-
-                    if (! MessagePump::runUntil ([&device] { return device.productCode == productNone; }, 10000))
-                        return false;
-                }
-
-                product = ports->addProduct (productConfig (code));
-                product->setReplyDelay (replyDelayMs);
-
-                if (! MessagePump::runUntil ([&device, code]
-                                             { return device.productCode == code && device.readCompleteSent != 0 && readHasEnded (device); },
-                                             60000))
+                if (! unplug() || ! plugInAndRead (code, replyDelayMs))
                     return false;
 
                 MessagePump::runFor (500);
@@ -295,6 +284,34 @@ namespace
 
             product->setReplyDelay (replyDelayMs);
             return true;
+        }
+
+        /** Unplugs the product served now and waits until the window has let it go. */
+        bool unplug()
+        {
+            auto& device = *MidiController::getInstance();
+
+            if (product != nullptr)
+            {
+                ports->removeProduct (product);
+                product = nullptr;
+            }
+
+            return MessagePump::runUntil ([&device] { return device.productCode == productNone; }, 10000);
+        }
+
+        /** Plugs this product in, its replies this far apart, and waits until the monitor found it
+            and its first read ended. */
+        bool plugInAndRead (int code, int replyDelayMs)
+        {
+            auto& device = *MidiController::getInstance();
+            product = ports->addProduct (productConfig (code), false);
+            product->setReplyDelay (replyDelayMs);
+            product->plugIn();
+
+            return MessagePump::runUntil ([&device, code]
+                                          { return device.productCode == code && device.readCompleteSent != 0 && readHasEnded (device); },
+                                          60000);
         }
 
         /** Brings a tab of the main window to the front by its name and lets it draw; false when
@@ -371,6 +388,150 @@ namespace
         // Outside the measured reads: counted by scripts/bench-reply-instructions alone.
         paintWholeFrames (whole.window, wholeFramesPainted);
     }
+
+    //==============================================================================
+    /** The window as the display server holds it now. */
+    juce::Image grabFromDisplay (juce::Component& window, ::Display* display)
+    {
+        XSync (display, False);
+        const auto handle = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+        const int w = window.getWidth(), h = window.getHeight();
+        juce::Image image;
+
+        if (auto* grabbed = XGetImage (display, handle, 0, 0, (unsigned) w, (unsigned) h, AllPlanes, ZPixmap))
+        {
+            image = juce::Image (juce::Image::RGB, w, h, false);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const auto p = XGetPixel (grabbed, x, y);
+                    pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                               (juce::uint8) (p & 0xff)));
+                }
+
+            XDestroyImage (grabbed);
+        }
+
+        return image;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
+    /** The window as the screen shows it once every repaint went out, read back from the display
+        server: what a user sees, drawn bit by bit over the read's frames. The screen is read until
+        two looks a tenth of a second apart agree (the server may still be taking the last frame). */
+    juce::Image grabWindowFromScreen (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        auto* display = peer != nullptr ? XOpenDisplay (nullptr) : nullptr;
+
+        if (display == nullptr)
+            return {};
+
+        juce::Image last;
+
+        for (int look = 0; look < 50; ++look)
+        {
+            peer->performAnyPendingRepaintsNow();
+            MessagePump::runFor (100);
+            auto now = grabFromDisplay (window, display);
+
+            if (samePixels (now, last))
+                break;
+
+            last = now;
+        }
+
+        XCloseDisplay (display);
+        return last;
+    }
+
+    /** With PELLION_BENCH_FRAMES naming a folder, the screen's frame at the end of a read goes
+        there as a PNG named after the case, so that the frames of two builds can be compared. */
+    void keepFrameOfReadEnd (juce::Component& window, const juce::String& caseName)
+    {
+        const auto* folder = std::getenv ("PELLION_BENCH_FRAMES");
+
+        if (folder == nullptr || *folder == 0)
+            return;
+
+        const auto image = grabWindowFromScreen (window);
+        const auto file = juce::File (folder).getChildFile (caseName.replaceCharacter ('/', '-') + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+
+        if (! image.isValid() || ! out.openedOk() || ! png.writeImageToStream (image, out))
+            std::fprintf (stderr, "no frame kept for %s\n", caseName.toRawUTF8());
+
+        // Beside it, the same window painted whole at once: what the frame on the screen must equal.
+        const auto whole = file.getSiblingFile (file.getFileNameWithoutExtension() + "-whole.png");
+        whole.deleteFile();
+        juce::FileOutputStream wholeOut (whole);
+
+        if (! wholeOut.openedOk() || ! png.writeImageToStream (window.createComponentSnapshot (window.getLocalBounds()), wholeOut))
+            std::fprintf (stderr, "no whole frame kept for %s\n", caseName.toRawUTF8());
+    }
+
+    /** One read from plug-in: the product is plugged in, found by the monitor, identified (each
+        editor is reset for it) and read whole; the frames drawn meanwhile are painted before it
+        returns. Counted by scripts/bench-reply-instructions. */
+    [[gnu::noinline]] bool readFromPlugIn (WholeWindow& whole, int code, int replyDelayMs)
+    {
+        const bool read = whole.plugInAndRead (code, replyDelayMs);
+
+        if (auto* peer = whole.window.getPeer())
+            peer->performAnyPendingRepaintsNow();
+
+        return read;
+    }
+
+    void runPlugInReads (benchmark::State& state, const juce::String& caseName, int code, const char* tab, int replyDelayMs)
+    {
+        auto& whole = WholeWindow::get();
+
+        if (! whole.connect (code, replyDelayMs) || ! whole.showTab (tab))
+        {
+            state.SkipWithError ("the main window did not connect to the simulated product, or has no such tab");
+            return;
+        }
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+
+            // The window shows no product before each read, as at a plug-in.
+            if (! whole.unplug())
+            {
+                state.SkipWithError ("the main window did not let the product go");
+                break;
+            }
+
+            MessagePump::runFor (300);
+            state.ResumeTiming();
+
+            if (! readFromPlugIn (whole, code, replyDelayMs))
+            {
+                state.SkipWithError ("the read from plug-in did not end");
+                break;
+            }
+        }
+
+        keepFrameOfReadEnd (whole.window, caseName);
+    }
 }
 
 /** The device object alone, with no window. */
@@ -416,6 +577,13 @@ int main (int argc, char** argv)
     XSetErrorHandler (ignoreXError);
     juce::ScopedJuceInitialiser_GUI juce;
 
+    if (IdleTimersProbe::isRequested (argc, argv))
+    {
+        const int result = IdleTimersProbe::run (argc, argv);
+        home.deleteRecursively();
+        return result;
+    }
+
     benchmark::RegisterBenchmark ("FullReadNorrim_MainWindow", [] (benchmark::State& state)
                                   { runWholeWindow (state, productNorrim, routerTab, 0); })
         ->Unit (benchmark::kMillisecond)->Iterations (200);
@@ -428,6 +596,18 @@ int main (int argc, char** argv)
             benchmark::RegisterBenchmark ((juce::String ("WholeWindow2ms/") + productName + "/" + tabName).toRawUTF8(),
                                           [code = code, tab = tab] (benchmark::State& state) { runWholeWindow (state, code, tab, 2); })
                 ->Unit (benchmark::kMillisecond)->Iterations (5);
+
+    // Reads from plug-in, whose painting (the identity's editor reset and every reply's frames)
+    // scripts/bench-reply-instructions counts. They run after the re-reads, which leave the
+    // products connected as they found them.
+    for (auto [productName, code] : products)
+        for (auto [tabName, tab] : { tabs[0], tabs[2] })
+        {
+            const auto caseName = juce::String ("PlugInRead2ms/") + productName + "/" + tabName;
+            benchmark::RegisterBenchmark (caseName.toRawUTF8(), [caseName, code = code, tab = tab] (benchmark::State& state)
+                                          { runPlugInReads (state, caseName, code, tab, 2); })
+                ->Unit (benchmark::kMillisecond)->Iterations (5);
+        }
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,9 @@
 #include "device/MidiPortSystem.h"
 
+#if JUCE_LINUX && JUCE_ALSA
+ #include <alsa/asoundlib.h>
+#endif
+
 namespace
 {
     std::mutex systemLock;
@@ -75,6 +79,13 @@ void MidiPortSystem::install (std::shared_ptr<MidiPortSystem> system)
     installedSystem = std::move (system);
 }
 
+MidiPortSystem::Listing MidiPortSystem::listPorts()
+{
+    Listing listing { getAvailableInputs(), getAvailableOutputs() };
+    listing.systemOpened = ! listing.inputs.isEmpty() || ! listing.outputs.isEmpty() || canOpenSystem();
+    return listing;
+}
+
 juce::Array<juce::MidiDeviceInfo> JuceMidiPortSystem::getAvailableInputs()
 {
     return juce::MidiInput::getAvailableDevices();
@@ -101,4 +112,18 @@ std::unique_ptr<MidiPortSystem::Output> JuceMidiPortSystem::openOutput (const ju
         return std::make_unique<JuceOutput> (std::move (output));
 
     return nullptr;
+}
+
+bool JuceMidiPortSystem::canOpenSystem()
+{
+   #if JUCE_LINUX && JUCE_ALSA
+    snd_seq_t* sequencer = nullptr;
+
+    if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0 || sequencer == nullptr)
+        return false;
+
+    snd_seq_close (sequencer);
+   #endif
+
+    return true;
 }

@@ -42,11 +42,18 @@ public:
     struct Listing
     {
         juce::Array<juce::MidiDeviceInfo> inputs, outputs;
+        /** False when the computer's MIDI system could not be opened: then no port is listed,
+            whatever is plugged in. */
+        bool systemOpened = true;
     };
 
     /** Lists the inputs and the outputs once. A listing costs a system call for every MIDI client
         and port of the computer: whoever looks at the ports at one time shares one. */
-    Listing listPorts()  { return { getAvailableInputs(), getAvailableOutputs() }; }
+    Listing listPorts();
+
+    /** Whether the computer's MIDI system can be opened at all. A listing asks only when it found
+        no port: a port listed is proof enough. */
+    virtual bool canOpenSystem()  { return true; }
 
     /** Opens the input with this identifier; its messages go to receiver. Null when it can't be opened. */
     virtual std::unique_ptr<Input> openInput (const juce::String& identifier, MidiReceiver& receiver) = 0;
@@ -72,4 +79,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     std::unique_ptr<Input> openInput (const juce::String& identifier, MidiReceiver& receiver) override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
+    /** The framework lists no port, and tells nothing more, when it can't open the system's MIDI
+        (the ALSA sequencer on Linux): this opens it once to see. */
+    bool canOpenSystem() override;
 };

@@ -1,5 +1,6 @@
 #include "editors/MapperObject.h"
 #include "ui/PanelStyle.h"
+#include "ui/ResourceImage.h"
 #include "editors/Mapper.h"
 #include "editors/MapperFirmwareGates.h"
 #include "editors/MapperRecordCodec.h"
@@ -214,7 +215,7 @@ void MapperObject::buildControls()
 
    #if PELLION_HAS_RESOURCES
     for (auto& image : decorationImages)
-        image = juce::ImageCache::getFromMemory (BinaryData::arrowDown_png, BinaryData::arrowDown_pngSize);
+        image = ResourceImage::fromPng (BinaryData::arrowDown_png, BinaryData::arrowDown_pngSize);
    #endif
 }
 

@@ -29,7 +29,7 @@ RouterCommon::RouterCommon (EditorHost* owner) : host (owner)
     buttonReset->addListener (this);
     RiskyControls::guard (*buttonReset);
 
-    viewport = std::make_unique<juce::Viewport> ("new viewport");
+    viewport = std::make_unique<RouterViewport> ("new viewport");
     viewport->setScrollBarsShown (true, false);
     addAndMakeVisible (*viewport);
 
@@ -90,8 +90,10 @@ void RouterCommon::resized()
     const int middleWidth = scaled (w, 0.2225);
     buttonPortReservation->setBounds (w / 2 - middleWidth / 2, top, middleWidth, buttonHeight);
 
+    // The grid takes the width left beside the scroll bar, whether or not it is tall enough to show
+    // the bar yet: without a product it is short, and its rows must not move once it grows.
     if (grid != nullptr)
-        grid->setSize (viewport->getMaximumVisibleWidth(), grid->getHeight());
+        grid->setSize (viewport->getWidth() - viewport->getScrollBarThickness(), grid->getHeight());
 
     refreshRouter();
 
@@ -192,5 +194,5 @@ void RouterCommon::reservationViewClosed()
 
 void RouterCommon::scrollGridTo (int y)
 {
-    viewport->setViewPosition (0, y);
+    viewport->scrollTo (y);
 }

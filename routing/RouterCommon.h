@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "routing/RouterListMidi.h"
+#include "routing/RouterViewport.h"
 
 class EditorHost;
 
@@ -41,14 +42,14 @@ public:
     RouterListMidi* getRouterList() const;
 
     EditorHost* getHost() const noexcept { return host; }
-    juce::Viewport& getViewport() noexcept           { return *viewport; }
+    RouterViewport& getViewport() noexcept           { return *viewport; }
     /** The grid's reservation view closed: the button is back to its caption and its enablement. */
     void reservationViewClosed();
     /** Scrolls the grid so that its row at y is at the top, as far as the grid scrolls. */
     void scrollGridTo (int y);
 
     std::unique_ptr<juce::TextButton> buttonReset;
-    std::unique_ptr<juce::Viewport> viewport;
+    std::unique_ptr<RouterViewport> viewport;
     std::unique_ptr<juce::TextButton> buttonClear;
     std::unique_ptr<juce::TextButton> buttonPortReservation;
 

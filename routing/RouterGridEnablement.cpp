@@ -15,14 +15,8 @@ RouterGridEnablement RouterGridEnablement::compute (const MidiController& device
 {
     RouterGridEnablement e;
 
-    int a = device.getNumUsbHostPorts();
-    int b = device.getNumLocalPorts();
-
-    if (device.productCode == productNone)
-    {
-        a = RouterGridLayout::hostSlotCapacity;
-        b = 12;
-    }
+    const int a = device.getNumUsbHostPorts();
+    const int b = device.getNumLocalPorts();
 
     const int ports = juce::jmin (a + b, RouterGridLayout::portSlotCapacity);
     const int wirelessOffset = device.getWirelessModulePortOffset (device.productCode, true);

@@ -150,14 +150,9 @@ RouterGridLayout RouterGridLayout::compute (MidiController& device, int gridWidt
     const bool known = ProductTables::isHostCode (code);
     const int w = gridWidth;
 
-    int a = device.getNumUsbHostPorts();
-    int b = device.getNumLocalPorts();
-
-    if (code == productNone)
-    {
-        a = hostSlotCapacity;
-        b = 12;
-    }
+    // Without a product (or with only its bootloader or device core) there are no ports to show.
+    const int a = device.getNumUsbHostPorts();
+    const int b = device.getNumLocalPorts();
 
     layout.hostPorts = a;
     layout.localPorts = b;

@@ -1,10 +1,14 @@
 #include "routing/RouterImages.h"
+#include "ui/ResourceImage.h"
 
+// The grid's port pictures show only once a product with such ports is read: they are decoded then.
 #if PELLION_HAS_RESOURCES
  #include "BinaryData.h"
- #define PELLION_IMAGE(name) juce::ImageCache::getFromMemory (BinaryData::name, BinaryData::name ## Size)
+ #define PELLION_IMAGE(name) ResourceImage::fromPng (BinaryData::name, BinaryData::name ## Size)
+ #define PELLION_SHARED_IMAGE(name) juce::ImageCache::getFromMemory (BinaryData::name, BinaryData::name ## Size)
 #else
  #define PELLION_IMAGE(name) juce::Image()
+ #define PELLION_SHARED_IMAGE(name) juce::Image()
 #endif
 
 namespace RouterImages
@@ -13,7 +17,8 @@ namespace RouterImages
     juce::Image usbC()      { return PELLION_IMAGE (usbC_png); }
     juce::Image bluetooth() { return PELLION_IMAGE (bluetooth_png); }
     juce::Image midi()      { return PELLION_IMAGE (audioconn_png); }
-    juce::Image pencil()    { return PELLION_IMAGE (pencilGrey_png); }
+    // The preset bar shows the same pencil from the start, decoded once for both.
+    juce::Image pencil()    { return PELLION_SHARED_IMAGE (pencilGrey_png); }
     juce::Image locked()    { return PELLION_IMAGE (locked_png); }
     juce::Image unlocked()  { return PELLION_IMAGE (unlocked_png); }
 
@@ -31,3 +36,4 @@ namespace RouterImages
 }
 
 #undef PELLION_IMAGE
+#undef PELLION_SHARED_IMAGE

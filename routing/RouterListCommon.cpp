@@ -412,6 +412,10 @@ void RouterListCommon::markWaitingEdits()
 
 void RouterListCommon::productLost()
 {
+    // The next product's grid is shown from its top.
+    if (auto* tab = getTab())
+        tab->scrollGridTo (0);
+
     dismissCallOuts (false);
     stopTimer();
     edits.forgetChangedRows();
@@ -517,7 +521,8 @@ void RouterListCommon::launchCallOut (std::unique_ptr<juce::Component> content, 
                                                         window);
 
     // Inside the window, Tab goes round the box's own controls, and the box gives the focus to the
-    // first of them as it opens.
+    // panel as it opens: the panel takes it itself, or hands it to its first control (the rename
+    // window's name field).
     box.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     box.grabKeyboardFocus();
 
@@ -617,6 +622,10 @@ void RouterListCommon::rebuildGrid()
 
     if (device == nullptr)
         return;
+
+    // Rows come and go with the product's data: the view stays where the user scrolled it.
+    auto* tab = getTab();
+    RouterViewport::Rebuild keepPlace (tab != nullptr ? &tab->getViewport() : nullptr);
 
     const int w = getWidth();
     layout = RouterGridLayout::compute (*device, w);

@@ -84,6 +84,10 @@ SettingsUsbDevPortObject::SettingsUsbDevPortObject (RouterListCommon* gridThatOp
         }
     }
 
+    // The box that opens the panel hands the focus to the panel itself, not to the first cable's
+    // toggle: Return or Space switches no cable off unasked. Tab moves the focus onto the toggles.
+    RiskyControls::takeFocusOnOpen (*this);
+
     setSize (480, 140);
     resetButton->setColour (juce::TextButton::buttonColourId, neutralColour);
 }

@@ -84,6 +84,9 @@ Settings::Settings (EditorHost* owner) : host (owner)
     PanelStyle::styleLabel (unreadNotice, "unreadNotice", TRANS (ProductReading::notice), 15.0f, juce::Justification::centred);
     unreadNotice.setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
     unreadNotice.setColour (juce::Label::textColourId, PanelStyle::noticeColour);
+    // It fills its whole area with the page's colour: while it is up, nothing of the sub-panel it
+    // covers is drawn, however often the panel changes beneath it during a read.
+    unreadNotice.setOpaque (true);
     addChildComponent (unreadNotice);
     deviceTabs.getTabbedButtonBar().addChangeListener (this);
 
@@ -653,7 +656,7 @@ void Settings::showWhatIsNotRead()
     const int index = deviceTabs.getCurrentTabIndex();
     const int kind = juce::isPositiveAndBelow (index, tabs.size()) ? DeviceSettingTabs::getShownKind (tabs[index]) : -1;
 
-    unreadNotice.setVisible (productFound && kind >= 0 && ! device->isKnown (kind, 0));
+    unreadNotice.setVisible (kind >= 0 && device != nullptr && ProductReading::isSettingAwaited (*device, kind));
 
     if (unreadNotice.isVisible())
         unreadNotice.toFront (false);

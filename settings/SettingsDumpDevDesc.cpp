@@ -1,4 +1,5 @@
 #include "settings/SettingsDumpDevDesc.h"
+#include "ui/ResourceImage.h"
 #include "settings/Settings.h"
 #include "ui/PanelStyle.h"
 #include "ui/LayoutRules.h"
@@ -42,7 +43,7 @@ SettingsDumpDevDesc::SettingsDumpDevDesc (Settings* ownerPage) : owner (ownerPag
     copyButton.addListener (this);
 
    #if PELLION_HAS_RESOURCES
-    const auto clipboardImage = juce::ImageCache::getFromMemory (BinaryData::copyClipboard_png, BinaryData::copyClipboard_pngSize);
+    const auto clipboardImage = ResourceImage::fromPng (BinaryData::copyClipboard_png, BinaryData::copyClipboard_pngSize);
     copyButton.setImages (false, true, true,
                           clipboardImage, 1.0f, juce::Colour(),
                           juce::Image(), 1.0f, juce::Colour(),

@@ -83,6 +83,14 @@ std::vector<std::shared_ptr<SimulatedProductRunner>> SimulatedMidiPortSystem::ge
     return products;
 }
 
+std::vector<std::shared_ptr<SimulatedProductRunner>> SimulatedMidiPortSystem::getReachableProducts() const
+{
+    if (! systemOpens)
+        return {};
+
+    return getProducts();
+}
+
 void SimulatedMidiPortSystem::setInputOpenFails (const juce::String& identifierOrName, bool shouldFail)
 {
     const std::lock_guard<std::mutex> sl (lock);
@@ -108,7 +116,7 @@ juce::Array<juce::MidiDeviceInfo> SimulatedMidiPortSystem::getAvailableInputs()
 {
     juce::Array<juce::MidiDeviceInfo> inputs;
 
-    for (auto& product : getProducts())
+    for (auto& product : getReachableProducts())
         if (product->isPluggedIn())
             inputs.add (product->getInputInfo());
 
@@ -119,7 +127,7 @@ juce::Array<juce::MidiDeviceInfo> SimulatedMidiPortSystem::getAvailableOutputs()
 {
     juce::Array<juce::MidiDeviceInfo> outputs;
 
-    for (auto& product : getProducts())
+    for (auto& product : getReachableProducts())
         if (product->isPluggedIn())
             outputs.add (product->getOutputInfo());
 
@@ -176,7 +184,7 @@ std::unique_ptr<MidiPortSystem::Output> SimulatedMidiPortSystem::openOutput (con
 //==============================================================================
 std::shared_ptr<SimulatedProductRunner> SimulatedMidiPortSystem::findProductWithInput (const juce::String& identifier) const
 {
-    for (auto& product : getProducts())
+    for (auto& product : getReachableProducts())
         if (product->isPluggedIn() && product->getInputInfo().identifier == identifier)
             return product;
 
@@ -185,7 +193,7 @@ std::shared_ptr<SimulatedProductRunner> SimulatedMidiPortSystem::findProductWith
 
 std::shared_ptr<SimulatedProductRunner> SimulatedMidiPortSystem::findProductWithOutput (const juce::String& identifier) const
 {
-    for (auto& product : getProducts())
+    for (auto& product : getReachableProducts())
         if (product->isPluggedIn() && product->getOutputInfo().identifier == identifier)
             return product;
 

@@ -90,7 +90,11 @@ void BoxPresenter::queue (Entry entry)
     if (! showing)
         showNext();
 
-    questionCheck.update();
+    // A road that asks comes with a box of its own: the boxes its question ends go before it shows.
+    if (hasQuestionsToCheck())
+        checkQuestions();
+    else
+        questionCheck.update();
 }
 
 void BoxPresenter::showNext()

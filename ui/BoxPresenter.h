@@ -64,7 +64,7 @@ public:
     int getNumWaiting() const noexcept { return (int) waiting.size(); }
 
     /** Looks at once whether the questions of the guarded boxes still apply (it is otherwise done
-        a few times a second). */
+        every questionCheckMs, and whenever a box is queued). */
     void checkQuestions();
 
     /** The result a box's button gives: the framework numbers the last button 0 and the others
@@ -76,8 +76,11 @@ public:
         screen before the next key is read. */
     static void applySafeKeys (juce::AlertWindow& box, const juce::MessageBoxOptions& options, int safeButton);
 
-    /** How often the questions of guarded boxes are looked at. */
-    static constexpr int questionCheckMs = 200;
+    /** How often the questions of guarded boxes are looked at: at the connection monitor's pace.
+        A question is about the product or a road, whose changes a box queued by that road, or the
+        monitor's next look, brings; a guarded box on screen while the product is silent (its
+        "Sysex Timeout") costs the tool one wake-up a second. */
+    static constexpr int questionCheckMs = 1000;
 
 private:
     struct Entry

@@ -22,3 +22,15 @@ bool ProductReading::isProductFound (const MidiController& device)
 {
     return device.isProductKnown() && device.deviceMode != 0 && ! device.isHeldByUpgrade();
 }
+
+bool ProductReading::isSettingAwaited (const MidiController& device, int kind)
+{
+    if (! isProductFound (device) || device.isKnown (kind, 0))
+        return false;
+
+    // Until the host core has answered, what its firmware reads is not known.
+    if (! ProductTables::isHostCode (device.productCode) || device.hostFirmwareVersion <= 0.0f)
+        return true;
+
+    return device.hasSettingsFirmware() && device.getReadItemCount (kind) > 0;
+}

@@ -20,4 +20,10 @@ struct ProductReading
         (and is read again once a product that stopped answering answers), never a default of the
         tool's. */
     static bool isProductFound (const MidiController& device);
+
+    /** A page that shows this setting kind says that it is read, in place of the tool's defaults:
+        the product was found, the setting is not known, and its read is on its way (or the host
+        core has not told yet what its firmware holds). A setting the product's firmware lacks is
+        never read: its panel gives its own hint instead. */
+    static bool isSettingAwaited (const MidiController& device, int kind);
 };

@@ -159,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P (Editors, ChainStallLostAnswer, ::testing::Values (
         [] (MidiController& d) { d.routerMasks[0][16] ^= 1u; d.markForWrite (kindRouter, 16); },
         [] (MainComponent& m)
         {
+            // The grid is not shown: its rows are made for the product when it is brought up to date.
             auto& grid = *m.getRouter()->getRouterList();
+            grid.rebuildIfScheduled();
             return grid.outputToggles[16]->isEnabled() && m.getRouter()->buttonReset->isEnabled();
         },
         [] (MainComponent& m) -> EditorPanel& { return *m.getRouter(); },

@@ -272,7 +272,8 @@ TEST_F (FirmwareUpgradeDemo, TheMismatchBoxShowsItsFocusAndReturnGivesTheAnswerS
 
 
 // The close button pressed while the upgrade runs asks whether to quit; nobody answers, and once
-// the upgrade has finished the question no longer applies: the box goes and the tool stays.
+// the image is in the question no longer applies: the box goes, and the close the user asked for
+// is carried out (after a failure the tool would stay, and say so).
 TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
 {
     startWithImage (38);
@@ -285,12 +286,11 @@ TEST_F (FirmwareUpgradeDemo, TheQuitBoxOfAnUpgradeGoesWhenTheUpgradeEnds)
     if (HasFatalFailure())
         return;
 
-    // The upgrade goes on under the box, and its end takes the box away.
-    ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "SUCCESS", true, 60000))
-        << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
-    EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (quitBoxTitle); }, 10000))
-        << (demo.keepFiles = true, "the box stayed");
-    EXPECT_TRUE (demo.isRunning());
+    // The upgrade goes on under the box; its end takes the box away, and the tool goes.
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isRunning() || ! demo.isWindowShown (quitBoxTitle); }, 60000))
+        << (demo.keepFiles = true, "the box stayed; status line read: ") << demo.readText (DemoSession::statusLine(), true);
+    EXPECT_TRUE (demo.waitUntilEnded (20000)) << (demo.keepFiles = true, "the close was dropped; status line read: ")
+                                              << demo.readText (DemoSession::statusLine(), true);
 }
 
 // The same box answered from the keyboard by a user who watches it, while an image that fills most

@@ -1055,10 +1055,65 @@ TEST_F (FirmwareUpgrade, TheQuitBoxStandsWhileTheRestartedProductsBootloaderIsAs
     ASSERT_TRUE (waitForStatus (successStatus, 15000)) << statuses().joinIntoString ("\n");
     expectFlashHolds (*product, image);
 
-    // The upgrade is over: its question went, and the tool stays.
-    ASSERT_TRUE (pumpUntil ([this] { return ! main->quitSequence.isUnderWay(); }, 8000));
-    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    // The image is in: the box's question went, and the close the user asked for is carried out.
+    ASSERT_TRUE (pumpUntil ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }, 8000));
 }
+
+// The box about the running upgrade, left unanswered until the upgrade ends: the close goes on once
+// the image is in; after a failure the tool stays and says so, and the product gets nothing more.
+struct UpgradeEndsUnderTheBoxCase
+{
+    const char* name;
+    bool fails;     ///< the bootloader refuses the second block
+};
+
+void PrintTo (const UpgradeEndsUnderTheBoxCase& c, std::ostream* os)  { *os << c.name; }
+
+class FirmwareUpgradeEndsUnderTheBox : public FirmwareUpgrade,
+                                       public ::testing::WithParamInterface<UpgradeEndsUnderTheBoxCase> {};
+
+TEST_P (FirmwareUpgradeEndsUnderTheBox, TheCloseIsCarriedOutOrSaidToBeDropped)
+{
+    const auto& c = GetParam();
+    auto quitRequested = [] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); };
+    auto product = plugJorvek (true);
+    ASSERT_TRUE (waitForBootloader());
+
+    if (c.fails)
+        product->getProduct().failProgrammingStep (SYSX_CMD_ICSP_WRITE, 2, 0x21);
+
+    loadFirmware (makeFirmware (38, 2048));
+    product->setReplyDelay (40);
+    product->clearLogs();
+    pressStartUpgrade();
+    ASSERT_TRUE (pumpUntil ([&] { return commandsAndProgramming (*product).contains ("write"); }, 8000));
+
+    main->quitSequence.begin();   // what the window's close button does
+    ASSERT_EQ (main->openBoxes.size(), 1u) << main->boxes.joinIntoString ("\n");
+    ASSERT_EQ (main->openBoxes.front().options.getTitle(), QuitSequence::upgradeBoxTitle);
+    const auto boxesBefore = main->boxes.size();
+
+    // The upgrade ends and the box goes by itself: the close is carried out once the image is in.
+    if (! c.fails)
+    {
+        ASSERT_TRUE (pumpUntil (quitRequested, 20000)) << "the close was dropped: " << statuses().joinIntoString ("\n");
+        EXPECT_TRUE (main->statusWasShown (successStatus));
+        return;
+    }
+
+    // After a failure the tool stays, and says so.
+    ASSERT_TRUE (pumpUntil ([this] { return ! main->quitSequence.isUnderWay(); }, 20000)) << statuses().joinIntoString ("\n");
+    EXPECT_FALSE (quitRequested());
+    EXPECT_EQ (lastStatus(), "Firmware upgrade finished errorCode: 21h, please disconnect the device");
+    ASSERT_EQ (main->boxes.size(), boxesBefore + 1) << main->boxes.joinIntoString ("\n");
+    EXPECT_EQ (main->boxes[boxesBefore], QuitSequence::upgradeEndedTitle + juce::String (": ") + QuitSequence::upgradeFailedText);
+    EXPECT_EQ (commandsAndProgramming (*product).joinIntoString ("|"), "start|erase|address 3000|write|address 3100|write");
+}
+
+INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeEndsUnderTheBox, ::testing::Values (
+    UpgradeEndsUnderTheBoxCase { "imageIn",       false },
+    UpgradeEndsUnderTheBoxCase { "blockRefused",  true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeClose, ::testing::Values (
     CloseDuringUpgradeCase { "closeButtonLetFinish",   false, false },
@@ -1188,12 +1243,15 @@ INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeInterference, ::testin
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-// A bootloader answers while an image is loaded: by hand only, or for an upgrade asked for.
+// A bootloader answers while an image is loaded: by hand only (also after a press that was refused
+// for want of an image), or for an upgrade asked for.
 struct BootloaderAnswerCase
 {
     const char* name;
     /** "Start upgrade" was pressed with the bootloader connected, and that upgrade failed. */
     bool pressedBefore;
+    /** "Start upgrade" was pressed before any image was loaded, and refused. */
+    bool refusedBefore = false;
 };
 
 void PrintTo (const BootloaderAnswerCase& c, std::ostream* os)  { *os << c.name; }
@@ -1207,6 +1265,13 @@ TEST_P (FirmwareUpgradeBootloaderAnswer, ALoadedImageGoesOnlyIntoTheBootloaderOf
     const auto image = makeFirmware (38, 600);
     auto product = plugJorvek (true);
     ASSERT_TRUE (waitForBootloader());
+
+    if (c.refusedBefore)
+    {
+        pressStartUpgrade();
+        ASSERT_EQ (lastStatus(), "Error: Please select a firmware");
+    }
+
     loadFirmware (image);
 
     if (c.pressedBefore)
@@ -1248,7 +1313,8 @@ TEST_P (FirmwareUpgradeBootloaderAnswer, ALoadedImageGoesOnlyIntoTheBootloaderOf
 
 INSTANTIATE_TEST_SUITE_P (FirmwareUpgrade, FirmwareUpgradeBootloaderAnswer, ::testing::Values (
     BootloaderAnswerCase { "imageLoadedByHand",         false },
-    BootloaderAnswerCase { "upgradeAskedForThenFailed", true }),
+    BootloaderAnswerCase { "upgradeAskedForThenFailed", true },
+    BootloaderAnswerCase { "refusedBeforeTheImage",     false, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================

@@ -4,8 +4,9 @@
 
 // The demo build as a person meets it with the keyboard and the router's pop-ups: a tab opened by a
 // click arms nothing for the keys, a reset answers a key only once the user moved the focus onto it
-// with Tab and saw it drawn there, and the rename pop-up opens inside the main window wherever the
-// window lies. Driven with xdotool, read back from the display and from the simulated product's log.
+// with Tab and saw it drawn there, the rename pop-up opens inside the main window wherever the
+// window lies, and the cable panel opens with no cable armed and closes leaving the router where it
+// was. Driven with xdotool, read back from the display and from the simulated product's log.
 
 namespace
 {
@@ -103,6 +104,31 @@ namespace
             demo.takeScreenshot();
             return demo.readText (DemoSession::statusLine(), true) == "-";
         }, 60000);
+    }
+
+    /** A line of this colour and width (within a few pixels) on the screen, read from the whole
+        screen; empty when none is shown. The router's pop-ups draw one under their title. */
+    juce::Rectangle<int> findLineOnScreen (DemoSession& demo, juce::Colour colour, int width)
+    {
+        const auto screen = juce::ImageFileFormat::loadFrom (demo.takeScreenshot());
+
+        for (int y = 0; y < screen.getHeight(); ++y)
+        {
+            int run = 0;
+
+            for (int x = 0; x < screen.getWidth(); ++x)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                const bool onLine = std::abs (c.getRed() - colour.getRed()) < 8 && std::abs (c.getGreen() - colour.getGreen()) < 8
+                                      && std::abs (c.getBlue() - colour.getBlue()) < 8;
+                run = onLine ? run + 1 : 0;
+
+                if (run == width - 5)
+                    return { x - width + 6, y, width, 1 };
+            }
+        }
+
+        return {};
     }
 
     /** The boxes of the timeout ("Info"), had any come, would take the keys meant for the window. */
@@ -221,28 +247,7 @@ TEST (PopUpsDemo, TheRenamePopUpOpensInsideTheMainWindow)
     const juce::Point<int> firstInputPencil { 48, 93 };
 
     /** The pop-up's line on the screen, read from the whole screen; empty when none is shown. */
-    auto findPopUpLine = [&demo, popUpLine]
-    {
-        const auto screen = juce::ImageFileFormat::loadFrom (demo.takeScreenshot());
-
-        for (int y = 0; y < screen.getHeight(); ++y)
-        {
-            int run = 0;
-
-            for (int x = 0; x < screen.getWidth(); ++x)
-            {
-                const auto c = screen.getPixelAt (x, y);
-                const bool onLine = std::abs (c.getRed() - popUpLine.getRed()) < 8 && std::abs (c.getGreen() - popUpLine.getGreen()) < 8
-                                      && std::abs (c.getBlue() - popUpLine.getBlue()) < 8;
-                run = onLine ? run + 1 : 0;
-
-                if (run == 280)
-                    return juce::Rectangle<int> (x - 279, y, 285, 1);
-            }
-        }
-
-        return juce::Rectangle<int>();
-    };
+    auto findPopUpLine = [&demo, popUpLine] { return findLineOnScreen (demo, popUpLine, 285); };
 
     for (auto windowAt : { demo.windowOrigin, juce::Point<int> (0, 200) })
     {
@@ -266,4 +271,124 @@ TEST (PopUpsDemo, TheRenamePopUpOpensInsideTheMainWindow)
     }
 
     demo.keepFiles = ::testing::Test::HasFailure();
+}
+
+namespace
+{
+    // The router's grid scrolled to its end (eight notches of the wheel): the keyboard's rows on the
+    // Jorvek's first host input and output, and the input row's "Ports" button, which opens the
+    // keyboard's cable panel. The panel draws a coral line 448 wide under its title, 16 in from its
+    // left and 32 down.
+    const juce::Rectangle<int> keyboardRow { 72, 270, 140, 24 }, firstHostOutputRow { 583, 270, 140, 24 };
+    const juce::Point<int> keyboardPorts { 48, 282 };
+    const juce::Colour cablePanelLineColour (0xffff7f50);
+    constexpr int cablePanelLineWidth = 448;
+    /** The toggles of the keyboard's cable 1, from the start of that line: its input cable (fed by a
+        host output) and its output cable (which feeds a host input). */
+    const juce::Point<int> inputCable1FromLine { 80 + 9 - 16, 57 + 9 - 32 }, outputCable1FromLine { 80 + 9 - 16, 77 + 9 - 32 };
+
+    bool cablePanelShown (DemoSession& demo)
+    {
+        return ! findLineOnScreen (demo, cablePanelLineColour, cablePanelLineWidth).isEmpty();
+    }
+
+    /** Brings the keyboard's row into sight, opens its cable panel, lets the user act on it (given
+        the panel's line in window coordinates) and closes it with Escape. Says what went wrong;
+        empty when the panel opened and closed. */
+    juce::String useKeyboardCablePanel (DemoSession& demo, std::function<void (juce::Rectangle<int> line)> act)
+    {
+        if (! demo.scrollDown ({ 400, 200 }, 8) || ! demo.waitForText (keyboardRow, "Studio Keys", true, 15000))
+            return "no keyboard row; read: " + demo.readText (keyboardRow, true);
+
+        demo.click (keyboardPorts);
+        juce::Rectangle<int> line;
+
+        if (! DemoSession::waitUntil ([&] { line = findLineOnScreen (demo, cablePanelLineColour, cablePanelLineWidth);
+                                            return ! line.isEmpty(); }, 15000))
+            return "the cable panel did not open";
+
+        act (line - demo.windowOrigin);
+        demo.key ("Escape");
+
+        if (! DemoSession::waitUntil ([&] { return ! cablePanelShown (demo); }, 10000))
+            return "the cable panel stayed";
+
+        return {};
+    }
+
+    /** The writes of the product's cable masks: "... kind 8 item I: vidPid mask". */
+    juce::StringArray cableMaskWrites (const DemoSession& demo)
+    {
+        juce::StringArray writes;
+
+        for (auto& line : demo.productWrites())
+            if (line.contains (" kind 8 "))
+                writes.add (line);
+
+        return writes;
+    }
+}
+
+// The keyboard's cable panel opens with the focus on no cable: Return and Space switch nothing
+// off, and Escape closes it with nothing to write. Opened again, a cable clicked off with the mouse
+// is the one mask the product then receives.
+TEST (PopUpsDemo, TheCablePanelOpensWithNoCableArmed)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << (demo.keepFiles = true, "the product was not read");
+
+    const auto keysOnly = useKeyboardCablePanel (demo, [&demo] (juce::Rectangle<int>)
+    {
+        demo.key ("Return");
+        demo.key ("space");
+    });
+    ASSERT_TRUE (keysOnly.isEmpty()) << (demo.keepFiles = true, keysOnly);
+
+    // The sentinel: the keyboard's output cable 1 clicked off, and the panel closed.
+    const auto clicked = useKeyboardCablePanel (demo, [&demo] (juce::Rectangle<int> line) { demo.click (line.getPosition() + outputCable1FromLine); });
+    ASSERT_TRUE (clicked.isEmpty()) << (demo.keepFiles = true, clicked);
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 8 ", 15000)) << (demo.keepFiles = true, "the click was not written");
+
+    const auto writes = cableMaskWrites (demo);
+    ASSERT_EQ (writes.size(), 1) << (demo.keepFiles = true, "a key reached the cables: ") << writes.joinIntoString (" | ");
+    EXPECT_TRUE (writes[0].endsWith ("0x0A4D1234 0xFFFFFFFE")) << writes[0];
+    demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
+}
+
+// The keyboard's input cable switched off in its panel: the router stays where the user scrolled
+// it when the panel closes. The write empties the grid's host rows until the product reports its
+// devices again; then the keyboard's output row is gone, and its input row is in its place.
+TEST (PopUpsDemo, ClosingTheCablePanelKeepsTheRouterWhereItWas)
+{
+    if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
+        GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+
+    DemoSession demo;
+    ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
+    ASSERT_TRUE (demo.waitUntilConnected()) << (demo.keepFiles = true, "the product was not read");
+
+    const auto clicked = useKeyboardCablePanel (demo, [&demo] (juce::Rectangle<int> line)
+    {
+        // The keyboard's rows before the click: its host input's and its host output's.
+        demo.takeScreenshot();
+        EXPECT_TRUE (demo.readText (firstHostOutputRow, true).contains ("Studio Keys")) << demo.readText (firstHostOutputRow, true);
+        demo.click (line.getPosition() + inputCable1FromLine);
+    });
+    ASSERT_TRUE (clicked.isEmpty()) << (demo.keepFiles = true, clicked);
+    ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 8 item 0: 0x0A4D1234 0xFFFEFFFF", 15000))
+        << (demo.keepFiles = true, "the click was not written: ") << cableMaskWrites (demo).joinIntoString (" | ");
+
+    juce::String inputRow, outputRow;
+    EXPECT_TRUE (DemoSession::waitUntil ([&]
+    {
+        demo.takeScreenshot();
+        inputRow = demo.readText (keyboardRow, true);
+        outputRow = demo.readText (firstHostOutputRow, true);
+        return outputRow.contains ("Pad Grid") && inputRow.contains ("Studio Keys");
+    }, 15000)) << (demo.keepFiles = true, "the rows in the keyboard's place read ") << inputRow << " | " << outputRow;
+    demo.keepFiles = demo.keepFiles || ::testing::Test::HasFailure();
 }

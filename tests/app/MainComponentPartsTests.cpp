@@ -1,5 +1,6 @@
 #include "support/app/SimTestSupport.h"
 #include "app/AppUpdateOffer.h"
+#include "sim/VirtualDeviceClock.h"
 
 /* The main component's parts as the user meets them: the editors told of a lost product through
    their one protocol, and the boxes shown one at a time. */
@@ -177,6 +178,40 @@ TEST_F (BoxPresenterQueue, ABoxWhoseQuestionWentGoesWithoutAnAnswer)
     shown[1].close (0);
     EXPECT_EQ (thirdResults, juce::Array<int> (0));
     EXPECT_FALSE (presenter.isShowing());
+}
+
+// A guarded box on screen, as the "Sysex Timeout" of a product that went silent, has its question
+// looked at at the connection monitor's pace, not five times as often; a box that a road queues has
+// the questions looked at once, so that the box its question ended goes before the road's shows.
+TEST_F (BoxPresenterQueue, AGuardedBoxsQuestionIsLookedAtOnceASecondAndWhenABoxComes)
+{
+    auto clock = std::make_shared<VirtualDeviceClock>();
+    DeviceClock::install (clock);
+    struct RealClockAgain { ~RealClockAgain() { DeviceClock::install (nullptr); } } realClockAgain;
+
+    int looks = 0;
+    bool applies = true;
+    juce::Array<int> alertResults;
+    presenter.showDeviceAlert (true, "Sysex Timeout\nNo answer received from the connected device",
+                               [&alertResults] { alertResults.add (1); }, [&looks, &applies] { ++looks; return applies; });
+    ASSERT_EQ (shown.size(), 1u);
+
+    looks = 0;
+    const double start = clock->getMilliseconds();
+
+    while (clock->advanceToNextDeadline (start + 10000.0))
+        ;
+
+    EXPECT_GE (looks, 9) << "the question is still looked at while the box is up";
+    EXPECT_LE (looks, 11) << "ten seconds of a silent product look at it about ten times";
+
+    // The road asks: its box comes, and the alert goes at once, with no time passing.
+    applies = false;
+    presenter.show (juce::MessageBoxOptions().withTitle ("Settings not written").withButton ("OK"));
+    EXPECT_EQ (alertResults.size(), 1) << "the alert went";
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (shown[1].title, "Settings not written");
+    EXPECT_EQ (presenter.getNumWaiting(), 0);
 }
 
 TEST_F (BoxPresenterQueue, AGuardedBoxsKeysOnlyGiveItsSafeAnswer)

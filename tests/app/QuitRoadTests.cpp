@@ -144,6 +144,16 @@ protected:
         pump (20);
     }
 
+    /** "Manual update" ticked and a firmware file for the product's host core loaded, as the user does. */
+    Upgrader& loadFirmwareByHand()
+    {
+        auto& firmwareTab = *main->getUpgrader();
+        firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
+        firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
+        EXPECT_GT (device().firmwareImageSize, 0u);
+        return firmwareTab;
+    }
+
     bool waitForOpenBox (int timeoutMs = 10000)
     {
         return pumpUntil ([this] { return ! main->openBoxes.empty(); }, timeoutMs);
@@ -590,10 +600,7 @@ TEST_F (QuitRoad, AFirmwareThatArrivesUnderTheQuitPromptStartsNoUpgrade)
 TEST_F (QuitRoad, StartUpgradePressedWhileTheRoadWritesStartsNoUpgrade)
 {
     auto product = connect();
-    auto& firmwareTab = *main->getUpgrader();
-    firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
-    firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
-    ASSERT_GT (device().firmwareImageSize, 0u);
+    auto& firmwareTab = loadFirmwareByHand();
 
     // The product answers slowly: the road is still writing the route when the button is pressed.
     product->setReplyDelay (500);
@@ -608,6 +615,139 @@ TEST_F (QuitRoad, StartUpgradePressedWhileTheRoadWritesStartsNoUpgrade)
     EXPECT_TRUE (main->statusWasShown (FirmwareUpgradeController::closingStatus)) << "the refusal was silent";
     expectClosedLast (*product);
 }
+
+//==============================================================================
+/** "Start upgrade" pressed while an edit waits to be written, then one road that meets the wait. */
+struct PressedUpgradeCase
+{
+    const char* name;
+    enum Road
+    {
+        closeThenCancel,    ///< the close button, and "Cancel" in the quit prompt: the tool stays
+        closeThenNo,        ///< the close button, and "No" in the quit prompt: the tool quits
+        productLost         ///< the product is unplugged while the edit is written
+    } road;
+};
+
+void PrintTo (const PressedUpgradeCase& c, std::ostream* os)  { *os << c.name; }
+
+class QuitRoadPressedUpgrade : public QuitRoad,
+                               public ::testing::WithParamInterface<PressedUpgradeCase> {};
+
+// What the user pressed is carried out once the user stays, or dropped with a word; a bootloader
+// plugged in afterwards takes no image the user did not press for.
+TEST_P (QuitRoadPressedUpgrade, TheUpgradeIsCarriedOutOrDroppedAndNoLaterBootloaderTakesItUnasked)
+{
+    const auto& c = GetParam();
+    const juce::String success ("Firmware upgrade finished with SUCCESS, please disconnect the device");
+
+    // The firmware check of each identification finds no catalogue.
+    main->propertiesFile->setValue (WebEndpoints::catalogueServerKey, "http://127.0.0.1:9");
+    auto product = connect();
+
+    auto programmingStarts = [&product]
+    {
+        int starts = 0;
+
+        for (auto& block : product->getReceivedMessages())
+        {
+            const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+            starts += block.getSize() >= 10 && (bytes[6] & 0x0F) == SYSX_TYPE_ICSP && bytes[7] == SYSX_CMD_ICSP_START ? 1 : 0;
+        }
+
+        return starts;
+    };
+
+    // A preset that will differ from its file: the quit prompt asks about it.
+    saveTo (folder.folder.getChildFile ("Set.pvp"));
+    ASSERT_TRUE (runChainToEnd());
+
+    auto& firmwareTab = loadFirmwareByHand();
+
+    // The product answers slowly: the upgrade still waits for the route to be written.
+    product->setReplyDelay (500);
+    clickRoute (16, 25);
+    firmwareTab.buttonClicked (firmwareTab.startUpgradeButton.get());
+    ASSERT_TRUE (main->firmwareUpgrade.isStartPending()) << main->statusLabel->getText();
+
+    switch (c.road)
+    {
+        case PressedUpgradeCase::closeThenCancel:
+        case PressedUpgradeCase::closeThenNo:
+            pressCloseButton();
+            ASSERT_TRUE (waitForOpenBox());
+            ASSERT_EQ (main->openBoxes.front().options.getTitle(), Presets::quitPromptTitle);
+            EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
+            EXPECT_FALSE (main->firmwareUpgrade.isUpgradeRequested()) << "a bootloader would take the image under the prompt";
+            ASSERT_TRUE (main->answerBox (c.road == PressedUpgradeCase::closeThenCancel ? Presets::stayOpenButton
+                                                                                     : Presets::dontSaveButton));
+            break;
+
+        case PressedUpgradeCase::productLost:
+            product->unplug();
+            break;
+    }
+
+    switch (c.road)
+    {
+        case PressedUpgradeCase::closeThenCancel:
+            // The user stays: the upgrade pressed for goes on, once.
+            ASSERT_TRUE (pumpUntil ([&] { return main->statusWasShown (success); }, 60000)) << main->statusLabel->getText();
+            EXPECT_FALSE (quitRequested());
+            EXPECT_EQ (programmingStarts(), 1);
+            break;
+
+        case PressedUpgradeCase::closeThenNo:
+            ASSERT_TRUE (pumpUntil (quitRequested, 5000));
+            EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
+            break;
+
+        case PressedUpgradeCase::productLost:
+            ASSERT_TRUE (pumpUntil ([this] { return main->connectionMonitor.connectionState == 0; }, 10000));
+            EXPECT_TRUE (main->statusWasShown (FirmwareUpgradeController::lostBeforeStartStatus)) << "dropped without a word";
+            EXPECT_TRUE (ports->getSentRequests (-1, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER).empty());
+            break;
+    }
+
+    // Later, a product held in its bootloader is plugged in: it gets the catalogue looked up for
+    // it, and no image.
+    if (product->isPluggedIn())
+        product->unplug();
+
+    ASSERT_TRUE (pumpUntil ([this] { return main->connectionMonitor.connectionState == 0
+                                         && main->infoLabel->getText() == "Information: No device connected"; }, 10000));
+    main->statusLines.clear();
+    main->webUpdates.fileDownloadThread = nullptr;
+    const int startsBefore = programmingStarts();
+    const auto identityRequests = ports->getSentRequests (-1, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size();
+    product->setReplyDelay (0);
+    product->plugIn (true);
+
+    if (c.road == PressedUpgradeCase::closeThenNo)
+    {
+        // The tool that was told to quit only asks who is there, and asks again, having taken
+        // nothing from the answer.
+        ASSERT_TRUE (pumpUntil ([&] { return ports->getSentRequests (-1, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size() > identityRequests + 1; },
+                                10000));
+    }
+    else
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return device().deviceMode == 0 && device().waitingForReply == 0
+                                             && main->statusWasShown ("Bootloader connected"); }, 10000))
+            << main->statusLabel->getText();
+        EXPECT_NE (main->webUpdates.fileDownloadThread, nullptr) << "the bootloader gets no catalogue look-up";
+    }
+
+    EXPECT_FALSE (device().isProgrammingFirmware());
+    EXPECT_FALSE (main->firmwareUpgrade.isUpgradeRequested());
+    EXPECT_EQ (programmingStarts(), startsBefore) << "the bootloader took an image the user did not press for";
+}
+
+INSTANTIATE_TEST_SUITE_P (Firmware, QuitRoadPressedUpgrade, ::testing::Values (
+    PressedUpgradeCase { "closeThenCancel", PressedUpgradeCase::closeThenCancel },
+    PressedUpgradeCase { "closeThenNo",     PressedUpgradeCase::closeThenNo },
+    PressedUpgradeCase { "productLost",     PressedUpgradeCase::productLost }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 /** A failure on the road that writes the edits before the quit or the upgrade, and when it falls. */
@@ -635,12 +775,7 @@ TEST_P (RoadFailure, OneBoxNamesTheFailureAndTheEdits)
     auto product = connect();
 
     if (c.road == RoadFailureCase::upgrade)
-    {
-        auto& firmwareTab = *main->getUpgrader();
-        firmwareTab.manualUpdateToggle->setToggleState (true, juce::sendNotificationSync);
-        firmwareTab.loadFirmwareFile (FirmwareImages::writeFirmwareFile (FirmwareImages::makeFirmware (38, 600)));
-        ASSERT_GT (device().firmwareImageSize, 0u);
-    }
+        loadFirmwareByHand();
 
     auto countTimeoutAlerts = [this] { return (int) std::count (main->deviceAlerts.begin(), main->deviceAlerts.end(), timeoutAlert); };
     auto startRoad = [this, &c]

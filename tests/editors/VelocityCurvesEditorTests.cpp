@@ -366,7 +366,7 @@ TEST_F (CurveEditor, TheGridSizeSurvivesARestartAndNoSizeBelow1IsUsed)
     ASSERT_TRUE (main->propertiesFile->saveIfNeeded());
 
     // A restart: the file read again and an editor built afresh.
-    main->propertiesFile = std::make_unique<juce::PropertiesFile> (MainComponent::getPropertiesOptions());
+    main->propertiesFile = std::make_unique<ApplicationPropertiesFile> (MainComponent::getPropertiesOptions());
     {
         VelocityCurvesClass restarted (main->getMapper());
         restarted.refreshChoices();

@@ -109,22 +109,35 @@ TEST_F (RouterGridLayoutTest, RowsHeadingsAndHeightOfEachProductWithoutDevices)
     }
 }
 
-TEST_F (RouterGridLayoutTest, WithoutAProductTheLastTwelvePortsAreLaidOutAlone)
+// Without a product the grid shows no ports: no rows, pencils, headings or notices, and nothing to
+// enable. A product's bootloader has no ports either.
+TEST_F (RouterGridLayoutTest, WithoutAProductNoPortIsLaidOut)
 {
-    const auto l = layout();
+    for (int code : { (int) productNone, (int) productUpgradeMode })
+    {
+        SCOPED_TRACE (code);
+        device().productCode = code;
+        const auto l = layout();
+        const auto e = RouterGridEnablement::compute (device(), true, true, false);
 
-    EXPECT_EQ (rowsOf (l.inputs, 24, 36), "52 84 116 148 180 212 244 276 308 340 372 404");
-    EXPECT_EQ (rowsOf (l.outputs, 24, 36), "52 84 116 148 180 212 244 276 308 340 372 404");
-    EXPECT_EQ (l.inputNames[24], "USB-C Virtual In 1");
-    EXPECT_EQ (l.outputNames[35], "MIDI Out 4");
-    EXPECT_EQ (l.height, 436);
+        EXPECT_EQ (l.hostPorts + l.localPorts, 0);
+        juce::StringArray drawn;
 
-    for (auto& group : l.inputGroups)
-        EXPECT_FALSE (group.shown);
+        for (int i = 0; i < RouterGridLayout::portSlotCapacity; ++i)
+            if (l.inputs[i].shown || l.outputs[i].shown || l.nameButtonShown[i] || l.inputNames[i].isNotEmpty()
+                 || e.input[i] || e.output[i])
+                drawn.add (juce::String (i));
 
-    EXPECT_FALSE (l.noDeviceIn.shown);
-    EXPECT_FALSE (l.availableIn.shown);
-    EXPECT_EQ (l.shownHostInputs, 0);
+        EXPECT_EQ (drawn.joinIntoString (" "), "") << "ports with a row, a pencil, a name or enabled";
+
+        for (auto& group : l.inputGroups)
+            EXPECT_FALSE (group.shown);
+
+        EXPECT_FALSE (l.noDeviceIn.shown);
+        EXPECT_FALSE (l.availableIn.shown);
+        EXPECT_EQ (l.shownHostInputs, 0);
+        EXPECT_EQ (l.height, RouterGridLayout::firstRowY);
+    }
 }
 
 TEST_F (RouterGridLayoutTest, DevicesOnTheHostPortItselfAreListedInOrderWithTheirCount)

@@ -259,11 +259,15 @@ TEST_F (RouterTab, TheTabFollowsTheModeAndTheUnplug)
     EXPECT_FALSE (tab().buttonPortReservation->isEnabled());
     EXPECT_EQ (grid().getSelectedInput(), -1);
 
+    // Without a product the grid draws no ports.
     grid().rebuildIfScheduled();
-    for (int i = 24; i < 36; ++i)
+    for (int i = 0; i < RouterListCommon::portSlotCapacity; ++i)
     {
-        EXPECT_TRUE (grid().inputButtons[i]->isVisible()) << i;
-        EXPECT_FALSE (grid().inputButtons[i]->isEnabled()) << i;
+        if (auto* input = grid().inputButtons[i].get())
+            EXPECT_FALSE (input->isVisible()) << i;
+
+        if (auto* output = grid().outputToggles[i].get())
+            EXPECT_FALSE (output->isVisible()) << i;
     }
 
     for (auto& entry : device().usbDevicePortMasks)

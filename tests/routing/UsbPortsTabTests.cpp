@@ -315,6 +315,40 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
     EXPECT_FALSE (grid().hostInPortButtons[1]->isVisible());
 }
 
+// The grid scrolled to its end: the cable write empties its host rows until the product reports its
+// devices again, which shortens the grid for a while; then the view is back where the user left it.
+// Once the product has gone, the next one's grid is shown from its top.
+TEST_F (UsbPortsTab, TheViewStaysWhereTheUserScrolledItUntilTheProductGoes)
+{
+    auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));
+    auto& viewport = tab().getViewport();
+    const int end = grid().getHeight() - viewport.getViewHeight();
+    ASSERT_GT (end, 0);
+    viewport.setViewPosition (0, end);
+
+    // The keyboard's input cable off: its host output row goes, its two host input rows stay.
+    auto panel = std::make_unique<SettingsUsbDevPortObject> (&grid(), 0, 0);
+    panel->setDevice (device().usbHostDevices[0]);
+    click (*panel->inputToggles[0]);
+    panel = nullptr;
+
+    ASSERT_TRUE (pumpUntil ([this] { return ! writesOf (kindUsbDevicePorts).empty(); }, 2500));
+    EXPECT_LT (grid().getHeight() - viewport.getViewHeight(), end) << "the emptied grid is shorter";
+    ASSERT_TRUE (waitForIdle (4000));
+    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[1].deviceHandle != -1; }, 3000));
+    grid().rebuildIfScheduled();
+    ASSERT_EQ (grid().getHeight() - viewport.getViewHeight(), end);
+    EXPECT_EQ (viewport.getViewPositionY(), end);
+
+    product->unplug();
+    ASSERT_TRUE (pumpUntil ([this] { return main->infoLabel->getText() == "Information: No device connected"; }, 3000));
+    product->plugIn();
+    ASSERT_TRUE (pumpUntilReadEnds (12000, 2)) << main->statusLabel->getText();
+    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[1].deviceHandle != -1; }, 3000));
+    grid().rebuildIfScheduled();
+    EXPECT_EQ (viewport.getViewPositionY(), 0);
+}
+
 TEST_F (UsbPortsTab, AWaitingCableWriteCarriesTheMaskOfItsCloseAndTogglingBackWritesNothing)
 {
     auto product = connectWithKeys (jorvekConfig ({ 4, 5 }));

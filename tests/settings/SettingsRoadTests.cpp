@@ -1,5 +1,6 @@
 #include "support/app/SimTestSupport.h"
 #include "settings/UsbProductName.h"
+#include "ui/PanelStyle.h"
 
 // The Settings page against the simulated product: what the page shows after the product was read,
 // and what the product's own store holds after the user's choices. Every test here builds a main
@@ -155,4 +156,47 @@ TEST_F (SettingsRoad, PanelChoicesReachTheStoreOfTheProductsCurrentPreset)
     EXPECT_EQ (hex (stored.trsType[0]), "0xFFFFFFFF");
     EXPECT_EQ (hex (stored.sync24[0]), "0x0");
     EXPECT_EQ (hex (stored.powerDown[0]), "0x0");
+}
+
+// While the notice that a sub-panel's setting is not read yet covers the panel, the panel is not
+// drawn beneath it: a read changes the panel reply by reply, and every one of those frames would
+// draw it again only for the notice to cover it.
+TEST_F (SettingsRoad, TheNotReadNoticeCoversItsPanelWithoutItBeingDrawnBeneath)
+{
+    struct PaintCounter : public juce::Component
+    {
+        PaintCounter()                    { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override  { ++paints; }
+        int paints = 0;
+    };
+
+    // The preset setting, which the Presets panel shows, is never answered: its notice stays up.
+    auto product = addProduct (productConfig (productNorrim, { 4, 5 }), false);
+    auto faults = product->getProduct().getFaults();
+    faults.neverAnswerKind = kindPresetSetting;
+    faults.neverAnswerItem = 0;
+    product->getProduct().setFaults (faults);
+    product->plugIn();
+
+    ASSERT_TRUE (pumpUntil ([this] { return page().getPresetsPanel() != nullptr && page().unreadNotice.isVisible()
+                                              && device().isRequestOut (SYSX_TYPE_READ, kindPresetSetting); }, 5000));
+    ASSERT_EQ (page().deviceTabs.getCurrentContentComponent(), page().getPresetsPanel());
+
+    PaintCounter counter;
+    page().getPresetsPanel()->addAndMakeVisible (counter);
+    counter.setBounds (page().getPresetsPanel()->getLocalBounds());
+
+    const auto withNotice = page().createComponentSnapshot (page().getLocalBounds());
+    EXPECT_EQ (counter.paints, 0) << "the panel beneath the notice was drawn";
+
+    // Where the notice stands, the page shows the notice alone: its background all round its text.
+    const auto noticeArea = page().unreadNotice.getBounds();
+    EXPECT_EQ (withNotice.getPixelAt (noticeArea.getX() + 2, noticeArea.getY() + 2), PanelStyle::panelBackground);
+
+    // Without the notice the panel is drawn, which the counter sees.
+    page().unreadNotice.setVisible (false);
+    page().createComponentSnapshot (page().getLocalBounds());
+    EXPECT_GT (counter.paints, 0);
+
+    page().getPresetsPanel()->removeChildComponent (&counter);
 }

@@ -56,6 +56,47 @@ TEST_F (ProductReadingTest, UnderWayFromTheIdentityRequestToTheEndOfTheRead)
     }
 }
 
+// A page says that its setting is read only while that read is on its way: never for a setting the
+// product's firmware lacks, nor for one that is known, nor while no product is talked to.
+TEST_F (ProductReadingTest, ASettingIsAwaitedOnlyWhileItsReadIsOnItsWay)
+{
+    struct Case
+    {
+        const char* name;
+        int product;
+        float hostFirmware;
+        int kind;
+        bool known;
+        bool awaited;
+    };
+
+    const Case cases[] = {
+        { "power-down, unread",                   productJorvek,       version (4, 5), kindPowerDown,     false, true },
+        { "power-down, read",                     productJorvek,       version (4, 5), kindPowerDown,     true,  false },
+        { "power-down below its firmware",        productJorvek,       version (3, 7), kindPowerDown,     false, false },
+        { "power-down of a product without it",   productGavrel,       version (4, 5), kindPowerDown,     false, false },
+        { "preset setting below its firmware",    productCalder,       version (1, 0), kindPresetSetting, false, false },
+        { "preset setting, unread",               productCalder,       version (1, 1), kindPresetSetting, false, true },
+        { "firmware without settings",            productJorvek,       version (0, 5), kindPresetSetting, false, false },
+        { "host core not answered yet",           productJorvek,       0.0f,           kindPowerDown,     false, true },
+        { "device core before the switch",        productJorvekDevice, 0.0f,           kindPowerDown,     false, true },
+        { "bootloader",                           productUpgradeMode,  version (4, 5), kindPresetSetting, false, false },
+        { "no product",                           productNone,         0.0f,           kindPresetSetting, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        connectProduct (c.product, c.hostFirmware);
+        device().deviceMode = c.product == productUpgradeMode ? 0 : 1;
+
+        if (c.known)
+            knowEveryItem (device());
+
+        EXPECT_EQ (ProductReading::isSettingAwaited (device(), c.kind), c.awaited);
+    }
+}
+
 TEST_F (ProductReadingTest, TheHostNoticesSayThatTheProductIsReadUntilItIs)
 {
     connectProduct (productJorvek, version (4, 5));

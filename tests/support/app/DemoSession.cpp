@@ -159,6 +159,12 @@ void DemoSession::replugByHand()
     home.getChildFile ("pellion-demo-replug-by-hand.txt").replaceWithText ("the test replugs the product\n");
 }
 
+void DemoSession::startWithoutProduct (bool midiSystemOpens)
+{
+    home.getChildFile (midiSystemOpens ? "pellion-demo-no-product.txt" : "pellion-demo-no-midi.txt")
+        .replaceWithText ("the demo starts with nothing plugged in\n");
+}
+
 void DemoSession::setProductSetup (const juce::StringArray& writeLines)
 {
     home.getChildFile ("pellion-demo-product-setup.txt").replaceWithText (writeLines.joinIntoString ("\n") + "\n");

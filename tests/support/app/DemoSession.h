@@ -35,6 +35,10 @@ public:
         to disconnect it would; the demo does not replug it by itself. Called before start. */
     void replugByHand();
 
+    /** The demo starts with no product plugged in, on a computer whose MIDI system opens or (false)
+        can't be opened. Called before start. */
+    void startWithoutProduct (bool midiSystemOpens);
+
     /** Starts the demo in this folder, where its file choosers open (by default in the test's own
         working folder). Called before start. */
     void setWorkingFolder (const juce::File& folderToStartIn);

@@ -1,0 +1,6 @@
+#include "app/NoProductNotice.h"
+
+const char* NoProductNotice::statusText (const MidiPortSystem::Listing& ports) noexcept
+{
+    return ports.systemOpened ? searching : midiNotOpened;
+}
