@@ -12,24 +12,20 @@
 using ScreenTools::findTool;
 using ScreenTools::runTool;
 
-namespace
-{
-    /** A pixel of Xvfb's root, which is 24-bit TrueColor: red, green and blue in its upper bytes. */
-    juce::Colour colourOfRootPixel (unsigned long pixel)
-    {
-        return juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
-    }
-}
-
 DemoSession::DemoSession()
 {
     folder = TestFolders::makeUnique ("demo-");
+    screenshot = folder.getChildFile ("screen.png");
     home = folder.getChildFile ("home");
     home.getChildFile ("Desktop").createDirectory();
 }
 
 DemoSession::~DemoSession()
 {
+    // A session that keeps its files keeps the last look at the screen too.
+    if (keepFiles && screenshotImage.isValid())
+        ScreenTools::writePng (screenshotImage, screenshot);
+
     if (demo.isRunning())
         demo.kill();
 
@@ -48,7 +44,7 @@ DemoSession::~DemoSession()
 
 juce::String DemoSession::findMissingTool()
 {
-    for (auto tool : { "Xvfb", "xdotool", "import", "convert", "tesseract" })
+    for (auto tool : { "Xvfb", "xdotool", "convert", "tesseract" })
         if (findTool (tool).isEmpty())
             return tool;
 
@@ -183,14 +179,16 @@ bool DemoSession::waitUntilConnected (int timeoutMs)
     if (withWindowManager && ! findWindowOrigin (timeoutMs))
         return false;
 
-    // The product is plugged in 2 s after start; the read ends some seconds later.
+    // The product is plugged in 2 s after start; the read ends some seconds later. An area read
+    // before is read again only once it has changed, so the screen is looked at often.
     while (juce::Time::getMillisecondCounter() < end && isRunning())
     {
-        juce::Thread::sleep (500);
-        takeScreenshot();
+        lookAtScreen();
 
-        if (readText (infoLine(), false).contains ("Jorvek Pro") && readText (statusLine(), true) == "-")
+        if (readText (statusLine(), true) == "-" && readText (infoLine(), false).contains ("Jorvek Pro"))
             return true;
+
+        juce::Thread::sleep (100);
     }
 
     return false;
@@ -254,25 +252,7 @@ juce::Image DemoSession::windowImage (const juce::String& title)
 juce::Image DemoSession::screenImage (juce::Rectangle<int> area)
 {
     auto* x = static_cast<::Display*> (windowSystem);
-
-    if (x == nullptr || area.isEmpty())
-        return {};
-
-    // From the root, as the screen shows it: whatever covers the window covers its image too.
-    auto* image = XGetImage (x, DefaultRootWindow (x), area.getX(), area.getY(), (unsigned int) area.getWidth(),
-                             (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
-
-    if (image == nullptr)
-        return {};
-
-    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-
-    for (int py = 0; py < area.getHeight(); ++py)
-        for (int px = 0; px < area.getWidth(); ++px)
-            result.setPixelAt (px, py, colourOfRootPixel (XGetPixel (image, px, py)));
-
-    XDestroyImage (image);
-    return result;
+    return x != nullptr ? XWindows::grabScreen (x, area) : juce::Image();
 }
 
 bool DemoSession::clickBoxButton (const juce::String& title, int index)
@@ -334,17 +314,19 @@ bool DemoSession::waitForFocusedButton (const juce::String& title, int numButton
 
 juce::File DemoSession::takeScreenshot()
 {
-    screenshot = folder.getChildFile ("screen.png");
-    runTool ({ findTool ("import"), "-display", displayName, "-window", "root", screenshot.getFullPathName() });
-    screenshotImage = {};
+    lookAtScreen();
+    ScreenTools::writePng (screenshotImage, screenshot);
     return screenshot;
+}
+
+const juce::Image& DemoSession::lookAtScreen()
+{
+    screenshotImage = screenImage ({ 0, 0, screenWidth, screenHeight });
+    return screenshotImage;
 }
 
 juce::Colour DemoSession::colourAt (juce::Point<int> windowPosition)
 {
-    if (! screenshotImage.isValid())
-        screenshotImage = juce::ImageFileFormat::loadFrom (screenshot);
-
     const auto p = windowPosition + windowOrigin;
     return screenshotImage.isValid() ? screenshotImage.getPixelAt (p.x, p.y) : juce::Colour();
 }
@@ -357,7 +339,7 @@ juce::Colour DemoSession::liveColourAt (juce::Point<int> windowPosition)
 
 juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool singleLine, bool lightText)
 {
-    return ScreenTools::readText (screenshot, windowArea + windowOrigin, singleLine, lightText, folder.getChildFile ("crop.png"));
+    return ScreenTools::readText (screenshotImage, windowArea + windowOrigin, singleLine, lightText, folder.getChildFile ("crop.png"));
 }
 
 bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
@@ -367,7 +349,7 @@ bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::Stri
 
     do
     {
-        takeScreenshot();
+        lookAtScreen();
 
         if (readText (windowArea, singleLine, lightText).contains (wanted))
             return true;
@@ -384,7 +366,7 @@ bool DemoSession::waitForTextGone (juce::Rectangle<int> windowArea, const juce::
 {
     return waitUntil ([&]
     {
-        takeScreenshot();
+        lookAtScreen();
         return ! readText (windowArea, singleLine, lightText).contains (text);
     }, timeoutMs);
 }

@@ -78,8 +78,12 @@ public:
         when it does not within the time; seen then says what the box showed last. */
     bool waitForFocusedButton (const juce::String& title, int numButtons, int index, int timeoutMs, juce::String& seen);
 
-    /** A screenshot of the whole screen. */
+    /** A screenshot of the whole screen, written to a file for a test that loads it (which takes a
+        large part of a second); the colours and texts below are read from it. */
     juce::File takeScreenshot();
+    /** Looks at the whole screen as a screenshot would, without writing it to a file: the colours
+        and texts below are read from it. A session that keeps its files writes the last one. */
+    const juce::Image& lookAtScreen();
     /** The colour of a pixel of the window in the last screenshot. */
     juce::Colour colourAt (juce::Point<int> windowPosition);
     /** The colour of a pixel of the window as the display shows it now, read straight from the X

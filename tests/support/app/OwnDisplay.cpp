@@ -3,6 +3,8 @@
 #include "support/app/ScreenTools.h"
 
 #include <gtest/gtest.h>
+// Xlib's names (None among them) after the test framework's own.
+#include "support/app/XWindows.h"
 
 namespace
 {
@@ -21,7 +23,7 @@ using ScreenTools::runTool;
 
 juce::String OwnDisplay::findMissingTool()
 {
-    for (auto tool : { "Xvfb", "xdotool", "import", "convert", "tesseract", "timeout" })
+    for (auto tool : { "Xvfb", "xdotool", "convert", "tesseract", "timeout" })
         if (findTool (tool).isEmpty())
             return tool;
 
@@ -88,11 +90,17 @@ bool OwnDisplay::runXdotool (const juce::StringArray& arguments, int timeoutMs)
 
 juce::String OwnDisplay::readScreenText (juce::Rectangle<int> area, bool singleLine, bool lightText)
 {
-    const auto folder = scratchFolder();
-    const auto screenshot = folder.getChildFile ("screen.png");
+    juce::Image screen;
 
-    if (! runTool ({ findTool ("import"), "-window", "root", screenshot.getFullPathName() }))
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        screen = XWindows::grabScreen (display, { DisplayWidth (display, DefaultScreen (display)),
+                                                  DisplayHeight (display, DefaultScreen (display)) });
+        XCloseDisplay (display);
+    }
+
+    if (! screen.isValid())
         return {};
 
-    return ScreenTools::readText (screenshot, area, singleLine, lightText, folder.getChildFile ("crop.png"));
+    return ScreenTools::readText (screen, area, singleLine, lightText, scratchFolder().getChildFile ("crop.png"));
 }

@@ -1,5 +1,6 @@
 #include "support/app/ScreenText.h"
 #include "support/app/ScreenTools.h"
+#include "support/app/OcrReader.h"
 
 namespace ScreenText
 {
@@ -31,9 +32,7 @@ namespace ScreenText
         if (! runTool (convert))
             return {};
 
-        juce::String text;
-        runTool ({ "env", "OMP_THREAD_LIMIT=1", findTool ("tesseract"), prepared.getFullPathName(), "stdout", "--psm", "7" }, &text);
-        return text.trim();
+        return OcrReader::read (prepared, true);
     }
 
     juce::String read (const juce::Image& image, const juce::File& imageFile, juce::Rectangle<int> area,
@@ -55,8 +54,6 @@ namespace ScreenText
 
     bool savePng (const juce::Image& image, const juce::File& file)
     {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+        return ScreenTools::writePng (image, file);
     }
 }

@@ -23,4 +23,11 @@ namespace ScreenTools
         ground is only scaled by 3. */
     juce::String readText (const juce::File& screenshot, juce::Rectangle<int> area, bool singleLine,
                            bool lightText, const juce::File& cropFile);
+    /** The same from a screenshot held in memory: only the area is written to a file, and the text
+        read is the same as from a file of the whole screenshot. */
+    juce::String readText (const juce::Image& screen, juce::Rectangle<int> area, bool singleLine,
+                           bool lightText, const juce::File& cropFile);
+
+    /** Writes an image as PNG, in place of whatever the file held. */
+    bool writePng (const juce::Image& image, const juce::File& file);
 }

@@ -115,3 +115,39 @@ std::vector<::Window> XWindows::findWindowsNamed (::Display* display, const juce
     collectWindowsNamed (display, DefaultRootWindow (display), title, 3, result);
     return result;
 }
+
+juce::Image XWindows::grabScreen (::Display* display, juce::Rectangle<int> area)
+{
+    const auto screen = juce::Rectangle<int> (DisplayWidth (display, DefaultScreen (display)),
+                                              DisplayHeight (display, DefaultScreen (display)));
+    if (area.isEmpty() || ! screen.contains (area))
+        return {};
+
+    auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                             (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return {};
+
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+    // Xvfb's root is 24-bit TrueColor, each pixel in 32 bits of the machine's order; another layout
+    // is taken pixel by pixel.
+    const bool wordPerPixel = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
+                               && image->blue_mask == 0xff && image->byte_order == LSBFirst;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::uint32*> (image->data + (size_t) y * (size_t) image->bytes_per_line);
+
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = wordPerPixel ? (unsigned long) row[x] : XGetPixel (image, x, y);
+            pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                       (juce::uint8) (pixel & 0xff)));
+        }
+    }
+
+    XDestroyImage (image);
+    return result;
+}

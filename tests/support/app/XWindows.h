@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 #include <X11/Xlib.h>
 #include <sys/types.h>
 #include <vector>
@@ -24,4 +25,9 @@ namespace XWindows
 
     /** Makes the windows draw a pixel again: the X traffic wakes an application's event loop. */
     void exposeWindows (::Display* display, const std::vector<::Window>& windows);
+
+    /** What the display shows in an area of its screen now, read from its root window: whatever
+        covers a window covers its image too, as in a screenshot. Invalid unless the area lies
+        wholly on the screen. */
+    juce::Image grabScreen (::Display* display, juce::Rectangle<int> area);
 }
