@@ -11,7 +11,7 @@ void ChainDrain::start (std::function<void (Outcome)> onEnd)
 {
     auto* device = MidiController::getInstance();
     whenEnded = std::move (onEnd);
-    failuresAtStart = device != nullptr ? device->lostAnswers.getFailures() : 0;
+    failuresAtStart = device != nullptr ? device->getLostAnswers().getFailures() : 0;
     lastPortCheck = DeviceClock::get().getMilliseconds();
 
     Outcome outcome;
@@ -59,7 +59,7 @@ bool ChainDrain::hasEnded (Outcome& outcome)
 
     // An edit the product did not take, or that waits for a product that does not answer, is
     // never passed over in silence.
-    if (device->hasHeldEdits() && (device->lostAnswers.getFailures() != failuresAtStart || device->isRecoveryPaused()))
+    if (device->hasHeldEdits() && (device->getLostAnswers().getFailures() != failuresAtStart || device->isRecoveryPaused()))
     {
         outcome = Outcome::notWritten;
         return true;
@@ -125,7 +125,7 @@ bool ChainDrain::productPortIsGone() const
 bool ChainDrain::lastFailureWasRefusal()
 {
     auto* device = MidiController::getInstance();
-    return device != nullptr && device->lostAnswers.lastFailureWasRefusal();
+    return device != nullptr && device->getLostAnswers().lastFailureWasRefusal();
 }
 
 juce::StringArray ChainDrain::describeHeldEdits() const

@@ -22,6 +22,10 @@ void ConnectionMonitor::restartDeviceSearch()
 
     if (auto* device = MidiController::getInstance())
     {
+        // The connection of the moment ends here: the edits the editors still hold are named with
+        // those it held, and nothing of it goes on beside the next one.
+        window.flushEditorEdits();
+        [[maybe_unused]] const auto notWritten = device->endConnection (DeviceConnection::End::closedByTool);
         device->inputIdentifier.clear();
         device->outputIdentifier.clear();
     }
@@ -149,6 +153,12 @@ void ConnectionMonitor::tick()
     // product that has just been asked needs no keep-alive.
     if (connectionState > 0 && connectionState != productUpgradeMode && ! device->readUnknownSettings())
         sendKeepAlive();
+}
+
+void ConnectionMonitor::productGone()
+{
+    if (connectionState != 0 && ! disconnectScheduled)
+        scheduleDisconnect();
 }
 
 void ConnectionMonitor::scheduleDisconnect()

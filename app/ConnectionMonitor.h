@@ -10,19 +10,25 @@ class StatusLine;
 
     While nothing is served, each tick scans the ports and connects to the product it finds. While a
     product is served and nothing waits, each tick scans again; a changed result or changed ports
-    count as a lost product, whose reset the main component runs shortly after. On two models the
-    tick also sends the Active Sensing keep-alive.
+    count as a lost product, whose reset the main component runs shortly after. A request that goes
+    unanswered with the product's ports gone lets the product go the same way, also in manual mode,
+    where no tick runs. On two models the tick also sends the Active Sensing keep-alive.
 */
 class ConnectionMonitor : private ClockTimer
 {
 public:
     static constexpr int intervalMs = 1000;
+    /** The status line once a product connected by hand is gone: no search follows to say more. */
+    static constexpr const char* productGoneStatus = "The device was disconnected";
 
     ConnectionMonitor (WindowViews& views, StatusLine& statusLine);
     ~ConnectionMonitor() override;
 
-    /** Forgets the served product and starts the search again. */
+    /** Ends the connection of the moment (closed by the tool) and starts the search again. */
     void restartDeviceSearch();
+    /** A request went unanswered with the product's ports gone: the product is let go as a lost
+        one is, also when no tick looks (manual mode). */
+    void productGone();
     /** One tick of the monitor. */
     void tick();
     /** Watches the product that answers as its bootloader, after an upgrade connected by hand. */

@@ -230,7 +230,6 @@ void DeviceEventHub::hostRecordChanged (int index)
     if (d == nullptr)
         return;
 
-    const int hostPorts = d->getNumUsbHostPorts();
     auto* router = window.getRouter();
     auto* list = router != nullptr ? router->getRouterList() : nullptr;
 
@@ -245,32 +244,56 @@ void DeviceEventHub::hostRecordChanged (int index)
         }
     }
 
+    showHostSlots (index, index);
+}
+
+void DeviceEventHub::showHostSlots (int first, int last)
+{
+    auto* d = device();
+
+    if (d == nullptr)
+        return;
+
+    const int hostPorts = d->getNumUsbHostPorts();
+    auto* router = window.getRouter();
+    auto* list = router != nullptr ? router->getRouterList() : nullptr;
+
     if (router != nullptr)
     {
         router->refreshRouter();
 
         if (list != nullptr)
-            for (int i = 0; i <= index; ++i)
+            for (int i = 0; i <= last; ++i)
                 list->updateHostPortName (i);
     }
 
-    if (auto* mapper = window.getMapper())
+    for (int index = first; index <= last; ++index)
     {
-        if (index < hostPorts)
+        if (auto* mapper = window.getMapper(); mapper != nullptr && index < hostPorts)
             mapper->updateHostPortName (index);
+
+        if (auto* filter = window.getFilter())
+            filter->updateHostPortName (index);
+
+        if (auto* fullMap = window.getFullMap())
+            fullMap->refreshHostPortName (index);
     }
-
-    if (auto* filter = window.getFilter())
-        filter->updateHostPortName (index);
-
-    if (auto* fullMap = window.getFullMap())
-        fullMap->refreshHostPortName (index);
 
     // A device that comes or goes changes which of the grid's rows can be used.
     if (router != nullptr)
         router->refreshEnablement();
 
     updateEnablement();
+}
+
+void DeviceEventHub::connectionEnded()
+{
+    // The next connection's host records are empty: each view that names a host slot names it
+    // as empty again.
+    if (auto* d = device(); d != nullptr && d->getNumUsbHostPorts() > 0)
+        showHostSlots (0, 2 * d->getNumUsbHostPorts() - 1);
+    else
+        updateEnablement();
 }
 
 void DeviceEventHub::dumpTextArrived (const juce::String& text)

@@ -23,6 +23,7 @@ public:
     void settingsReset() override;
     void identityArriving() override;
     void hostRecordChanged (int index) override;
+    void connectionEnded() override;
     void dumpTextArrived (const juce::String& text) override;
     void deviceDescriptorArrived() override;
     void replyArriving() override;
@@ -35,6 +36,8 @@ private:
     /** A setting the Settings page shows was read: the panel that shows it shows it again. */
     void settingRead (Settings& settings, int kind);
     void presetSettingRead();
+    /** The views that show the host slots show the records from first to last again. */
+    void showHostSlots (int first, int last);
     MidiController* device() const;
 
     WindowViews& window;

@@ -12,6 +12,7 @@ FirmwareOfferOwner FirmwareOfferOwner::of (const MidiController& device)
     owner.productCode = device.productCode;
     owner.deviceMode = device.deviceMode;
     owner.serial = device.serialText;
+    owner.connection = device.getConnection().getId();
     return owner;
 }
 

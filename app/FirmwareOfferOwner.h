@@ -4,8 +4,8 @@
 
 class MidiController;
 
-/** The product a firmware offer is about: its serial, the core that answered (its product code)
-    and the mode it answered in (1 application, 0 bootloader).
+/** The product a firmware offer is about: its serial, the core that answered (its product code),
+    the mode it answered in (1 application, 0 bootloader) and the connection it answered on.
 
     The catalogue download, the offer and the firmware file fetched for it all carry their owner.
     Each applies only while that very product, core and mode is connected and no upgrade is being
@@ -17,6 +17,8 @@ struct FirmwareOfferOwner
     int productCode = -1;   ///< -1: no product (never applies)
     int deviceMode = -1;
     juce::String serial;
+    /** The connection's id: an answer that comes once it has ended applies to no other. */
+    int connection = 0;
 
     /** The product, core and mode the device object serves now (message thread). */
     static FirmwareOfferOwner of (const MidiController& device);
@@ -27,7 +29,8 @@ struct FirmwareOfferOwner
 
     bool operator== (const FirmwareOfferOwner& other) const noexcept
     {
-        return productCode == other.productCode && deviceMode == other.deviceMode && serial == other.serial;
+        return productCode == other.productCode && deviceMode == other.deviceMode && serial == other.serial
+            && connection == other.connection;
     }
 
     bool operator!= (const FirmwareOfferOwner& other) const noexcept  { return ! operator== (other); }

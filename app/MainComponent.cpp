@@ -424,14 +424,18 @@ void MainComponent::onDeviceDisconnected()
 
     firmwareUpgrade.productLost();
 
-    device->stopAwaitingReply();
-
+    // In manual mode the connection is given up; the status line says so, as no search follows to
+    // say anything else.
+    auto* settings = getSettings();
+    const bool byHand = settings != nullptr && ! settings->autoDetectToggle.getToggleState();
     connectionMonitor.forgetProduct();
     setInfoText (NoProductNotice::noDevice);
 
-    device->closeInput();
-    device->closeOutput();
-    device->resetDeviceState();
+    [[maybe_unused]] const auto named = device->endConnection (byHand ? DeviceConnection::End::givenUp
+                                                                      : DeviceConnection::End::productLost);
+
+    if (byHand)
+        setStatusText (ConnectionMonitor::productGoneStatus);
 
     for (auto* editor : getEditorPanels())
         editor->productLost();
@@ -440,6 +444,12 @@ void MainComponent::onDeviceDisconnected()
 
     if (auto* fullMap = getFullMap())
         fullMap->refresh();
+}
+
+void MainComponent::editsNotWritten (const juce::StringArray& names)
+{
+    if (! names.isEmpty())
+        boxPresenter.show (UnwrittenEditsBox::options (UnwrittenEditsBox::Road::none, UnwrittenEditsBox::Reason::dropped, {}, names));
 }
 
 //==============================================================================

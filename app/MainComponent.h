@@ -85,6 +85,10 @@ public:
     void stopDeviceSearch() override           { connectionMonitor.stop(); }
     void setSelectedPort (bool input, int slot) override;
     void setConnectionState (int productCode) override { connectionMonitor.connectionState = productCode; }
+    /** The product's ports went while a request waited: the monitor lets it go, in manual mode too. */
+    void productGone() override                { connectionMonitor.productGone(); }
+    /** A connection closed or replaced took edits with it: a box names them. */
+    void editsNotWritten (const juce::StringArray& names) override;
     void timerCallback()                       { connectionMonitor.tick(); }
     bool isTimerRunning() const noexcept       { return connectionMonitor.isRunning(); }
     void stopTimer()                           { connectionMonitor.stop(); }

@@ -34,6 +34,10 @@ public:
     /** The product reported the record of a host slot (emptied or filled; the record is in the model). */
     virtual void hostRecordChanged (int index) = 0;
 
+    /** A connection that had begun ended: the next one's host records are empty, and nothing of
+        the one that ended is known to be on its way. */
+    virtual void connectionEnded() {}
+
     /** A line of the USB descriptor dump, as text for the dump view. */
     virtual void dumpTextArrived (const juce::String& text) = 0;
 

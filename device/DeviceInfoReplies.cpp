@@ -9,10 +9,7 @@ using namespace SysexFormat;
 
 namespace
 {
-    constexpr int reconnectHubNoticeDelayMs = 1000;
-    constexpr int deviceReportDelayMs = 5000;
-    constexpr int dumpEndDelayMs = 3000;
-
+    using Timer = DeviceConnection::Timer;
     using ProductTables::isDeviceCoreId;
     using ProductTables::modelNameOfId;
 
@@ -84,8 +81,8 @@ juce::String DeviceInfoReplies::firmwareTextFromDigits (int major, int minor)
     return juce::String::formatted ("%1d.%1d", major, minor);
 }
 
-DeviceInfoReplies::DeviceInfoReplies (Model model, Link replyLink)
-    : m (model), link (std::move (replyLink))
+DeviceInfoReplies::DeviceInfoReplies (Model model, std::function<void (int, const juce::String&)> postMessage)
+    : m (model), post (std::move (postMessage))
 {
 }
 
@@ -95,32 +92,15 @@ int DeviceInfoReplies::getNumUsbHostPorts() const
     return row != nullptr ? row->hostPorts : 0;
 }
 
-void DeviceInfoReplies::scheduleOnce (bool DeviceInfoReplies::* scheduled, int delayMs, std::function<void()> action)
-{
-    if (this->*scheduled)
-        return;
-
-    this->*scheduled = true;
-    juce::WeakReference<DeviceInfoReplies> safeThis (this);
-
-    DeviceClock::get().callAfter (delayMs, [safeThis, scheduled, action = std::move (action)]
-    {
-        if (auto* replies = safeThis.get())
-        {
-            replies->*scheduled = false;
-            action();
-        }
-    });
-}
-
 void DeviceInfoReplies::showAlert (const juce::String& text, bool warningOnceOnly)
 {
-    link.post (warningOnceOnly ? warningOnce : infoAlert, text);
+    post (warningOnceOnly ? warningOnce : infoAlert, text);
 }
 
-int DeviceInfoReplies::parse (int slot, const juce::uint8* reply, int length)
+int DeviceInfoReplies::parse (const juce::uint8* reply, int length, Answer& answer)
 {
     const int kind = reply[7];
+    answer = Answer::notice;
 
     switch (kind)
     {
@@ -132,7 +112,7 @@ int DeviceInfoReplies::parse (int slot, const juce::uint8* reply, int length)
             if (! checksumMatches (reply, 30))
                 return SYSX_CHECKSUM_ERROR;
 
-            link.identityAnswered (slot);
+            answer = Answer::identity;
             return SYSX_OK;
         }
 
@@ -144,7 +124,7 @@ int DeviceInfoReplies::parse (int slot, const juce::uint8* reply, int length)
                 return SYSX_CHECKSUM_ERROR;
 
             m.wirelessModule = nibblePair (reply + 9);
-            link.moduleAnswered();
+            answer = Answer::module;
             return SYSX_OK;
 
         case SYSX_INFO_USB_HOST_DEVICE:
@@ -164,7 +144,7 @@ int DeviceInfoReplies::parse (int slot, const juce::uint8* reply, int length)
             if (! checksumMatches (reply, 10))
                 return SYSX_CHECKSUM_ERROR;
 
-            link.settingsReset();
+            answer = Answer::productReset;
             return SYSX_OK;
 
         case SYSX_INFO_USB_ERROR:
@@ -178,7 +158,7 @@ int DeviceInfoReplies::parse (int slot, const juce::uint8* reply, int length)
             auto text = usbErrorText (reply[8]);
 
             if (text.isNotEmpty())
-                link.post (infoAlert, text);
+                post (infoAlert, text);
 
             return SYSX_OK;
         }
@@ -207,7 +187,7 @@ juce::String DeviceInfoReplies::deviceInfoHeading (const juce::String& name, boo
     return info + "\nSerial: ";
 }
 
-int DeviceInfoReplies::takeIdentity (const juce::uint8* reply)
+int DeviceInfoReplies::takeIdentity (const juce::uint8* reply, int& code)
 {
     const int idByte = reply[5];
     const bool applicationAnswered = idByte != 0;
@@ -223,7 +203,7 @@ int DeviceInfoReplies::takeIdentity (const juce::uint8* reply)
     m.hostFirmwareText = firmwareTextFromDigits (major, minor);
     m.hostFirmwareVersion = firmwareVersionFromDigits (major, minor);
 
-    const int code = productCodeOfProcessorId (processorId, m.productCode);
+    code = productCodeOfProcessorId (processorId, m.productCode);
 
     if (isDeviceCoreId (processorId))
     {
@@ -238,7 +218,6 @@ int DeviceInfoReplies::takeIdentity (const juce::uint8* reply)
                                    juce::String::formatted ("V%d.%d", major, minor));
 
     m.productName = name;
-    link.setProductCode (code);
 
     m.serialText.clear();
 
@@ -251,7 +230,7 @@ int DeviceInfoReplies::takeIdentity (const juce::uint8* reply)
         info << wordText;
     }
 
-    link.post (deviceInfoText, info);
+    post (deviceInfoText, info);
     return applicationAnswered ? 1 : 0;
 }
 
@@ -262,7 +241,7 @@ void DeviceInfoReplies::postDeviceInfo()
         return;
 
     auto info = deviceInfoHeading (m.productName, m.deviceMode == 1 && ! ProductTables::isDeviceCode (m.productCode), m.hostFirmwareText) + m.serialText;
-    link.post (deviceInfoText, info);
+    post (deviceInfoText, info);
 }
 
 //==============================================================================
@@ -306,18 +285,13 @@ int DeviceInfoReplies::parseHostDeviceRecord (const juce::uint8* reply, int leng
         clearHostDevice (index);
 
         // One look at the hub a second later covers every slot emptied meanwhile.
-        scheduleOnce (&DeviceInfoReplies::hubNoticeScheduled, reconnectHubNoticeDelayMs, [this]
-        {
-            if (hasUnusedVirtualCables())
-                link.post (warningOnce, "Please disconnect and reconnect the USB hub to your " + m.productName
-                    + "\n\nOne of the connected devices was not using all its USB virtual cables, but after your disconnected another device there is some room to connect missing virtual cables");
-        });
+        conn().startOnce (Timer::hubLook, DeviceConnection::hubLookDelayMs);
 
         dumpLine (juce::String::formatted ("\nIdx %d -> No device connected", index));
     }
     else
     {
-        auto record = m.hostDevices[index];
+        auto record = hostDevices()[index];
         record.deviceHandle = handle;
         record.hubPort = nibblePair (reply + 15);
         record.hubId = nibblePair (reply + 17);
@@ -362,7 +336,7 @@ int DeviceInfoReplies::parseHostDeviceRecord (const juce::uint8* reply, int leng
             record.vidPid = (juce::int32) unpackValue32 (reply + namePosition + 16, vidSum);
         }
 
-        m.hostDevices[index] = record;
+        hostDevices()[index] = record;
 
         auto line = juce::String::formatted ("Idx %d -> vid/pid=%0X epSize %0X CN In used %d CN In real %d CN Out used %d CN Out real %d ",
                                              index, (unsigned) record.vidPid, (unsigned) record.outputBufferSize,
@@ -379,11 +353,9 @@ int DeviceInfoReplies::parseHostDeviceRecord (const juce::uint8* reply, int leng
     if (m.events != nullptr)
         m.events->hostRecordChanged (index);
 
-    if (handle != -1 && m.reportScheduled == 0)
-    {
-        m.reportScheduled = 1;
-        deviceReportTimer.start (deviceReportDelayMs);
-    }
+    // Records that arrive meanwhile are reported by the same start.
+    if (handle != -1)
+        conn().startOnce (Timer::deviceReport, DeviceConnection::deviceReportDelayMs);
 
     return SYSX_OK;
 }
@@ -392,8 +364,18 @@ void DeviceInfoReplies::startScheduledDeviceReport()
 {
     if (m.userInterface != nullptr)
         m.userInterface->startDeviceReport();
+}
 
-    m.reportScheduled = 0;
+bool DeviceInfoReplies::isReportScheduled() const
+{
+    return conn().isRunning (Timer::deviceReport);
+}
+
+void DeviceInfoReplies::lookAtTheHub()
+{
+    if (hasUnusedVirtualCables())
+        post (warningOnce, "Please disconnect and reconnect the USB hub to your " + m.productName
+            + "\n\nOne of the connected devices was not using all its USB virtual cables, but after your disconnected another device there is some room to connect missing virtual cables");
 }
 
 int DeviceInfoReplies::parseDescriptorReply (const juce::uint8* reply, int length)
@@ -429,7 +411,7 @@ int DeviceInfoReplies::parseDescriptorReply (const juce::uint8* reply, int lengt
                 m.events->deviceDescriptorArrived();
 
             // The dump ends a while after its first device descriptor.
-            scheduleOnce (&DeviceInfoReplies::dumpEndScheduled, dumpEndDelayMs, [this] { m.descriptorDumpActive = 0; });
+            conn().startOnce (Timer::dumpEnd, DeviceConnection::dumpEndDelayMs);
             break;
         }
 
@@ -471,7 +453,7 @@ bool DeviceInfoReplies::hasUnusedVirtualCables() const
 
     for (int i = 0; i < hostPorts; ++i)
     {
-        const auto& record = m.hostDevices[i];
+        const auto& record = hostDevices()[i];
 
         if (record.deviceHandle == -1 || record.hubId == 0xFF)
             continue;
@@ -531,7 +513,7 @@ bool DeviceInfoReplies::mayReorderOnBoot() const
 
         for (int i = first; i < last; ++i)
         {
-            const auto& record = m.hostDevices[i];
+            const auto& record = hostDevices()[i];
 
             if (record.deviceHandle == -1 || record.hubId == 0xFF)
                 continue;
@@ -576,11 +558,6 @@ bool DeviceInfoReplies::mayReorderOnBoot() const
 void DeviceInfoReplies::clearHostDevice (int index)
 {
     if (juce::isPositiveAndBelow (index, TableSizes::numUsbHostRecords))
-        m.hostDevices[index].clear();
+        hostDevices()[index].clear();
 }
 
-void DeviceInfoReplies::dropScheduledReport()
-{
-    deviceReportTimer.stop();
-    m.reportScheduled = 0;
-}

@@ -5,8 +5,10 @@
 #include <functional>
 
 #include "device/DeviceTypes.h"
-#include "device/DeviceTimer.h"
+#include "device/DeviceConnection.h"
 #include "device/TableSizes.h"
+
+#include <memory>
 
 class DeviceEvents;
 class DeviceUserInterface;
@@ -16,11 +18,12 @@ class DeviceUserInterface;
     product's own reset of its settings and its USB errors.
 
     It takes each reply (already known to be an information reply), checks its length and sum
-    before it stores anything, and keeps the identity, firmware texts, serial and host records in
-    the device model's fields. It keeps the schedules of its own: the one look at the hub after a
-    host port was emptied, the end of a descriptor dump, and the device report due a while after
-    the first attached device. What the connection road does with an identity or a module answer
-    is the device object's.
+    before it stores anything, and keeps the identity, firmware texts and serial in the device
+    model's fields and the host records in the connection's. It starts the connection's looks: the
+    one look at the hub after a host port was emptied, the end of a descriptor dump, and the device
+    report due a while after the first attached device; the device object calls it back for them
+    when they are due. It tells what an answer was (parse); what the connection road does with an
+    identity, a module or a reset of the product is the device object's.
 */
 class DeviceInfoReplies
 {
@@ -40,40 +43,36 @@ public:
         juce::uint32 (&serialWords)[3];
         juce::String& serialText;
         juce::int32& wirelessModule;
-        UsbHostDevice (&hostDevices)[TableSizes::numUsbHostRecords];
+        /** The connection of the moment, whose host records these are. */
+        const std::unique_ptr<DeviceConnection>& connection;
         const UsbDevicePortMask (&portMasks)[TableSizes::numUsbDevicePortMasks];
         const PortReservation (&portReservations)[TableSizes::numPortReservations];
         juce::uint8& descriptorDumpActive;
-        juce::uint8& reportScheduled;
         DeviceEvents* const& events;
         DeviceUserInterface* const& userInterface;
     };
 
-    /** What the replies start in the device object. */
-    struct Link
+    /** What a reply taken was, for the connection road to go on from. */
+    enum class Answer
     {
-        /** Posts a status text, information text or alert (the message types of DeviceTypes). */
-        std::function<void (int type, const juce::String& text)> post;
-        std::function<void (int code)> setProductCode;
-        /** A checked identity reply in this ring slot: the connection road goes on from it. */
-        std::function<void (int slot)> identityAnswered;
-        /** The wireless module was named (wirelessModule holds it): the settings are read. */
-        std::function<void()> moduleAnswered;
-        /** The product reset its settings: the model's are the tool's defaults again. */
-        std::function<void()> settingsReset;
+        notice,         ///< a host record, a piece of a dump, a USB error: nothing more to do
+        identity,       ///< a checked identity reply: takeIdentity stores it
+        module,         ///< the wireless module was named (wirelessModule holds it)
+        productReset    ///< the product reset its settings
     };
 
-    DeviceInfoReplies (Model model, Link link);
+    /** post: posts a status text, information text or alert (the message types of DeviceTypes). */
+    DeviceInfoReplies (Model model, std::function<void (int type, const juce::String& text)> post);
 
     /** The version number of "%1d.%1d": the text read as a number plus 0.005. */
     static float firmwareVersionFromDigits (int major, int minor);
     static juce::String firmwareTextFromDigits (int major, int minor);
 
-    /** Takes an information reply of ring slot slot: SYSX_OK, or why it was not taken. */
-    int parse (int slot, const juce::uint8* reply, int length);
+    /** Takes an information reply: SYSX_OK, or why it was not taken; answer tells what it was. */
+    int parse (const juce::uint8* reply, int length, Answer& answer);
     /** Stores the identity a checked identity reply gives and posts the information line: 1 when
-        the application answered, 0 when the bootloader did. */
-    int takeIdentity (const juce::uint8* reply);
+        the application answered, 0 when the bootloader did. code is the product code it names. */
+    int takeIdentity (const juce::uint8* reply, int& code);
     /** Posts the information line again, once everything it shows is known. */
     void postDeviceInfo();
     /** The information line up to "Serial: ": name, device firmware, the host firmware when wanted, beta marks. */
@@ -82,26 +81,26 @@ public:
     void clearHostDevice (int index);
     bool hasUnusedVirtualCables() const;
     bool mayReorderOnBoot() const;
-    /** The device report scheduled is dropped: a lost product takes it with it. */
-    void dropScheduledReport();
+    /** A device report is due for the connection's attached devices. */
+    bool isReportScheduled() const;
+
+    // The connection's looks, when they are due
+    /** A second after a host port was emptied: the user is told when the hub has room for cables
+        a device could not use. */
+    void lookAtTheHub();
+    /** Five seconds after the first attached device: the report of the devices starts. */
+    void startScheduledDeviceReport();
+    /** Three seconds after a dump's device descriptor: the dump has ended. */
+    void endDump()  { m.descriptorDumpActive = 0; }
 
 private:
+    DeviceConnection& conn() const noexcept  { return *m.connection; }
+    UsbHostDevice* hostDevices() const noexcept  { return m.connection->hostDevices; }
     int parseHostDeviceRecord (const juce::uint8* reply, int length);
     int parseDescriptorReply (const juce::uint8* reply, int length);
-    void startScheduledDeviceReport();
     int getNumUsbHostPorts() const;
     void showAlert (const juce::String& text, bool warningOnceOnly);
-    /** Runs the action after the delay unless one is already waiting under that flag; the action
-        runs only while this object lives. */
-    void scheduleOnce (bool DeviceInfoReplies::* scheduled, int delayMs, std::function<void()> action);
 
     Model m;
-    Link link;
-
-    /** The device report of a connection, due a while after its first attached device. */
-    DeviceTimer deviceReportTimer { [this] { startScheduledDeviceReport(); } };
-    /** A look at the hub, and the end of a descriptor dump, are scheduled once at a time. */
-    bool hubNoticeScheduled = false, dumpEndScheduled = false;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceInfoReplies)
+    std::function<void (int type, const juce::String& text)> post;
 };

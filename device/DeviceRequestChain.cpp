@@ -2,6 +2,7 @@
 #include "device/DeviceEvents.h"
 #include "device/DeviceUserInterface.h"
 #include "device/SettingCodec.h"
+#include "device/SysexFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,15 +22,15 @@ bool DeviceRequestChain::hasWork (int kind) const
 {
     // While the tool pauses after a lost answer, and for items that wait out a pause of their own,
     // nothing is on its way: the editor is usable for what it knows.
-    if (m.pendingRequests.hasAny (kind) && ! m.lostAnswers.isPaused())
+    if (m.pendingRequests.hasAny (kind) && ! lostAnswers().isPaused())
     {
-        if (! m.lostAnswers.hasWaitingItems())
+        if (! lostAnswers().hasWaitingItems())
             return true;
 
         const auto now = DeviceClock::get().getMilliseconds();
 
         for (int item = 0; item < PendingRequests::numItems; ++item)
-            if (m.pendingRequests.isPending (kind, item) && m.lostAnswers.mayAskNow ({ directionOf (kind, item), kind, item }, now))
+            if (m.pendingRequests.isPending (kind, item) && lostAnswers().mayAskNow ({ directionOf (kind, item), kind, item }, now))
                 return true;
     }
 
@@ -53,7 +54,7 @@ bool DeviceRequestChain::hasAnyWork() const
 bool DeviceRequestChain::isPresetInDoubt (int kind) const
 {
     return isPerPresetKind (kind)
-        && (presetInDoubt || (m.pendingRequests.isPending (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0)));
+        && (conn().presetInDoubt || (m.pendingRequests.isPending (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0)));
 }
 
 bool DeviceRequestChain::isSendable (int kind, int item) const
@@ -63,12 +64,12 @@ bool DeviceRequestChain::isSendable (int kind, int item) const
 
     // An item whose request went unanswered waits out its own pause, and then until nothing else
     // waits to go out.
-    if (m.lostAnswers.hasWaitingItems())
+    if (lostAnswers().hasWaitingItems())
     {
         const LostAnswers::Request request { directionOf (kind, item), kind, item };
 
-        if (m.lostAnswers.isItemWaiting (request)
-             && (! askingAgain || ! m.lostAnswers.mayAskNow (request, DeviceClock::get().getMilliseconds())))
+        if (lostAnswers().isItemWaiting (request)
+             && (! askingAgain || ! lostAnswers().mayAskNow (request, DeviceClock::get().getMilliseconds())))
             return false;
     }
 
@@ -98,7 +99,7 @@ int DeviceRequestChain::findSendableKind (int firstKind) const
     // Nothing goes out while programming, to a bootloader, to a product restarting into its
     // bootloader or told that the tool goes away, nor while the tool pauses after a lost answer.
     if (m.upgradeStep >= 1 || m.deviceMode == 0 || link.isProgrammingFirmware() || m.upgradeInProgress != 0
-         || connectionClosed || m.lostAnswers.isPaused())
+         || conn().isClosed() || lostAnswers().isPaused())
         return 0xFF;
 
     auto hasSendable = [this] (int kind)
@@ -108,7 +109,7 @@ int DeviceRequestChain::findSendableKind (int firstKind) const
 
         // A read may always go out, unless its item waits out the pause of an unanswered request
         // or its preset is in doubt.
-        if (m.pendingRequests.hasReads (kind) && ! m.lostAnswers.hasWaitingItems() && ! isPresetInDoubt (kind))
+        if (m.pendingRequests.hasReads (kind) && ! lostAnswers().hasWaitingItems() && ! isPresetInDoubt (kind))
             return true;
 
         for (int item = 0; item < PendingRequests::numItems; ++item)
@@ -124,6 +125,34 @@ int DeviceRequestChain::findSendableKind (int firstKind) const
     for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
         if (hasSendable (kind))
             return kind;
+
+    return 0xFF;
+}
+
+int DeviceRequestChain::chooseItem (int type, int kind)
+{
+    // A waiting edit for another preset than the product's can't go out now.
+    if (SysexFormat::alwaysItemZero (kind))
+        return type == SYSX_TYPE_WRITE && m.pendingRequests.isWrite (kind, 0) && ! isSendable (kind, 0) ? 0xFF : 0;
+
+    const bool write = type == SYSX_TYPE_WRITE;
+    const int limit = SettingCodec::getTableItemLimit (kind);
+
+    for (int item = 0; item < PendingRequests::numItems; ++item)
+    {
+        if (! m.pendingRequests.isPending (kind, item) || m.pendingRequests.isWrite (kind, item) != write)
+            continue;
+
+        // An item beyond the table: nothing to read it into or write it from.
+        if (item >= limit)
+        {
+            m.pendingRequests.clear (kind, item);
+            continue;
+        }
+
+        if (isSendable (kind, item))
+            return item;
+    }
 
     return 0xFF;
 }
@@ -149,7 +178,7 @@ bool DeviceRequestChain::sendPending (int firstKind)
         int kind = findSendableKind (firstKind);
 
         // Nothing else waits: an item whose request went unanswered is asked again once its pause is over.
-        const juce::ScopedValueSetter<bool> retrying (askingAgain, kind == 0xFF && m.lostAnswers.hasWaitingItems());
+        const juce::ScopedValueSetter<bool> retrying (askingAgain, kind == 0xFF && lostAnswers().hasWaitingItems());
 
         if (askingAgain)
             kind = findSendableKind (firstKind);
@@ -163,12 +192,12 @@ bool DeviceRequestChain::sendPending (int firstKind)
                 continue;
 
             // What waits out the pause of its unanswered request goes out once the pause is over.
-            if (! m.lostAnswers.isPaused() && m.lostAnswers.hasWaitingItems() && hasAnyWork())
+            if (! lostAnswers().isPaused() && lostAnswers().hasWaitingItems() && hasAnyWork())
             {
                 const auto now = DeviceClock::get().getMilliseconds();
 
-                if (const auto next = m.lostAnswers.getNextRetryTime (now); next > 0.0)
-                    retryWait.start (juce::jmax (1, (int) std::ceil (next - now)));
+                if (const auto next = lostAnswers().getNextRetryTime (now); next > 0.0)
+                    conn().start (DeviceConnection::Timer::retry, juce::jmax (1, (int) std::ceil (next - now)));
             }
 
             if (anythingTried)
@@ -189,7 +218,7 @@ bool DeviceRequestChain::sendPending (int firstKind)
             }
         }
 
-        const int result = link.build (type, kind);
+        const int result = link.build (type, kind, chooseItem (type, kind));
 
         if (result == SYSX_OK)
         {
@@ -202,6 +231,19 @@ bool DeviceRequestChain::sendPending (int firstKind)
         // Nothing of this kind can be sent: drop its marks, so that the chain never stalls on them.
         m.pendingRequests.clearKind (kind);
     }
+}
+
+bool DeviceRequestChain::readUnknownSettings()
+{
+    if (m.replyWait.isOut() || link.isProgrammingFirmware() || m.deviceMode != 1 || ! conn().settingsReadStarted
+         || conn().isClosed() || ! link.markUnknownSettings())
+        return false;
+
+    // A first read that never ended still ends with its end-of-reading command.
+    if (m.readCompleteSent == 0)
+        m.fullReadRunning = true;
+
+    return sendPending (kindPresetSetting);
 }
 
 //==============================================================================
@@ -258,7 +300,7 @@ bool DeviceRequestChain::continueChain (int type, int kind, int item, juce::uint
 void DeviceRequestChain::finishChain()
 {
     // Nothing is left to ask: whatever went unanswered was answered or is no longer wanted.
-    if (! hasAnyWork() && m.lostAnswers.nothingLeftToAsk())
+    if (! hasAnyWork() && lostAnswers().nothingLeftToAsk())
         lostAnswerEpisodeEnded();
 
     // A read of all settings ends with the end-of-reading command (unless an upgrade restarted the product).
@@ -267,27 +309,32 @@ void DeviceRequestChain::finishChain()
     // A notice that an edit was not written, or that a request went unanswered, stays until the
     // user's next edit goes out. The texts of a connection's road may have come over it: the edits
     // not written are named again as its read ends.
-    if (! m.lostAnswers.isStatusNoticeHeld())
+    if (! lostAnswers().isStatusNoticeHeld())
         link.post (statusText, "-");
-    else if (fullReadEnded && m.lostAnswers.getNotWrittenNotice().isNotEmpty())
-        link.post (statusText, m.lostAnswers.getNotWrittenNotice());
+    else if (fullReadEnded && lostAnswers().getNotWrittenNotice().isNotEmpty())
+        link.post (statusText, lostAnswers().getNotWrittenNotice());
 
     bool endOfReadingHeld = false;
 
     // The command goes out before the views hear of the end: whatever they mark meanwhile waits for
     // its answer, and never goes out beside it. Held back by a pause, it is still owed: the chain
     // that ends once the pause is over sends it. To a product told that the tool goes it is not owed.
-    if (fullReadEnded && m.readCompleteSent == 0 && link.takesEndOfReading() && ! connectionClosed
-         && link.build (SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ) == SYSX_OK)
+    if (fullReadEnded && m.readCompleteSent == 0 && link.takesEndOfReading() && ! conn().isClosed()
+         && link.build (SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ, -1) == SYSX_OK)
     {
         if (link.send (4.0f))
             m.readCompleteSent = 1;
         else
-            endOfReadingHeld = m.lostAnswers.isPaused();
+            endOfReadingHeld = lostAnswers().isPaused();
     }
 
     if (fullReadEnded && ! endOfReadingHeld)
+    {
         m.fullReadRunning = false;
+
+        if (conn().getStage() == DeviceConnection::Stage::reading)
+            conn().moveTo (DeviceConnection::Stage::connected);
+    }
 
     if (m.events != nullptr)
         m.events->chainEnded (fullReadEnded);
@@ -356,7 +403,7 @@ bool DeviceRequestChain::dropStrandedWrites()
 
 void DeviceRequestChain::showStatusNotice (const juce::String& text)
 {
-    m.lostAnswers.holdStatusNotice();
+    lostAnswers().holdStatusNotice();
     link.post (statusText, text);
 }
 
@@ -389,7 +436,7 @@ void DeviceRequestChain::forgetWhichPresetIsCurrent()
                 held.end());
 
     m.knowledge.forgetPresets();
-    presetInDoubt = true;
+    conn().presetInDoubt = true;
 
     for (auto& edit : held)
         m.knowledge.setKnown (edit.kind, edit.preset, edit.item, true);
@@ -403,12 +450,13 @@ void DeviceRequestChain::replyTimedOut()
     m.replyWait.end();
 
     // A product that dropped off the bus could not answer: no box tells of its silence and no
-    // pause follows. The monitor lets it go at its next tick, and names what it did not take.
+    // pause follows. The window lets it go and names what it did not take, whether a monitor
+    // looks at the ports or not.
     if (! programming && link.openPortsAreGone())
     {
         forgetItemOut();
         m.replyWait.forget();
-        return;
+        return productGone();
     }
 
     if (programming)
@@ -463,16 +511,16 @@ void DeviceRequestChain::recoverFromLostAnswer (const Request& lost)
              && (lost.kind == kindPresetSetting || ! isPerPresetKind (lost.kind) || isKnown (kindPresetSetting, 0)))
             m.pendingRequests.markForRead (lost.kind, lost.item);
 
-        episodeBegins = m.lostAnswers.requestUnanswered ({ lost.type, lost.kind, lost.item }, chooseReAsk (lost), now);
+        episodeBegins = lostAnswers().requestUnanswered ({ lost.type, lost.kind, lost.item }, chooseReAsk (lost), now);
     }
     else if (lost.type == SYSX_TYPE_INFO && (lost.kind == SYSX_CMD_IDENTITY || lost.kind == SYSX_CMD_MODULE_INFO))
     {
-        episodeBegins = m.lostAnswers.connectionRequestUnanswered (lost.kind, now);
+        episodeBegins = lostAnswers().connectionRequestUnanswered (lost.kind, now);
     }
     else
     {
         // A command that went unanswered is not sent again.
-        episodeBegins = m.lostAnswers.requestUnanswered ({ lost.type, lost.kind, lost.item }, chooseReAsk (lost), now);
+        episodeBegins = lostAnswers().requestUnanswered ({ lost.type, lost.kind, lost.item }, chooseReAsk (lost), now);
     }
 
     // One box for the whole while the product leaves requests unanswered; the status line says
@@ -482,7 +530,7 @@ void DeviceRequestChain::recoverFromLostAnswer (const Request& lost)
 
     if (m.userInterface != nullptr)
     {
-        m.lostAnswers.holdStatusNotice();
+        lostAnswers().holdStatusNotice();
         m.userInterface->setStatusText (episodeBegins ? juce::String::formatted ("Error while reading/writing settings errorCode: %Xh", SYSX_REPLY_TIMEOUT)
                                                       : juce::String (waitingForDeviceStatus));
     }
@@ -507,7 +555,7 @@ void DeviceRequestChain::recoverFromRefusal (const Request& refused, int result)
 
     // An answer that arrived whole but refuses the request, rather than one spoilt on its way.
     const bool refusal = result == SYSX_OUT_OF_RANGE || result == SYSX_UNKNOWN_KIND;
-    m.lostAnswers.requestRefused ({ refused.type, refused.kind, refused.item }, refusal, chooseReAsk (refused),
+    lostAnswers().requestRefused ({ refused.type, refused.kind, refused.item }, refusal, chooseReAsk (refused),
                                   DeviceClock::get().getMilliseconds());
 
     if (m.userInterface != nullptr)
@@ -520,28 +568,29 @@ void DeviceRequestChain::recoverFromRefusal (const Request& refused, int result)
 
 void DeviceRequestChain::resumeAfterLostAnswer()
 {
-    if (m.replyWait.isOut() || link.isProgrammingFirmware() || connectionClosed || m.upgradeInProgress != 0)
+    if (m.replyWait.isOut() || link.isProgrammingFirmware() || conn().isClosed() || m.upgradeInProgress != 0)
         return;
 
     // A product that dropped off the bus, even if it came back under new ports at once, is not
-    // asked through the dead ones: the monitor lets it go and connects it again.
+    // asked through the dead ones: the window lets it go, and the search connects it again.
     if (link.openPortsAreGone())
-        return;
+        return productGone();
 
-    if (m.userInterface != nullptr && m.lostAnswers.isInEpisode())
+    if (m.userInterface != nullptr && lostAnswers().isInEpisode())
         m.userInterface->setStatusText (waitingForDeviceStatus);
 
     // The connection road asks again what it lost before anything was read.
-    if (const auto request = m.lostAnswers.takeLostConnectionRequest(); request >= 0)
+    if (const auto request = lostAnswers().takeLostConnectionRequest(); request >= 0)
         return askOrHoldConnectionRequest (request);
 
     // The re-ask goes out first, and alone: an edit made meanwhile goes out only once the product
     // has answered it.
-    if (const auto reAsk = m.lostAnswers.takeReAsk(); reAsk.type == SYSX_TYPE_READ && m.settingsReadStarted
-         && link.buildReadOf (reAsk.kind, reAsk.item) == SYSX_OK && link.send (4.0f))
+    if (const auto reAsk = lostAnswers().takeReAsk(); reAsk.type == SYSX_TYPE_READ && conn().settingsReadStarted
+         && juce::isPositiveAndBelow (reAsk.item, SettingCodec::getTableItemLimit (reAsk.kind))
+         && link.build (SYSX_TYPE_READ, reAsk.kind, reAsk.item) == SYSX_OK && link.send (4.0f))
         return;
 
-    if (link.readUnknownSettings() || sendPending())
+    if (readUnknownSettings() || sendPending())
         return;
 
     // Nothing was left to ask: the chain ends here.
@@ -552,42 +601,46 @@ void DeviceRequestChain::resumeAfterLostAnswer()
 void DeviceRequestChain::noteRequestAnswered (const Request& answered)
 {
     // Every request that went unanswered was answered since: the product answers again.
-    if (m.lostAnswers.requestAnswered ({ answered.type, answered.kind, answered.item }))
+    if (lostAnswers().requestAnswered ({ answered.type, answered.kind, answered.item }))
         lostAnswerEpisodeEnded();
 }
 
 void DeviceRequestChain::lostAnswerEpisodeEnded()
 {
     // The waiting is over: the status line names what was not written, or shows "-" at the chain's end.
-    const auto notice = m.lostAnswers.getNotWrittenNotice();
+    const auto notice = lostAnswers().getNotWrittenNotice();
 
     if (notice.isNotEmpty())
         link.post (statusText, notice);
     else
-        m.lostAnswers.releaseStatusNotice();
+        lostAnswers().releaseStatusNotice();
 }
 
 //==============================================================================
 bool DeviceRequestChain::answersLostConnectionRequest (const juce::uint8* reply, int length) const
 {
-    return length >= 10 && ! m.replyWait.isOut() && m.lostAnswers.hasLostConnectionRequest() && ! connectionClosed
-        && m.upgradeInProgress == 0 && (reply[6] & 0x0F) == SYSX_TYPE_INFO && reply[7] == m.lostAnswers.getLostConnectionRequest();
+    return length >= 10 && ! m.replyWait.isOut() && lostAnswers().hasLostConnectionRequest() && ! conn().isClosed()
+        && m.upgradeInProgress == 0 && (reply[6] & 0x0F) == SYSX_TYPE_INFO && reply[7] == lostAnswers().getLostConnectionRequest();
 }
 
 void DeviceRequestChain::askOrHoldConnectionRequest (int kind)
 {
     const bool asked = kind == SYSX_CMD_IDENTITY ? link.requestIdentity()
-                                                 : link.build (SYSX_TYPE_INFO, kind) == SYSX_OK && link.send (4.0f);
+                                                 : link.build (SYSX_TYPE_INFO, kind, -1) == SYSX_OK && link.send (4.0f);
 
     // It carries no user data, but it is not asked inside the pause either: the pause ends with it.
-    if (! asked && m.lostAnswers.isPaused())
-        m.lostAnswers.holdConnectionRequest (kind);
+    if (! asked && lostAnswers().isPaused())
+        lostAnswers().holdConnectionRequest (kind);
 }
 
-void DeviceRequestChain::forgetEarlierRequests()
+void DeviceRequestChain::requestIdentityLater()
 {
-    m.lostAnswers.forgetAll();
-    retryWait.stop();
-    identityRequestDelay.stop();
-    presetInDoubt = false;
+    conn().moveTo (DeviceConnection::Stage::switching);
+    conn().start (DeviceConnection::Timer::identity, identityRequestDelayMs);
+}
+
+void DeviceRequestChain::productGone()
+{
+    if (m.userInterface != nullptr)
+        m.userInterface->productGone();
 }

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "device/DeviceTypes.h"
-#include "device/DeviceTimer.h"
 #include "device/ItemKnowledge.h"
-#include "device/LostAnswers.h"
+#include "device/DeviceConnection.h"
 #include "device/ReplyWait.h"
 #include "device/UnwrittenEdits.h"
+
+#include <memory>
 
 class DeviceEvents;
 class DeviceUserInterface;
@@ -20,17 +21,19 @@ class DeviceUserInterface;
 
     One request is out at a time; the chain goes on from each accepted reply with the next mark that
     may go out. A request that goes unanswered or is refused leaves its item unknown (a write keeps
-    its value and stays held), starts the pause of LostAnswers, and once the pause is over the
-    re-ask goes out first, then whatever the connection road lost, then the marks. An item whose
-    own request went unanswered goes out again only after its own pause, once nothing else waits:
-    the retry wait fires then. Writes that can no longer reach the product are dropped and named as
-    not written, and the chain's end sends the end-of-reading command a full read owes.
+    its value and stays held), starts the pause of the connection's LostAnswers, and once the pause
+    is over the re-ask goes out first, then whatever the connection road lost, then the marks. An
+    item whose own request went unanswered goes out again only after its own pause, once nothing
+    else waits: the connection's retry timer fires then. Writes that can no longer reach the product
+    are dropped and named as not written, and the chain's end sends the end-of-reading command a
+    full read owes. A request that goes unanswered because the product's ports are gone tells the
+    window that the product is gone.
 
-    It keeps the state of its own: whether the product was told that the tool goes away, whether
-    the preset the product is on is in doubt, the retry wait, the delay before the identity request
-    that follows a switch between the cores, and what the last send came to. The marks, the reply
-    wait, the lost-answer state, the account of edits and the model's fields it decides on are the
-    device object's; building and sending a request is the device object's too.
+    It keeps nothing of a connection: the pause, the retries, the delayed identity request, whether
+    the product was told that the tool goes and whether the preset it is on is in doubt are the
+    connection's (DeviceConnection), and end with it. The marks, the reply wait, the account of
+    edits and the model's fields it decides on are the device object's; building and sending a
+    request is the device object's too, and asks nothing of the chain.
 */
 class DeviceRequestChain
 {
@@ -39,7 +42,7 @@ public:
     using Edit = UnwrittenEdits::Edit;
 
     /** The half second before the identity request that follows a switch between the cores. */
-    static constexpr int identityRequestDelayMs = 500;
+    static constexpr int identityRequestDelayMs = DeviceConnection::identityRequestDelayMs;
     /** Shown when an edit of a value the product never gave was not written. */
     static constexpr const char* unreadEditsNotice = "Edits were not written: their settings were not read from the device";
     /** Shown while the tool waits to ask again a product that left requests unanswered. */
@@ -51,7 +54,8 @@ public:
         PendingRequests& pendingRequests;
         ItemKnowledge& knowledge;
         ReplyWait& replyWait;
-        LostAnswers& lostAnswers;
+        /** The connection of the moment, which the device object replaces when it ends. */
+        const std::unique_ptr<DeviceConnection>& connection;
         UnwrittenEdits& unwrittenEdits;
         const juce::int32& deviceMode;
         const juce::int32& upgradeStep;
@@ -61,7 +65,6 @@ public:
         juce::uint8& presetChanged;
         bool& fullReadRunning;
         juce::uint8& readCompleteSent;
-        const bool& settingsReadStarted;
         DeviceEvents* const& events;
         DeviceUserInterface* const& userInterface;
     };
@@ -71,16 +74,17 @@ public:
     {
         /** How many items of a kind a full read fetches from the connected product. */
         std::function<int (int kind)> readItemCount;
-        /** Builds the request of a type and kind into the prepared request: SYSX_OK, or why not. */
-        std::function<int (int type, int kind)> build;
-        /** Builds a read of this very item, whatever is marked. */
-        std::function<int (int kind, int item)> buildReadOf;
+        /** Builds the request of a type and kind (for this item, where the kind has items) into the
+            prepared request: SYSX_OK, or why not. */
+        std::function<int (int type, int kind, int item)> build;
         /** Sends the prepared request, its answer awaited for this long; true when it went out. */
         std::function<bool (float timeoutSeconds)> send;
         /** Sends the identity request; true when it went out. */
         std::function<bool()> requestIdentity;
-        /** Reads again what the model does not know; true when a request went out. */
-        std::function<bool()> readUnknownSettings;
+        /** Marks for reading what a full read fetches from the connected host core and the model
+            does not know (and the curves, once the curve editor asked for them); sends nothing.
+            True when anything was marked. */
+        std::function<bool()> markUnknownSettings;
         std::function<bool()> isProgrammingFirmware;
         /** A port the tool has open is no longer among the computer's ports. */
         std::function<bool()> openPortsAreGone;
@@ -103,12 +107,15 @@ public:
     int getLastSendResult() const noexcept  { return lastSendResult; }
     /** The first kind with a mark that may go out now, firstKind when it has one (255: none). */
     int findSendableKind (int firstKind) const;
+    /** The item a request of this type and kind asks for: the first mark of that direction that may
+        go out, item 0 for the kinds of one item (0xFF: none may). Marks beyond the tables are dropped. */
+    int chooseItem (int type, int kind);
     /** The mark of this item may go out now. */
     bool isSendable (int kind, int item) const;
     /** True for the kinds kept per preset while the preset the product is on waits to be read. */
     bool isPresetInDoubt (int kind) const;
     /** The product said, or took, which preset it is on. */
-    void clearPresetDoubt() noexcept  { presetInDoubt = false; }
+    void clearPresetDoubt() noexcept  { conn().presetInDoubt = false; }
 
     /** The chain holds work of this kind on its way: the request that is out, or a mark that goes
         out as soon as the chain gets to it (not one that waits for a product leaving requests
@@ -116,6 +123,11 @@ public:
     bool hasWork (int kind) const;
     /** The chain holds any work at all: a request out or any mark. */
     bool hasAnyWork() const;
+    /** After a request went unanswered: reads again what a full read fetches and the model does
+        not know, and the curves when the curve editor asked for them. Nothing is sent while a
+        request is out, while programming, once the product was told the tool goes, or while the
+        tool pauses after an unanswered request. True when a request went out. */
+    [[nodiscard]] bool readUnknownSettings();
 
     //==============================================================================
     // Replies
@@ -156,16 +168,14 @@ public:
     /** Asks a request of the connection road (identity or module query) now; held back by a pause,
         it is noted to go out first when the pause ends. */
     void askOrHoldConnectionRequest (int kind);
-    /** Asks the identity again after identityRequestDelayMs. */
-    void requestIdentityLater()  { identityRequestDelay.start (identityRequestDelayMs); }
+    /** The tool turned to the other core: the identity is asked again after identityRequestDelayMs. */
+    void requestIdentityLater();
     /** True once the close-connection command went out: nothing else is sent to this product. */
-    bool isConnectionClosed() const noexcept  { return connectionClosed; }
-    void setConnectionClosed (bool closed) noexcept  { connectionClosed = closed; }
-    /** A product was identified or lost: nothing of before is asked again (no pause, no retry, no
-        identity request due) and no preset is in doubt. */
-    void forgetEarlierRequests();
+    bool isConnectionClosed() const noexcept  { return conn().isClosed(); }
 
 private:
+    DeviceConnection& conn() const noexcept  { return *m.connection; }
+    LostAnswers& lostAnswers() const noexcept  { return m.connection->lostAnswers; }
     int directionOf (int kind, int item) const  { return m.pendingRequests.isWrite (kind, item) ? SYSX_TYPE_WRITE : SYSX_TYPE_READ; }
     bool isKnown (int kind, int item) const;
     void finishChain();
@@ -181,20 +191,15 @@ private:
     /** The request that goes out first after a pause: a read that carries no user data. */
     LostAnswers::Request chooseReAsk (const Request& lost) const;
 
+    /** The product's ports are gone: the window lets the product go. */
+    void productGone();
+
     Model m;
     Link link;
 
-    /** The wait until a request in the pause of its own may be asked again, while nothing else
-        waits to go out; it holds nothing back. */
-    DeviceTimer retryWait { [this] { sendWhenFree(); } };
-    DeviceTimer identityRequestDelay { [this] { askOrHoldConnectionRequest (SYSX_CMD_IDENTITY); } };
     int lastSendResult = SYSX_NOTHING_TO_SEND;
     /** Set while sendPending looks for an item whose request went unanswered, once nothing else waits. */
     bool askingAgain = false;
-    bool connectionClosed = false;
-    /** A request of the preset setting failed: until it is read back or written, the tool can't tell
-        which preset the product is on. */
-    bool presetInDoubt = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceRequestChain)
 };

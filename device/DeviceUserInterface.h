@@ -43,4 +43,11 @@ public:
     virtual void startFirmwareUpgrade() = 0;
     /** Starts the report of the USB devices attached to the host ports. */
     virtual void startDeviceReport() = 0;
+
+    /** A request went unanswered, or could not be asked again, because the product's ports are
+        gone: the product is lost, whether or not a monitor looks at the ports. */
+    virtual void productGone() {}
+    /** A connection ended (closed by the tool, or replaced by another) with edits the product had
+        not taken: they will not be written. */
+    virtual void editsNotWritten (const juce::StringArray& names)  { juce::ignoreUnused (names); }
 };

@@ -1,8 +1,8 @@
 #include "device/LostAnswers.h"
 #include "device/DeviceTypes.h"
 
-LostAnswers::LostAnswers (std::function<void()> onPauseEnd)
-    : pause (std::move (onPauseEnd))
+LostAnswers::LostAnswers (std::function<void()> onPauseEnd, int failuresSoFar)
+    : pause (std::move (onPauseEnd)), failures (failuresSoFar)
 {
 }
 

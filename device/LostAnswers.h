@@ -22,8 +22,9 @@ class LostAnswers
 public:
     using Request = RetrySchedule::Request;
 
-    /** onPauseEnd is called, on the message thread, when a pause has run its whole length. */
-    explicit LostAnswers (std::function<void()> onPauseEnd);
+    /** onPauseEnd is called, on the message thread, when a pause has run its whole length. The
+        count of requests that failed starts from failuresSoFar. */
+    explicit LostAnswers (std::function<void()> onPauseEnd, int failuresSoFar = 0);
 
     //==============================================================================
     // Counts
@@ -96,8 +97,7 @@ public:
     juce::String getNotWrittenNotice() const    { return notWrittenShown ? notWrittenText : juce::String(); }
 
     //==============================================================================
-    /** A product was identified or lost: nothing of before is asked again or waited for (the
-        count of failures goes on). */
+    /** Nothing of before is asked again or waited for (the count of failures goes on). */
     void forgetAll();
 
 private:

@@ -61,7 +61,7 @@ MidiController::MidiController()
     preparedRequest.setTimeStamp (0);
     manualConnect = 0;
     replyRingWriteIndex = 0;
-    reportScheduled = 0;
+    makeConnection (0);
     resetDeviceState();
     warningShown = 0;
     upgradeInProgress = 0;
@@ -91,43 +91,22 @@ static void writeDefaultPresetName (juce::uint32* words, int preset)
         words[i / 4] |= ((juce::uint32) name[i] & 0xFF) << (24 - 8 * (i % 4));
 }
 
-void MidiController::resetDeviceState()
+void MidiController::forgetProduct()
 {
-    waitingForReply = 0;
-    awaitedReply = {};
-    fullReadRunning = false;
     resetPresetNames();
-
     productCode = productNone;
     deviceMode = 255;
     wirelessModule = 0;
-    readCompleteSent = 0;
     hostFirmwareVersion = 0.0f;
     productName.clear();
     serialText.clear();
     hostFirmwareText.clear();
     std::fill (std::begin (presetModified), std::end (presetModified), (juce::uint8) 0);
     userCurvesRead = 0;
-    pendingRequests.clearAll();
     knowledge.forgetAll();
-    // Nothing a lost answer left behind outlives the product it was about, nor does a request that
-    // would follow it: the identity of the core it was turned to.
-    requestChain.forgetEarlierRequests();
     unwrittenEdits.forget();
-    presetChanged = 0;
-    requestChain.setConnectionClosed (false);
-    settingsReadStarted = false;
-    curveOutItem = -1;
-    descriptorDumpActive = 0;
     deviceFirmwareText.clear();
     deviceFirmwareVersion = 0.0f;
-    // A report scheduled for the product that went does not go out beside the next one's.
-    infoReplies.dropScheduledReport();
-    reportedDevices.clear();
-    reportedDevices.minimiseStorageOverheads();
-
-    for (int i = 0; i < numUsedHostRecords; ++i)
-        clearHostDevice (i);
 }
 
 void MidiController::resetPresetNames()

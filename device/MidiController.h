@@ -25,16 +25,8 @@
 #include "device/ProductPorts.h"
 #include "device/SettingCodec.h"
 #include "device/DeviceRequestChain.h"
-
-/** A message posted to the device object and handled on the message thread. */
-class AsyncMessage : public juce::Message
-{
-public:
-    AsyncMessage (int messageType, const juce::String& messageText) : type (messageType), text (messageText) {}
-
-    int type;
-    juce::String text;
-};
+#include "device/DeviceConnection.h"
+#include "device/AsyncMessage.h"
 
 /** The one device object of the process.
 
@@ -43,18 +35,26 @@ public:
     in place. It builds every request, takes every reply and runs the request
     chain, and programs firmware images.
 
+    Everything that belongs to one connection to a product is the connection's
+    (DeviceConnection, which tells its road from the first scan to its end): the
+    device object holds the connection of the moment and ends it in one place,
+    endConnection, which makes the next one.
+
     Its parts each keep their own state and say what they decide in their own
     header: the reply ring that the MIDI thread fills (ReplyRing), the wait for
     the answer to the request out (ReplyWait), the firmware programming
     (FirmwareProgrammer), the names of the product's ports (PortNames), the
     request chain with its recovery from unanswered and refused requests
-    (DeviceRequestChain), what the product left unanswered (LostAnswers), the
-    edits not written (UnwrittenEdits) and what the model knows (ItemKnowledge). The model's
-    fields stay here, in the device model's order; the parts are given the
-    fields they work on.
+    (DeviceRequestChain), the identity and information replies
+    (DeviceInfoReplies), the edits not written (UnwrittenEdits) and what the
+    model knows (ItemKnowledge). The model's fields stay here, in the device
+    model's order; the parts are given the fields they work on, and their
+    callbacks only ever reach outward: none calls back into the part that
+    called it.
 */
 class MidiController : public juce::MessageListener,
-                       public juce::MidiInputCallback
+                       public juce::MidiInputCallback,
+                       private DeviceConnection::Owner
 {
 public:
     static constexpr int numPresetRows = TableSizes::numPresetRows;
@@ -68,6 +68,7 @@ public:
     static constexpr int numCurves = TableSizes::numCurves;
     static constexpr int numCurveWords = TableSizes::numCurveWords;
     static constexpr int replyRingSlots = ReplyRing::slots;
+    static constexpr int replyRingMaxSlots = ReplyRing::maxSlots;
     static constexpr int replyRingSlotSize = ReplyRing::slotSize;
     static constexpr int firmwareImageCapacity = FirmwareProgrammer::imageCapacity;
     static constexpr int identityRequestDelayMs = DeviceRequestChain::identityRequestDelayMs;
@@ -98,12 +99,27 @@ public:
 
     /** Reply intake, on any thread: takes an accepted reply into the ring and announces it. */
     void receiveMidi (const juce::String& sourceIdentifier, const juce::MidiMessage& message)  { replyIntake.receiveMidi (sourceIdentifier, message); }
-    /** The input whose replies are accepted (a copy of inputIdentifier taken under the ring's lock). */
-    void setAcceptedInput (const juce::String& identifier)  { replyIntake.setAcceptedInput (identifier); }
+    /** The input whose replies are accepted, for the connection of the moment (a copy of
+        inputIdentifier taken under the ring's lock). */
+    void setAcceptedInput (const juce::String& identifier)  { replyIntake.setAcceptedInput (identifier, connection->getId()); }
+
+    //==============================================================================
+    // The connection
+    /** The connection of the moment: its road and what it holds. */
+    const DeviceConnection& getConnection() const noexcept  { return *connection; }
+    /** Ends the connection of the moment, whichever way it ends, and makes the next one, searching.
+        Nothing of it stays: no reply is awaited, its timers stop, what its product sends and what
+        it posted to the window are dropped, its ports are closed, and the edits it held are let go
+        and named (returned; the window is told of them unless the product was lost, which the
+        window tells of itself). A product lost or given up is forgotten too: the model goes back
+        to no product (resetDeviceState). */
+    juce::StringArray endConnection (DeviceConnection::End how);
+    /** The product is lost: its connection ends and the model forgets it (no product, empty
+        identity texts, empty pending requests and host records, default preset names). */
+    void resetDeviceState()  { [[maybe_unused]] const auto names = endConnection (DeviceConnection::End::productLost); }
 
     //==============================================================================
     // Resets
-    void resetDeviceState();
     void resetPresetNames();
     void resetEditorsToDefaults();
     void closeOutput()  { productPorts.closeOutput(); }
@@ -143,8 +159,6 @@ public:
     //==============================================================================
     // Requests
     int buildCommand (int type, juce::uint8 kind, const juce::uint32* values = nullptr, juce::uint8 count = 0);
-    juce::uint32 decode32 (int position, juce::uint8& sum, int slot) const;
-    juce::uint16 decode16 (int position, juce::uint8& sum, int slot) const;
 
     /** How many items of a kind the per-preset and product-wide tables hold. */
     static int getTableItemLimit (int kind)  { return SettingCodec::getTableItemLimit (kind); }
@@ -200,7 +214,7 @@ public:
         know (the preset setting first), and the curves when the curve editor asked for them. Nothing
         is sent while a request is out, while programming, or while the tool pauses after an
         unanswered request (the pause reads them itself when it ends). True when a request went out. */
-    [[nodiscard]] bool readUnknownSettings();
+    [[nodiscard]] bool readUnknownSettings()  { return requestChain.readUnknownSettings(); }
 
     //==============================================================================
     // Lost answers and unwritten edits
@@ -209,14 +223,14 @@ public:
 
     /** True while the tool pauses after a request went unanswered: nothing is sent until the pause
         ends, and then the re-ask goes out first. */
-    bool isRecoveryPaused() const noexcept  { return lostAnswers.isPaused(); }
+    bool isRecoveryPaused() const noexcept  { return connection->lostAnswers.isPaused(); }
     /** True from a request gone unanswered until every request that went unanswered was answered:
         one box tells of it, however many requests go unanswered meanwhile. */
-    bool isInLostAnswerEpisode() const noexcept  { return lostAnswers.isInEpisode(); }
+    bool isInLostAnswerEpisode() const noexcept  { return connection->lostAnswers.isInEpisode(); }
     /** True when nothing may go out now, whoever would send it: while the tool pauses after an
         unanswered request, once the product was told that the tool goes away, and while it
         restarts into its bootloader (the restart request itself excepted). */
-    bool isSendingHeld() const noexcept  { return lostAnswers.isPaused() || requestChain.isConnectionClosed() || upgradeInProgress != 0; }
+    bool isSendingHeld() const noexcept  { return connection->lostAnswers.isPaused() || connection->isClosed() || upgradeInProgress != 0; }
     /** The prepared request would go out now: an output is open and nothing holds it back. The
         restart into the bootloader and the close-connection request carry no user data and are
         the product's last word: they go out whatever holds the others back. */
@@ -236,13 +250,14 @@ public:
         is named as not written. */
     void letHeldEditsGo();
     /** True once the close-connection command went out: nothing else is sent to this product. */
-    bool isConnectionClosed() const noexcept  { return requestChain.isConnectionClosed(); }
+    bool isConnectionClosed() const noexcept  { return connection->isClosed(); }
     /** The status line keeps a notice (an edit not written, a request unanswered) until the user's
         next edit goes out. */
-    bool keepsStatusNotice() const noexcept  { return lostAnswers.isStatusNoticeHeld(); }
+    bool keepsStatusNotice() const noexcept  { return connection->lostAnswers.isStatusNoticeHeld(); }
 
-    /** The lost-answer state: counts, the pause, the episode and the notices. */
-    LostAnswers lostAnswers { [this] { requestChain.resumeAfterLostAnswer(); } };
+    /** The connection's lost-answer state: counts, the pause, the episode and the notices. */
+    LostAnswers& getLostAnswers() noexcept              { return connection->lostAnswers; }
+    const LostAnswers& getLostAnswers() const noexcept  { return connection->lostAnswers; }
     /** The account of the edits that will not be written. */
     UnwrittenEdits unwrittenEdits;
 
@@ -259,8 +274,6 @@ public:
         return isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE && awaitedReply.kind == kindVelocityCurve
             && awaitedReply.item == curve && curveOutItem == curve;
     }
-    /** A read of all settings was started for this product: from then on, what it lost is read again. */
-    bool settingsReadStarted = false;
 
     //==============================================================================
     // Reply intake and dispatch
@@ -285,6 +298,8 @@ public:
     /** The status line while a preset is read after a change ("%d": the preset from 1). */
     static constexpr const char* presetReadStatus = "Preset %d: reading its settings from the device...";
     static juce::String describePresetRead (int preset);
+    /** Builds a read of this very item, whatever is marked (the re-ask after a pause). */
+    int buildReadOf (int kind, int item)  { return buildRequest (SYSX_TYPE_READ, kind, item); }
     /** SYSX_TYPE_WRITE when the item waits to be written, SYSX_TYPE_READ otherwise. */
     int directionOf (int kind, int item) const  { return pendingRequests.isWrite (kind, item) ? SYSX_TYPE_WRITE : SYSX_TYPE_READ; }
     /** The one way to send marked work: unless a reply is awaited, builds the first sendable mark
@@ -295,8 +310,6 @@ public:
         line is free. Otherwise the marks wait, and are the note of what is to go out: the chain
         sends them from the reply that is awaited, or once a pause is over, after its re-ask. */
     void sendWhenFree (int firstKind = -1)  { requestChain.sendWhenFree (firstKind); }
-    /** Builds a read of this very item, whatever is marked (the re-ask after a pause). */
-    int buildReadOf (int kind, int item);
     /** What the last sendPending came to: SYSX_OK when it sent, the refusing build's result when a
         build failed, SYSX_NOTHING_TO_SEND when nothing could go out. */
     int getLastSendResult() const noexcept  { return requestChain.getLastSendResult(); }
@@ -401,30 +414,30 @@ public:
     /** Sends the identity request; true when it went out (only then the status line says so). */
     [[nodiscard]] bool requestIdentity();
     /** Sends the identity request again after the delay, so that the newly addressed core answers.
-        A lost product takes it with it; held back by a pause, it is asked first when the pause ends. */
+        The connection's end takes it with it; held back by a pause, it is asked first when the
+        pause ends. */
     void requestIdentityLater()  { requestChain.requestIdentityLater(); }
-    /** A new connection begins (a search found a product, or the user connects by hand): nothing
-        of what the tool kept about requests of before stays behind (no pause, no request to ask
-        again or mark to send, no reply awaited, no identity request due) to hold the identity
-        request back or to go to the wrong core once it is answered. Edits still held are named as
-        not written; the new connection's read ends with its own end-of-reading command. */
-    void startNewConnection();
-    /** Connects a new product: starts the connection anew, sets the product code (unless it is
-        negative: a product in firmware-upgrade mode keeps none), opens the input with
-        inputIdentifier, then the output with outputIdentifier, and asks the identity. True when
-        the identity request went out; otherwise the ports it opened are closed again. */
+    /** Connects a new product: the connection of the moment ends (replaced), and the new one sets
+        the product code (unless it is negative: a product in firmware-upgrade mode keeps none),
+        opens the input with inputIdentifier, then the output with outputIdentifier, and asks the
+        identity. True when the identity request went out; otherwise the ports it opened are
+        closed again. */
     [[nodiscard]] bool connectToProduct (int code);
 
     //==============================================================================
     // Reply parser
-    int parseDeviceReply (int slot, juce::uint8& nextType, juce::uint8& nextKind);
-    int handleIdentityReply (int slot)  { return infoReplies.takeIdentity (getReplySlot (slot)); }
+    int parseDeviceReply (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind);
+    /** Stores the identity a checked identity reply gives, with the product code it names: 1 when
+        the application answered, 0 when the bootloader did. */
+    int handleIdentityReply (const juce::uint8* reply);
     /** The connection road after an accepted identity reply. */
-    void handleIdentityAnswer (int slot);
+    void handleIdentityAnswer (const juce::uint8* reply);
     void postDeviceInfo()               { infoReplies.postDeviceInfo(); }
     void clearHostDevice (int index)           { infoReplies.clearHostDevice (index); }
     bool hasUnusedVirtualCables() const        { return infoReplies.hasUnusedVirtualCables(); }
     bool mayReorderOnBoot() const              { return infoReplies.mayReorderOnBoot(); }
+    /** A device report is due for the connection's attached devices. */
+    bool isReportScheduled() const             { return infoReplies.isReportScheduled(); }
 
     /** The received length of the reply in a ring slot (0 when the slot number is out of range). */
     int getReplyLength (int slot) const              { return replyIntake.getLength (slot); }
@@ -454,6 +467,7 @@ public:
     juce::uint32 firmwareImageSize = 0;
     /** The product id the loaded image carries (255: none). */
     juce::uint8 firmwareImageProductId = 255;
+    /** The slot of the reply ring where the next reply is looked for first. */
     juce::int32 replyRingWriteIndex = 0;
     juce::int32 upgradeStep = 0;
     juce::int32 productCode = productNone;
@@ -483,12 +497,14 @@ public:
     juce::String inputIdentifier, outputIdentifier;
     juce::String productName;
     juce::uint8 descriptorDumpActive = 0;
+    /** The devices the server accepted, for the rest of the connection. */
     juce::Array<juce::int32> reportedDevices;
-    juce::uint8 reportScheduled = 0;
     juce::uint8 hostFirmwareBeta = 0;
     juce::String deviceFirmwareText;
     float deviceFirmwareVersion = 0.0f;
-    UsbHostDevice usbHostDevices[numUsbHostRecords];
+    /** The host records of the connection of the moment (numUsbHostRecords of them): what its
+        product reported, empty when it begins. They are the connection's, and end with it. */
+    UsbHostDevice* usbHostDevices = nullptr;
     PendingRequests pendingRequests;
     juce::uint32 flashSpan = 0, flashStart = 0, flashEnd = 0;
     std::unique_ptr<MidiPortSystem::Output> midiOutput;
@@ -497,33 +513,47 @@ public:
     juce::uint8 currentPreset = 0;
     juce::uint8 presetChanged = 0;
     const juce::uint8 messageStatusTable[7] = { 0x90, 0x80, 0xB0, 0xC0, 0xE0, 0xD0, 0xA0 };
-    juce::CriticalSection replyRingLock;
     std::unique_ptr<MidiPortSystem::Input> midiInput;
     juce::MidiMessage preparedRequest;
     juce::uint8 warningShown = 0, infoShown = 0;
-    ReplyRing::Slots replyRing;
     juce::uint32 programAddress = 0;
 
 private:
     MidiController();
 
+    /** The connection of the moment; never null. The one before stays, ended, until the next end:
+        a call of it may still be on its way out when it ends. */
+    std::unique_ptr<DeviceConnection> connection, endedConnection;
+    int lastConnectionId = 0;
+    /** The id of the connection of the moment, for whoever posts from another thread. */
+    std::atomic<int> currentConnectionId { 0 };
+    /** Makes the connection of the moment, searching. */
+    void makeConnection (int failuresSoFar);
+    void connectionTimerExpired (DeviceConnection::Timer timer) override;
+    /** The model forgets the product: no product, no identity, the tool's own defaults. */
+    void forgetProduct();
+
     /** The wait for the answer to the request out, with its reply timeout. */
     ReplyWait replyWait { waitingForReply, awaitedReply, [this] { timerCallback(); } };
     /** The request chain: what goes out next, the chain's end, and the recovery from requests
-        unanswered or refused, with its retry wait and the delayed identity request. */
-    DeviceRequestChain requestChain { { pendingRequests, knowledge, replyWait, lostAnswers, unwrittenEdits, deviceMode, upgradeStep,
+        unanswered or refused (whose pause, retries and delayed identity request are the connection's). */
+    DeviceRequestChain requestChain { { pendingRequests, knowledge, replyWait, connection, unwrittenEdits, deviceMode, upgradeStep,
                                   upgradeInProgress, currentPreset, presetSetting, presetChanged, fullReadRunning,
-                                  readCompleteSent, settingsReadStarted, events, userInterface },
+                                  readCompleteSent, events, userInterface },
                                 { [this] (int kind) { return getReadItemCount (kind); },
-                                  [this] (int type, int kind) { return buildCommand (type, (juce::uint8) kind); },
-                                  [this] (int kind, int item) { return buildReadOf (kind, item); },
+                                  [this] (int type, int kind, int item) { return buildRequest (type, kind, item); },
                                   [this] (float timeoutSeconds) { return sendCommand (timeoutSeconds); },
                                   [this] { return requestIdentity(); },
-                                  [this] { return readUnknownSettings(); },
+                                  [this] { return markUnknownSettings(); },
                                   [this] { return isProgrammingFirmware(); },
                                   [this] { return openPortsAreGone(); },
                                   [this] { return isProductKnown() && hasSettingsFirmware(); },
                                   [this] (int type, const juce::String& text) { postAsyncMessage (type, text); } } };
+    /** Builds a read or write of this very item, or a request of a kind without items (item -1):
+        the request builder itself, which asks nothing of the chain. */
+    int buildRequest (int type, int kind, int item, const juce::uint32* values = nullptr, juce::uint8 count = 0);
+    /** Marks for reading what the connected host core has and the model does not know; sends nothing. */
+    bool markUnknownSettings();
     /** The edits named will not be written: they go to the account, and the status line names them. */
     void noteEditsNotWritten (const std::vector<EditRef>& edits);
     /** The programming of a loaded image, step by step. */
@@ -538,29 +568,27 @@ private:
                                   presetNames, usbDevicePortMasks, portReservations, usbProductName } };
     /** The ports open to the product, and the identifiers they were opened with. */
     ProductPorts productPorts { midiInput, midiOutput };
-    /** The identity and information replies, with their schedules (the look at the hub, the end
-        of a dump, the device report). */
+    /** The identity and information replies, which start the connection's looks (at the hub, at
+        the end of a dump, the device report). */
     DeviceInfoReplies infoReplies { { productCode, deviceMode, hostFirmwareVersion, hostFirmwareText, hostFirmwareBeta,
                                 deviceFirmwareVersion, deviceFirmwareText, deviceFirmwareBeta, productName, serialWords,
-                                serialText, wirelessModule, usbHostDevices, usbDevicePortMasks, portReservations,
-                                descriptorDumpActive, reportScheduled, events, userInterface },
-                              { [this] (int type, const juce::String& text) { postAsyncMessage (type, text); },
-                                [this] (int code) { setProductCode (code); },
-                                [this] (int slot) { handleIdentityAnswer (slot); },
-                                [this] { resetEditorsToDefaults(); readAllSettings(); },
-                                [this] { resetEditorsToDefaults(); } } };
-    /** The MIDI thread's side: takes the accepted replies into replyRing and posts their slots. */
-    ReplyRing replyIntake { replyRing, replyRingWriteIndex, replyRingLock, [this] (int slot) { postReplySlot (slot); } };
+                                serialText, wirelessModule, connection, usbDevicePortMasks, portReservations,
+                                descriptorDumpActive, events, userInterface },
+                              [this] (int type, const juce::String& text) { postAsyncMessage (type, text); } };
+    /** The MIDI thread's side: takes the accepted replies into its slots and posts their numbers. */
+    ReplyRing replyIntake { replyRingWriteIndex, [this] (int slot) { postReplySlot (slot); } };
     void postReplySlot (int slot);
 
-    void handleReplyMessage (int slot);
-    /** True when the reply answers the request that is out. */
+    void handleReplyMessage (const ReplyRing::Reply& reply);
+    /** True when the reply answers the request that is out: of its type, kind and item, from the
+        core it went to (or from the bootloader, the product's own core, for an identity or a
+        programming request). */
     bool answersAwaitedRequest (const juce::uint8* reply, int length) const;
-    /** The item buildReadOf asks for (-1: the first marked one). */
-    int itemToRead = -1;
+    /** The ring dropped replies while every slot waited: the request out is asked again at once,
+        its answer may be among them. */
+    void askAgainWhatWasDropped();
 
     void showAlertMessage (int type, const juce::String& text);
-    int findPendingItem (int type, int kind);
     /** The longest request body: a programming write's count byte and 127 words of 5 bytes. */
     static constexpr size_t maxRequestBodySize = 1 + 127 * 5;
     /** The kind's firmware gate: its requests go out, and their replies are taken, only when it passes. */
@@ -569,12 +597,13 @@ private:
     int countItems (SettingKinds::ItemCount count) const      { return settingCodec.countItems (count); }
 
     int parseCommandAck (const juce::uint8* reply, int length);
-    int parsePresetSettingReply (int slot, juce::uint8& nextType, juce::uint8& nextKind);
-    int parseReadReply (const juce::uint8* reply, int length, int slot, juce::uint8& nextType, juce::uint8& nextKind);
+    int parseInfoReply (const juce::uint8* reply, int length);
+    int parsePresetSettingReply (const juce::uint8* reply, juce::uint8& nextType, juce::uint8& nextKind);
+    int parseReadReply (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind);
     int parseWriteAck (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind);
     int parseProgrammingAck (const juce::uint8* reply, int length);
 
-    void storeReadValue (int kind, int item, int slot);
+    void storeReadValue (int kind, int item, const juce::uint8* reply);
 
     static juce::CriticalSection& getSingletonLock();
     static std::atomic<MidiController*> instance;

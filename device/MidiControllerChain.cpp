@@ -29,7 +29,8 @@ int MidiController::getReadItemCount (int kind) const
 void MidiController::markAllSettingsForRead()
 {
     fullReadRunning = true;
-    settingsReadStarted = true;
+    connection->settingsReadStarted = true;
+    connection->moveTo (DeviceConnection::Stage::reading);
 
     for (int kind = 0; kind < PendingRequests::numKinds; ++kind)
     {
@@ -52,7 +53,7 @@ void MidiController::readPresetAfterChange()
 
     // The read of a whole preset takes a while on a slow product: the status line says what runs,
     // unless it keeps a notice about edits or unanswered requests.
-    if (! lostAnswers.isStatusNoticeHeld())
+    if (! connection->lostAnswers.isStatusNoticeHeld())
         postAsyncMessage (statusText, describePresetRead (currentPreset));
 }
 
@@ -88,10 +89,9 @@ bool MidiController::isPresetRead (int preset) const
     return true;
 }
 
-bool MidiController::readUnknownSettings()
+bool MidiController::markUnknownSettings()
 {
-    if (isAwaitingReply() || isProgrammingFirmware() || deviceMode != 1 || ! settingsReadStarted || isConnectionClosed()
-         || ! ProductTables::isHostCode (productCode) || ! hasSettingsFirmware())
+    if (! ProductTables::isHostCode (productCode) || ! hasSettingsFirmware())
         return false;
 
     bool marked = false;
@@ -115,14 +115,7 @@ bool MidiController::readUnknownSettings()
     if (userCurvesRead != 0 && isRequestGatePassed (kindVelocityCurve))
         markUnknown (kindVelocityCurve, juce::jmin (getNumVelocityCurves(), (int) numCurves));
 
-    if (! marked)
-        return false;
-
-    // A first read that never ended still ends with its end-of-reading command.
-    if (readCompleteSent == 0)
-        fullReadRunning = true;
-
-    return sendPending (kindPresetSetting);
+    return marked;
 }
 
 //==============================================================================
@@ -174,6 +167,7 @@ bool MidiController::sendCommand (float timeoutSeconds)
 
         if (size >= 8)
         {
+            out.core = request[5];
             out.type = request[6] & 0x0F;
             out.kind = request[7];
 
@@ -213,7 +207,7 @@ void MidiController::noteEditsNotWritten (const std::vector<EditRef>& edits)
 
     unwrittenEdits.noteLost (edits);
     const auto text = editsNotWrittenNotice + EditNames::summarise (describeEdits (edits));
-    lostAnswers.noteNotWrittenNotice (text);
+    connection->lostAnswers.noteNotWrittenNotice (text);
     postAsyncMessage (statusText, text);
 }
 

@@ -1,6 +1,12 @@
 #include "device/MidiController.h"
 #include "device/ProductTables.h"
 
+namespace
+{
+    using Stage = DeviceConnection::Stage;
+    using End = DeviceConnection::End;
+}
+
 int MidiController::openInput (const juce::String& identifier)
 {
     closeInput();
@@ -33,15 +39,14 @@ int MidiController::closeConnection()
     if (! sendCommand (0.0f))
         return SYSX_NOTHING_TO_SEND;
 
-    // The product was told that the tool goes away: nothing else goes to it.
-    requestChain.setConnectionClosed (true);
+    // The product was told that the tool goes away: nothing else goes to it, and nothing of the
+    // connection fires any more, until it ends.
+    connection->close();
     return SYSX_OK;
 }
 
 bool MidiController::requestIdentity()
 {
-    // A connection begins: whatever was closed before, the tool talks to the product again.
-    requestChain.setConnectionClosed (false);
     const auto status = "USB Midi device found, reading information...";
 
     if (buildCommand (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY) != SYSX_OK)
@@ -58,30 +63,96 @@ bool MidiController::requestIdentity()
     return sendCommand (4.0f);
 }
 
-void MidiController::startNewConnection()
+void MidiController::makeConnection (int failuresSoFar)
 {
-    requestChain.forgetEarlierRequests();
+    connection = std::make_unique<DeviceConnection> (++lastConnectionId, static_cast<DeviceConnection::Owner&> (*this), failuresSoFar);
+    currentConnectionId = connection->getId();
+    usbHostDevices = connection->hostDevices;
+
+    // Whatever arrives from now on belongs to the new connection; what came before does not.
+    replyIntake.setConnection (connection->getId());
+}
+
+juce::StringArray MidiController::endConnection (End how)
+{
+    const bool began = connection->getStage() != Stage::searching;
+
+    // No reply is awaited any more.
     replyWait.end();
     replyWait.forget();
 
-    // What the product of before left to read goes with it; an edit it did not take is not
-    // written to whatever answers now (the device core first): it is named as not written.
-    letHeldEditsGo();
+    // The edits the connection held are let go, and named: nothing of them goes to whatever is
+    // connected next.
+    const auto held = getHeldEdits();
+    auto names = describeEdits (held);
+    unwrittenEdits.noteLost (held);
     pendingRequests.clearAll();
+    presetChanged = 0;
+
+    // What its read and its dump were doing ends with it; the next connection's read ends with its
+    // own end-of-reading command, and the devices it reports are its own.
     fullReadRunning = false;
-    settingsReadStarted = false;
     readCompleteSent = 0;
+    curveOutItem = -1;
+    descriptorDumpActive = 0;
+    reportedDevices.clear();
+    reportedDevices.minimiseStorageOverheads();
+
+    // Its ports close: what its product still sends goes nowhere.
+    closeInput();
+    closeOutput();
+
+    // The connection itself: its timers stop, and the next one begins empty, searching.
+    const int failures = connection->lostAnswers.getFailures();
+    connection->end();
+    endedConnection = std::move (connection);
+    makeConnection (failures);
+
+    // A product lost is forgotten; the window tells of the edits it held in its own box. Any other
+    // end leaves the product's identity to the next connection's, and the window names the edits.
+    if (how == End::productLost || how == End::givenUp)
+        forgetProduct();
+    else if (began && ! names.isEmpty() && userInterface != nullptr)
+        userInterface->editsNotWritten (names);
+
+    if (began && events != nullptr)
+        events->connectionEnded();
+
+    return names;
+}
+
+void MidiController::connectionTimerExpired (DeviceConnection::Timer timer)
+{
+    using Timer = DeviceConnection::Timer;
+
+    switch (timer)
+    {
+        case Timer::retry:         requestChain.sendWhenFree(); break;
+        case Timer::pauseEnd:      requestChain.resumeAfterLostAnswer(); break;
+        case Timer::deviceReport:  infoReplies.startScheduledDeviceReport(); break;
+        case Timer::hubLook:       infoReplies.lookAtTheHub(); break;
+        case Timer::dumpEnd:       infoReplies.endDump(); break;
+
+        case Timer::identity:
+            connection->moveTo (isDeviceCore() ? Stage::deviceCore : Stage::hostCore);
+            requestChain.askOrHoldConnectionRequest (SYSX_CMD_IDENTITY);
+            break;
+    }
 }
 
 bool MidiController::connectToProduct (int code)
 {
-    startNewConnection();
+    [[maybe_unused]] const auto names = endConnection (End::replaced);
 
     if (code >= 0)
         setProductCode (code);
 
     if (openInput (inputIdentifier) == 1 && openOutput (outputIdentifier) == 1 && requestIdentity())
+    {
+        // The core the ports name is asked first; a product in firmware-upgrade mode answers as its bootloader.
+        connection->moveTo (code < 0 ? Stage::bootloader : isDeviceCore() ? Stage::deviceCore : Stage::hostCore);
         return true;
+    }
 
     // Half-opened ports are closed again, so that the next try takes the whole road anew.
     closeInput();
@@ -89,12 +160,20 @@ bool MidiController::connectToProduct (int code)
     return false;
 }
 
-void MidiController::handleIdentityAnswer (int slot)
+int MidiController::handleIdentityReply (const juce::uint8* reply)
+{
+    int code = productCode;
+    const int mode = infoReplies.takeIdentity (reply, code);
+    setProductCode (code);
+    return mode;
+}
+
+void MidiController::handleIdentityAnswer (const juce::uint8* reply)
 {
     if (events != nullptr)
         events->identityArriving();
 
-    deviceMode = handleIdentityReply (slot);
+    deviceMode = handleIdentityReply (reply);
 
     auto fetchCatalogue = [this]
     {
@@ -105,6 +184,7 @@ void MidiController::handleIdentityAnswer (int slot)
     // Only the bootloader answers: the window decides whether an upgrade goes on in it.
     if (deviceMode != 1)
     {
+        connection->moveTo (Stage::bootloader);
         postAsyncMessage (statusText, "Bootloader connected");
 
         if (userInterface != nullptr)
@@ -113,6 +193,7 @@ void MidiController::handleIdentityAnswer (int slot)
         return;
     }
 
+    connection->moveTo (isDeviceCore() ? Stage::deviceCore : Stage::hostCore);
     fetchCatalogue();
 
     if (hostFirmwareVersion < 0.55f)

@@ -7,19 +7,19 @@ namespace
 {
     /** The text of each slot number, made once: a reply's message then carries a shared text
         instead of a new one. */
-    const juce::String& slotText (int slot)
+    juce::String slotText (int slot)
     {
         static const auto texts = []
         {
-            std::array<juce::String, MidiController::replyRingSlots> t;
+            std::array<juce::String, MidiController::replyRingMaxSlots> t;
 
-            for (int i = 0; i < MidiController::replyRingSlots; ++i)
+            for (int i = 0; i < MidiController::replyRingMaxSlots; ++i)
                 t[(size_t) i] = juce::String (i);
 
             return t;
         }();
 
-        return texts[(size_t) slot];
+        return juce::isPositiveAndBelow (slot, MidiController::replyRingMaxSlots) ? texts[(size_t) slot] : juce::String (slot);
     }
 }
 
@@ -30,13 +30,20 @@ void MidiController::handleIncomingMidiMessage (juce::MidiInput* source, const j
 
 void MidiController::postReplySlot (int slot)
 {
-    postAsyncMessage (replyReceived, slotText (slot));
+    // On the MIDI thread: the slot itself says which connection the reply came to.
+    auto message = std::make_unique<AsyncMessage> (replyReceived, slotText (slot));
+
+    if (asyncMessageSink != nullptr)
+        asyncMessageSink (std::move (message));
+    else
+        postMessage (message.release());
 }
 
 //==============================================================================
 void MidiController::postAsyncMessage (int type, const juce::String& text)
 {
-    auto message = std::make_unique<AsyncMessage> (type, text);
+    // What a connection posts is shown only while it is the tool's connection.
+    auto message = std::make_unique<AsyncMessage> (type, text, currentConnectionId.load());
 
     if (asyncMessageSink != nullptr)
         asyncMessageSink (std::move (message));
@@ -61,23 +68,30 @@ void MidiController::handleMessage (const juce::Message& message)
     if (async == nullptr)
         return;
 
+    // A connection that has ended shows nothing more.
+    if (async->connection != 0 && async->connection != connection->getId())
+        return;
+
     switch (async->type)
     {
         case replyReceived:
         {
             auto slotText = async->text.trim();
 
-            if (! slotText.containsOnly ("0123456789") || slotText.isEmpty())
+            if (! slotText.containsOnly ("0123456789") || slotText.isEmpty() || slotText.length() > 5)
                 return;
 
             auto slot = slotText.getIntValue();
 
-            if (juce::isPositiveAndBelow (slot, replyRingSlots))
+            if (juce::isPositiveAndBelow (slot, replyIntake.getCapacity()))
             {
                 if (events != nullptr)
                     events->replyArriving();
 
-                handleReplyMessage (slot);
+                // The slot stays the message thread's while its reply is handled.
+                handleReplyMessage (replyIntake.take (slot));
+                replyIntake.release (slot);
+                askAgainWhatWasDropped();
 
                 if (events != nullptr)
                     events->replyHandled();
@@ -135,6 +149,17 @@ void MidiController::showAlertMessage (int type, const juce::String& text)
     });
 }
 
+namespace
+{
+    /** The product's bootloader answers as a core of its own (id byte 0), whatever core was asked:
+        its identity and the programming steps. */
+    bool isBootloaderAnswer (const juce::uint8* reply)
+    {
+        const int type = reply[6] & 0x0F;
+        return reply[5] == 0 && ((type == SYSX_TYPE_INFO && reply[7] == SYSX_CMD_IDENTITY) || type == SYSX_TYPE_ICSP);
+    }
+}
+
 bool MidiController::answersAwaitedRequest (const juce::uint8* reply, int length) const
 {
     if (! isAwaitingReply() || length < 10)
@@ -144,6 +169,10 @@ bool MidiController::answersAwaitedRequest (const juce::uint8* reply, int length
     const int kind = reply[7];
 
     if (type != awaitedReply.type || kind != awaitedReply.kind)
+        return false;
+
+    // Only the core that was asked answers: the other core's late answer is no answer to it.
+    if (reply[5] != awaitedReply.core && ! isBootloaderAnswer (reply))
         return false;
 
     if (type == SYSX_TYPE_READ || type == SYSX_TYPE_WRITE)
@@ -166,12 +195,13 @@ namespace
     }
 }
 
-void MidiController::handleReplyMessage (int slot)
+void MidiController::handleReplyMessage (const ReplyRing::Reply& taken)
 {
-    const int length = getReplyLength (slot);
-    const auto* reply = getReplySlot (slot);
+    const int length = taken.length;
+    const auto* reply = taken.bytes;
 
-    if (! ReplyRing::hasReplyHeader (reply, length))
+    // What came to a connection that has ended is not taken.
+    if (reply == nullptr || taken.connection != connection->getId() || ! ReplyRing::hasReplyHeader (reply, length))
         return;
 
     const bool answer = answersAwaitedRequest (reply, length);
@@ -181,7 +211,8 @@ void MidiController::handleReplyMessage (int slot)
     // waits to ask it again, is taken: the product does answer, and a slow product is identified
     // the same way every time, whether its answer beats the pause's end or not. The pause ends at
     // once, so that the road goes on from the answer.
-    const bool lateConnectionAnswer = ! answer && requestChain.answersLostConnectionRequest (reply, length);
+    const bool lateConnectionAnswer = ! answer && (reply[5] == getProductIdByte() || isBootloaderAnswer (reply))
+                                       && requestChain.answersLostConnectionRequest (reply, length);
 
     // Any other late, repeated or misdirected answer belongs to no request that is out: it changes nothing.
     if (! answer && ! lateConnectionAnswer && ! isNotice (reply))
@@ -191,10 +222,10 @@ void MidiController::handleReplyMessage (int slot)
         replyWait.noteAnswered();
 
     if (lateConnectionAnswer)
-        lostAnswers.lateAnswerArrived();
+        connection->lostAnswers.lateAnswerArrived();
 
     juce::uint8 nextType = 0xFF, nextKind = 0xFF;
-    const int result = parseDeviceReply (slot, nextType, nextKind);
+    const int result = parseDeviceReply (reply, length, nextType, nextKind);
 
     if (result == SYSX_OK || result == SYSX_NOTHING_TO_SEND)
     {
@@ -233,7 +264,7 @@ void MidiController::handleReplyMessage (int slot)
 
     // A late answer that came spoilt counts as one more unanswered: asked again after a pause.
     if (lateConnectionAnswer)
-        lostAnswers.connectionRequestUnanswered (reply[7], DeviceClock::get().getMilliseconds());
+        connection->lostAnswers.connectionRequestUnanswered (reply[7], DeviceClock::get().getMilliseconds());
 
     // The product refused a read or a write, or its answer came spoilt: that request is over, and
     // it is asked again once its own pause is over.
@@ -249,4 +280,22 @@ void MidiController::handleReplyMessage (int slot)
         else
             userInterface->reportUpgradeResult (result);
     }
+}
+
+void MidiController::askAgainWhatWasDropped()
+{
+    if (replyIntake.takeDroppedCount() == 0 || ! isAwaitingReply() || isProgrammingFirmware())
+        return;
+
+    // The answer to the request out may be among the replies the ring had no room for: the request
+    // is asked again now, rather than waited for until its timeout. A read or a write is still
+    // marked, and goes out again as the chain sends it.
+    const auto out = awaitedReply;
+    replyWait.end();
+    replyWait.forget();
+
+    if (out.type == SYSX_TYPE_INFO && (out.kind == SYSX_CMD_IDENTITY || out.kind == SYSX_CMD_MODULE_INFO))
+        requestChain.askOrHoldConnectionRequest (out.kind);
+    else
+        sendWhenFree();
 }

@@ -4,23 +4,19 @@
 
 using namespace SysexFormat;
 
-int MidiController::parseDeviceReply (int slot, juce::uint8& nextType, juce::uint8& nextKind)
+int MidiController::parseDeviceReply (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind)
 {
     nextType = 0xFF;
     nextKind = 0xFF;
 
-    const int length = getReplyLength (slot);
-
-    if (length < 10)
+    if (reply == nullptr || length < 10)
         return SYSX_END_MISSING;
-
-    const juce::uint8* reply = replyRing[slot];
 
     switch (reply[6] & 0x0F)
     {
         case SYSX_TYPE_COMMAND: return parseCommandAck (reply, length);
-        case SYSX_TYPE_INFO:    return infoReplies.parse (slot, reply, length);
-        case SYSX_TYPE_READ:    return parseReadReply (reply, length, slot, nextType, nextKind);
+        case SYSX_TYPE_INFO:    return parseInfoReply (reply, length);
+        case SYSX_TYPE_READ:    return parseReadReply (reply, length, nextType, nextKind);
         case SYSX_TYPE_WRITE:   return parseWriteAck (reply, length, nextType, nextKind);
         case SYSX_TYPE_ICSP:    return parseProgrammingAck (reply, length);
         default:                return SYSX_OK;
@@ -38,7 +34,38 @@ int MidiController::parseCommandAck (const juce::uint8* reply, int length)
     return SYSX_OK;
 }
 
-int MidiController::parseReadReply (const juce::uint8* reply, int length, int slot, juce::uint8& nextType, juce::uint8& nextKind)
+int MidiController::parseInfoReply (const juce::uint8* reply, int length)
+{
+    DeviceInfoReplies::Answer answer;
+    const int result = infoReplies.parse (reply, length, answer);
+
+    if (result != SYSX_OK)
+        return result;
+
+    // The connection road goes on from what the product said.
+    switch (answer)
+    {
+        case DeviceInfoReplies::Answer::identity:
+            handleIdentityAnswer (reply);
+            break;
+
+        case DeviceInfoReplies::Answer::module:
+            resetEditorsToDefaults();
+            readAllSettings();
+            break;
+
+        case DeviceInfoReplies::Answer::productReset:
+            resetEditorsToDefaults();
+            break;
+
+        case DeviceInfoReplies::Answer::notice:
+            break;
+    }
+
+    return SYSX_OK;
+}
+
+int MidiController::parseReadReply (const juce::uint8* reply, int length, juce::uint8& nextType, juce::uint8& nextKind)
 {
     const int kind = reply[7];
     const int count = reply[8];
@@ -56,7 +83,7 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
         return SYSX_CHECKSUM_ERROR;
 
     if (kind == kindPresetSetting)
-        return parsePresetSettingReply (slot, nextType, nextKind);
+        return parsePresetSettingReply (reply, nextType, nextKind);
 
     // A read answered while the user's edit of the same item waits to be written must not undo the
     // edit. An edit of a value that was never read is no edit of the product's value: the read wins.
@@ -69,7 +96,7 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
     }
 
     if (! pendingRequests.isWrite (kind, item))
-        storeReadValue (kind, item, slot);
+        storeReadValue (kind, item, reply);
 
     if (events != nullptr)
         events->itemAnswered (SYSX_TYPE_READ, kind, item);
@@ -78,18 +105,18 @@ int MidiController::parseReadReply (const juce::uint8* reply, int length, int sl
     return SYSX_OK;
 }
 
-void MidiController::storeReadValue (int kind, int item, int slot)
+void MidiController::storeReadValue (int kind, int item, const juce::uint8* reply)
 {
     const int preset = currentPreset & 0x0F;
 
-    if (settingCodec.decode (kind, preset, item, replyRing[slot]))
+    if (settingCodec.decode (kind, preset, item, reply))
         knowledge.setKnown (kind, preset, item, true);
 }
 
-int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, juce::uint8& nextKind)
+int MidiController::parsePresetSettingReply (const juce::uint8* reply, juce::uint8& nextType, juce::uint8& nextKind)
 {
     juce::uint8 sum = 0;
-    const auto value = decode32 (10, sum, slot);
+    const auto value = unpackValue32 (reply + 10, sum);
 
     // There are 16 preset rows: a preset beyond them can't be shown or addressed.
     if ((value & 0x1F) >= (juce::uint32) numPresetRows)
@@ -118,7 +145,7 @@ int MidiController::parsePresetSettingReply (int slot, juce::uint8& nextType, ju
         // went through. It is written, and the preset it chose is read in full.
         pendingRequests.clear (kindPresetSetting, 0);
 
-        if (lostAnswers.requestAnswered ({ SYSX_TYPE_WRITE, kindPresetSetting, 0 }))
+        if (connection->lostAnswers.requestAnswered ({ SYSX_TYPE_WRITE, kindPresetSetting, 0 }))
             requestChain.lostAnswerEpisodeEnded();
 
         if (reportedPreset != currentPreset)

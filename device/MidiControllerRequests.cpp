@@ -4,34 +4,20 @@
 
 using namespace SysexFormat;
 
-int MidiController::findPendingItem (int type, int kind)
-{
-    const bool write = (type == SYSX_TYPE_WRITE);
-    const int limit = getTableItemLimit (kind);
-
-    for (int item = 0; item < PendingRequests::numItems; ++item)
-    {
-        if (! pendingRequests.isPending (kind, item) || pendingRequests.isWrite (kind, item) != write)
-            continue;
-
-        // An item beyond the table: nothing to read it into or write it from.
-        if (item >= limit)
-        {
-            pendingRequests.clear (kind, item);
-            continue;
-        }
-
-        if (isSendable (kind, item))
-            return item;
-    }
-
-    return 0xFF;
-}
-
 int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32* values, juce::uint8 count)
 {
-    if (type < 0 || type > SYSX_TYPE_ICSP)
+    // A read or a write asks for the item the chain chooses among the marks.
+    const int item = (type == SYSX_TYPE_READ || type == SYSX_TYPE_WRITE) && SettingKinds::isRequestable (kind)
+                       ? requestChain.chooseItem (type, kind) : -1;
+    return buildRequest (type, kind, item, values, count);
+}
+
+int MidiController::buildRequest (int type, int kindToBuild, int chosenItem, const juce::uint32* values, juce::uint8 count)
+{
+    if (type < 0 || type > SYSX_TYPE_ICSP || ! juce::isPositiveAndBelow (kindToBuild, 0x80))
         return SYSX_UNKNOWN_KIND;
+
+    const auto kind = (juce::uint8) kindToBuild;
 
     // Room for the longest body (a programming write of 127 words), so that nothing grows on the way.
     juce::MemoryOutputStream body (maxRequestBodySize);
@@ -67,28 +53,14 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
             if (! isRequestGatePassed (kind))
                 return SYSX_NOTHING_TO_SEND;
 
-            if (! alwaysItemZero (kind))
-            {
-                if (upgradeStep >= 1 || deviceMode == 0)
-                    return SYSX_NOTHING_TO_SEND;
+            if (! alwaysItemZero (kind) && (upgradeStep >= 1 || deviceMode == 0))
+                return SYSX_NOTHING_TO_SEND;
 
-                // The re-ask after a pause reads its item, whatever is marked.
-                if (type == SYSX_TYPE_READ && juce::isPositiveAndBelow (itemToRead, getTableItemLimit (kind)))
-                    item = itemToRead;
-                else
-                    item = findPendingItem (type, kind);
+            // The item chosen: a mark that may go out, or the one the re-ask after a pause reads.
+            if (! juce::isPositiveAndBelow (chosenItem, getTableItemLimit (kind)))
+                return SYSX_NOTHING_TO_SEND;
 
-                if (item == 0xFF)
-                    return SYSX_NOTHING_TO_SEND;
-            }
-            else
-            {
-                item = 0;
-
-                // A waiting edit for another preset than the product's can't go out now.
-                if (type == SYSX_TYPE_WRITE && pendingRequests.isWrite (kind, 0) && ! isSendable (kind, 0))
-                    return SYSX_NOTHING_TO_SEND;
-            }
+            item = alwaysItemZero (kind) ? 0 : chosenItem;
 
             // A write carries the item's whole value: never one the product did not give.
             if (type == SYSX_TYPE_WRITE && ! isKnown (kind, item))
@@ -173,7 +145,7 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
     if (type == SYSX_TYPE_WRITE)
     {
         // The user's edit goes out: a notice about earlier edits has had its time.
-        lostAnswers.releaseStatusNotice();
+        connection->lostAnswers.releaseStatusNotice();
 
         if (kind == kindVelocityCurve && juce::isPositiveAndBelow (item, (int) numCurves))
         {
@@ -192,26 +164,3 @@ int MidiController::buildCommand (int type, juce::uint8 kind, const juce::uint32
 
     return SYSX_OK;
 }
-
-int MidiController::buildReadOf (int kind, int item)
-{
-    const juce::ScopedValueSetter<int> chosen (itemToRead, item);
-    return buildCommand (SYSX_TYPE_READ, (juce::uint8) kind);
-}
-
-juce::uint32 MidiController::decode32 (int position, juce::uint8& sum, int slot) const
-{
-    if (! juce::isPositiveAndBelow (slot, replyRingSlots) || position < 0 || position + 5 > replyRingSlotSize)
-        return 0;
-
-    return unpackValue32 (replyRing[slot] + position, sum);
-}
-
-juce::uint16 MidiController::decode16 (int position, juce::uint8& sum, int slot) const
-{
-    if (! juce::isPositiveAndBelow (slot, replyRingSlots) || position < 0 || position + 3 > replyRingSlotSize)
-        return 0;
-
-    return unpackValue16 (replyRing[slot] + position, sum);
-}
-

@@ -23,7 +23,7 @@ void MidiController::prepareBootloaderRestart()
     stopAwaitingReply();
     presetChanged = 0;
     // The product restarts: nothing of before is asked again.
-    lostAnswers.forgetAll();
+    connection->lostAnswers.forgetAll();
     upgradeInProgress = 1;
 }
 

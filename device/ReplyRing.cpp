@@ -1,8 +1,10 @@
 #include "device/ReplyRing.h"
 
-ReplyRing::ReplyRing (Slots& storage, juce::int32& index, juce::CriticalSection& ringLock, std::function<void (int)> announce)
-    : ring (storage), writeIndex (index), lock (ringLock), onReply (std::move (announce))
+ReplyRing::ReplyRing (juce::int32& index, std::function<void (int)> announce, int maxNumSlots)
+    : writeIndex (index), onReply (std::move (announce)), slotLimit (juce::jmax (1, maxNumSlots))
 {
+    for (int i = 0; i < juce::jmin (slots, slotLimit); ++i)
+        ring.push_back (std::make_unique<Slot>());
 }
 
 bool ReplyRing::hasReplyHeader (const juce::uint8* reply, int length)
@@ -13,10 +15,39 @@ bool ReplyRing::hasReplyHeader (const juce::uint8* reply, int length)
         && (reply[6] & 0x40) != 0;
 }
 
-void ReplyRing::setAcceptedInput (const juce::String& identifier)
+void ReplyRing::setAcceptedInput (const juce::String& identifier, int connection)
 {
     const juce::ScopedLock sl (lock);
     acceptedInput = identifier;
+    acceptedConnection = connection;
+}
+
+void ReplyRing::setConnection (int connection)
+{
+    const juce::ScopedLock sl (lock);
+    acceptedConnection = connection;
+}
+
+int ReplyRing::findFreeSlot()
+{
+    const int capacity = (int) ring.size();
+
+    for (int i = 0; i < capacity; ++i)
+    {
+        const int slot = (int) (((juce::uint32) writeIndex + (juce::uint32) i) % (juce::uint32) capacity);
+
+        if (! ring[(size_t) slot]->held)
+            return slot;
+    }
+
+    // Every slot waits to be handled: the ring grows by as many slots as it has, up to its limit.
+    if (capacity >= slotLimit)
+        return -1;
+
+    for (int i = capacity; i < juce::jmin (2 * capacity, slotLimit); ++i)
+        ring.push_back (std::make_unique<Slot>());
+
+    return capacity;
 }
 
 void ReplyRing::receiveMidi (const juce::String& sourceIdentifier, const juce::MidiMessage& message)
@@ -37,23 +68,60 @@ void ReplyRing::receiveMidi (const juce::String& sourceIdentifier, const juce::M
     if (! hasReplyHeader (bytes, length))
         return;
 
-    const int slot = writeIndex & (slots - 1);
-    memcpy (ring[slot], bytes, (size_t) length);
-    lengths[slot] = length;
+    const int slot = findFreeSlot();
+
+    if (slot < 0)
+    {
+        ++dropped;
+        return;
+    }
+
+    auto& target = *ring[(size_t) slot];
+    memcpy (target.bytes, bytes, (size_t) length);
+    target.length = length;
+    target.connection = acceptedConnection;
+    target.held = true;
+    writeIndex = (slot + 1) % (int) ring.size();
     onReply (slot);
-    writeIndex = (slot + 1) & (slots - 1);
+}
+
+ReplyRing::Reply ReplyRing::take (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (slot, (int) ring.size()))
+        return {};
+
+    const auto& taken = *ring[(size_t) slot];
+    return { taken.bytes, taken.length, taken.connection };
+}
+
+void ReplyRing::release (int slot)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (juce::isPositiveAndBelow (slot, (int) ring.size()))
+        ring[(size_t) slot]->held = false;
 }
 
 int ReplyRing::getLength (int slot) const
 {
-    if (! juce::isPositiveAndBelow (slot, slots))
-        return 0;
-
-    const juce::ScopedLock sl (lock);
-    return lengths[slot];
+    return take (slot).length;
 }
 
 const juce::uint8* ReplyRing::getSlot (int slot) const
 {
-    return juce::isPositiveAndBelow (slot, slots) ? ring[slot] : nullptr;
+    return take (slot).bytes;
+}
+
+int ReplyRing::getCapacity() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) ring.size();
+}
+
+int ReplyRing::takeDroppedCount()
+{
+    const juce::ScopedLock sl (lock);
+    return std::exchange (dropped, 0);
 }

@@ -19,13 +19,15 @@
 class ReplyWait
 {
 public:
-    /** The request that is out and the reply that answers it: same type, the same kind where the
-        type has one, the same item for reads and writes. answered is set once that reply arrived. */
+    /** The request that is out and the reply that answers it: from the core it went to (its id
+        byte), of the same type, the same kind where the type has one, the same item for reads and
+        writes. answered is set once that reply arrived. */
     struct Request
     {
         int type = -1, kind = -1, item = -1;
         juce::uint32 generation = 0;
         bool answered = true;
+        int core = -1;
     };
 
     /** onTimeout is called, on the message thread, when the timer runs out. */

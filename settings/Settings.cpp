@@ -372,11 +372,15 @@ void Settings::applyConnectionMode (bool refillProducts)
             [[maybe_unused]] const int closeResult = device->closeConnection();
         }
 
-        // The page lives as long as the window that holds it.
+        // The page lives as long as the window that holds it. An upgrade that restarted the product
+        // meanwhile searches for its bootloader itself, once the product has left the bus: a search
+        // now would find the old ports and ask a product that is no longer there.
         juce::Component::SafePointer<Settings> safeThis (this);
         DeviceClock::get().callAfter (searchRestartDelayMs, [safeThis]
         {
-            if (safeThis != nullptr && safeThis->host != nullptr)
+            auto* current = MidiController::getInstance();
+
+            if (safeThis != nullptr && safeThis->host != nullptr && (current == nullptr || ! current->isHeldByUpgrade()))
                 safeThis->host->restartDeviceSearch();
         });
         return;
@@ -460,8 +464,12 @@ void Settings::connect()
     takeChosenPort (true);
     takeChosenPort (false);
 
-    // A connection by hand starts anew, as a search does. Ports that cannot be opened, or a product
-    // that cannot be asked, leave nothing served and nothing open: "Connect" tries again.
+    // A connection by hand replaces the one of the moment: the edits the editors still hold are
+    // named with those it held. Ports that cannot be opened, or a product that cannot be asked,
+    // leave nothing served and nothing open: "Connect" tries again.
+    if (host != nullptr)
+        host->flushEditorEdits();
+
     if (! device->connectToProduct (product) && host != nullptr)
         host->setConnectionState (0);
 }

@@ -239,6 +239,11 @@ juce::Array<juce::MemoryBlock> SimulatedProduct::handleRequest (const juce::Memo
             --toLose;
             replies.remove (0);
         }
+        else if (bytes[7] == SYSX_CMD_IDENTITY && ! bootloaderRunning && bytes[5] == getHostId() && faults.loseHostIdentityAnswers > 0)
+        {
+            --faults.loseHostIdentityAnswers;
+            replies.remove (0);
+        }
     }
 
     applyFaults (replies);
@@ -822,6 +827,7 @@ void SimulatedProduct::applyFaults (juce::Array<juce::MemoryBlock>& replies)
 //==============================================================================
 juce::MemoryBlock SimulatedProduct::makeIdentityReply (int idByte) const
 {
+    const juce::ScopedLock sl (lock);
     FirmwareVersion version {};
     int processorId;
 

@@ -83,6 +83,9 @@ public:
         int neverAnswerKind = -1, neverAnswerItem = -1;
         /** The answers to the next this many identity requests, and module queries, are lost. */
         int loseIdentityAnswers = 0, loseModuleAnswers = 0;
+        /** The answers to the next this many identity requests of the host core are lost (those of
+            the device core and the bootloader come). */
+        int loseHostIdentityAnswers = 0;
     };
 
     /** A settings write the product carried out, with the preset it was on. */
@@ -217,6 +220,9 @@ public:
 
     juce::MemoryBlock makeDeviceResetNotice() const;
     juce::MemoryBlock makeUsbError (int code) const;
+    /** The answer to an identity request of the core with this id byte (the bootloader answers
+        whatever core is asked). */
+    juce::MemoryBlock makeIdentityReply (int idByte) const;
 
     //==============================================================================
     /** Makes the n-th (from 1; 0 = every) later programming request of this kind fail
@@ -268,7 +274,6 @@ private:
     void writeItem (int kind, int item, const juce::Array<juce::uint32>& values);
     void applyFaults (juce::Array<juce::MemoryBlock>& replies);
 
-    juce::MemoryBlock makeIdentityReply (int idByte) const;
     juce::MemoryBlock makeHostRecord (int index) const;
     juce::Array<juce::MemoryBlock> makeDescriptorDump() const;
 

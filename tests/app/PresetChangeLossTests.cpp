@@ -59,7 +59,7 @@ TEST_P (PresetChangeLoss, NothingOfAPresetIsWrittenUntilThePresetAndItsSettingsA
     }
 
     main->getPresets()->setActivePreset (2);
-    ASSERT_TRUE (pumpUntil ([this] { return ! device().isAwaitingReply() && device().lostAnswers.getUnansweredInARow() > 0; }, 5000))
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().isAwaitingReply() && device().getLostAnswers().getUnansweredInARow() > 0; }, 5000))
         << main->statusLabel->getText();
 
     // Which preset the product is on is not known: the routing can't be edited, and a row marked

@@ -68,8 +68,9 @@ TEST_F (SlowProductConnection, RecordsBeforeTheProductIsKnownShowNoErrorAndTheRe
 //==============================================================================
 // A product that answers every request later than the 4 s the tool waits: its identity answer is
 // taken whenever it comes while the tool still wants it, in the pause before asking again or while
-// it asks again, so the product is named the same way every time. The reads that follow go
-// unanswered as theirs do.
+// it asks again, so the product is named the same way every time. Each core is taken once: the
+// device core's answer to the identity asked again, which comes after the turn to the host core,
+// is not. The reads that follow go unanswered as theirs do.
 
 struct LateAnswerCase
 {
@@ -113,6 +114,7 @@ TEST_P (SlowProductIdentity, TheLateIdentityAnswerIsTakenAndTheProductIsNamed)
 
     ASSERT_TRUE (named())
         << main->infoLabel->getText() << " / " << main->statusLabel->getText();
+    EXPECT_EQ (shown ("Waiting for firmware check..."), 1) << "the device core is taken once, and checked once";
 
     EXPECT_EQ (ports->getSentRequests (39, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size(), c.identityRequestsPerCore) << "device core";
     EXPECT_EQ (ports->getSentRequests (38, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY).size(), c.identityRequestsPerCore) << "host core";

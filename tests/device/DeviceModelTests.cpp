@@ -230,7 +230,7 @@ TEST_F (DeviceModel, ResetDeviceStateForgetsWhatALostAnswerLeftBehind)
     EXPECT_FALSE (device().isInLostAnswerEpisode());
     EXPECT_FALSE (device().isPresetInDoubt (kindRouter));
     EXPECT_FALSE (device().keepsStatusNotice());
-    EXPECT_FALSE (device().lostAnswers.hasWaitingItems());
+    EXPECT_FALSE (device().getLostAnswers().hasWaitingItems());
     EXPECT_TRUE (device().getEditsNotWritten().empty());
     EXPECT_FALSE (device().hasHeldEdits());
 }

@@ -1,71 +1,6 @@
 #include "support/headless/InfoReplySupport.h"
 #include "sim/VirtualDeviceClock.h"
 
-namespace
-{
-    juce::MidiMessage identityReply (int idByte, int major, int minor, int processorId,
-                                     juce::uint32 s0 = 0x00000001, juce::uint32 s1 = 0x0000ABCD, juce::uint32 s2 = 0xDEADBEEF)
-    {
-        std::vector<juce::uint8> body { 0, (juce::uint8) minor, (juce::uint8) major,
-                                        (juce::uint8) (processorId & 0x0F), (juce::uint8) ((processorId >> 4) & 0x0F) };
-        for (auto word : { s0, s1, s2 })
-            for (auto b : packed32 (word))
-                body.push_back (b);
-        return makeReplyFromBytes (idByte, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY, body);
-    }
-
-    struct Record
-    {
-        int index = 0, handle = 5, hubPort = 2, hubId = 0xFF, hubPortCount = 4;
-        int inUsed = 1, outUsed = 2, inCables = 3, outCables = 4, cable = 1, instance = 1;
-        int inBuffer = 0x40, outBuffer = 0x20;
-        const char* name = "Launch Pad";
-        juce::uint32 vidPid = 0x1235ABCD;
-    };
-
-    /** A host-port record in the layout the given host firmware sends. */
-    juce::MidiMessage hostRecordReply (const Record& r, float firmware, bool goodChecksum = true)
-    {
-        std::vector<juce::uint8> body { 0, (juce::uint8) r.index };
-        for (auto b : packed32 ((juce::uint32) r.handle)) body.push_back (b);
-
-        if (r.handle != -1)
-        {
-            pushPair (body, r.hubPort);
-            pushPair (body, r.hubId);
-            pushPair (body, r.hubPortCount);
-
-            if (firmware > 3.15f)
-            {
-                pushPair (body, r.inUsed);
-                pushPair (body, r.outUsed);
-                pushPair (body, r.inCables);
-                pushPair (body, r.outCables);
-                pushPair (body, (r.instance << 4) | r.cable);
-            }
-            else
-            {
-                body.push_back ((juce::uint8) (0x70 | r.outUsed));   // upper bits are noise
-                body.push_back ((juce::uint8) r.inUsed);
-                body.push_back ((juce::uint8) r.outCables);
-                body.push_back ((juce::uint8) r.inCables);
-                pushPair (body, r.cable);
-            }
-
-            pushPair (body, r.inBuffer);
-            pushPair (body, r.outBuffer);
-
-            for (int i = 0; i < 16; ++i)
-                body.push_back ((juce::uint8) (i < (int) strlen (r.name) ? r.name[i] : 0));
-
-            if (firmware > 2.85f)
-                for (auto b : packed32 (r.vidPid)) body.push_back (b);
-        }
-
-        return makeReplyFromBytes (38, SYSX_TYPE_INFO, SYSX_INFO_USB_HOST_DEVICE, body, goodChecksum);
-    }
-}
-
 TEST_F (InfoReplies, IdentityOfEachCore)
 {
     struct Case
@@ -335,11 +270,11 @@ TEST_F (InfoReplies, FilledRecordsStartOneReportAfterFiveSeconds)
     deliver (hostRecordReply (r, device().hostFirmwareVersion));
     r.index = 16;
     deliver (hostRecordReply (r, device().hostFirmwareVersion));
-    EXPECT_EQ (device().reportScheduled, 1);
+    EXPECT_TRUE (device().isReportScheduled());
 
     EXPECT_TRUE (pumpUntil ([this] { return ui.deviceReportStarts == 1; }, 3000));
     EXPECT_EQ (clock->getMilliseconds() - start, 5000.0) << "five seconds after the first filled record";
-    EXPECT_EQ (device().reportScheduled, 0);
+    EXPECT_FALSE (device().isReportScheduled());
     pump (100);
     EXPECT_FALSE (clock->hasDeadline()) << "one report only";
     EXPECT_EQ (ui.deviceReportStarts, 1);
@@ -352,7 +287,7 @@ TEST_F (InfoReplies, AQuickReplugSendsOneReportForTheProductThatCameBack)
     Record r;
     r.index = 0;
     deliver (hostRecordReply (r, device().hostFirmwareVersion));
-    ASSERT_EQ (device().reportScheduled, 1);
+    ASSERT_TRUE (device().isReportScheduled());
 
     // Two seconds later the product is unplugged, and plugged in again at once: the disconnect
     // resets the device model, the product comes back and reports its device again.
@@ -360,7 +295,7 @@ TEST_F (InfoReplies, AQuickReplugSendsOneReportForTheProductThatCameBack)
     while (clock->advanceToNextDeadline (unplugged)) {}
     ASSERT_EQ (ui.deviceReportStarts, 0);
     device().resetDeviceState();
-    EXPECT_EQ (device().reportScheduled, 0);
+    EXPECT_FALSE (device().isReportScheduled());
     connectProduct (productJorvek, version (3, 4));
     const auto replugged = clock->getMilliseconds();
     deliver (hostRecordReply (r, device().hostFirmwareVersion));

@@ -43,7 +43,7 @@ TEST_F (ReplyIntake, AcceptsOnlyWholeRepliesFromTheOpenedInput)
     }
 }
 
-TEST_F (ReplyIntake, RingWrapsAfter64Replies)
+TEST_F (ReplyIntake, ARingOfRepliesNotYetHandledGrowsAndOverwritesNone)
 {
     device().replyRingWriteIndex = 0;
     const auto ack = makeReply (0x26, SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ, { 0 });
@@ -51,12 +51,49 @@ TEST_F (ReplyIntake, RingWrapsAfter64Replies)
     for (int i = 0; i < 64; ++i)
         device().receiveMidi (inputId, ack);
 
+    // Every slot waits to be handled: the 65th reply goes to a slot of its own.
     EXPECT_EQ (device().replyRingWriteIndex, 0);
     device().receiveMidi (inputId, makeReply (0x26, SYSX_TYPE_COMMAND, SYSX_CMD_FACTORY_RESET, { 0 }));
-    EXPECT_EQ (device().replyRingWriteIndex, 1);
-    EXPECT_EQ (device().getReplySlot (0)[7], SYSX_CMD_FACTORY_RESET);
+    EXPECT_EQ (device().getReplySlot (0)[7], SYSX_CMD_END_OF_READ) << "the first reply is still there";
+    ASSERT_NE (device().getReplySlot (64), nullptr);
+    EXPECT_EQ (device().getReplySlot (64)[7], SYSX_CMD_FACTORY_RESET);
+    EXPECT_EQ (device().replyRingWriteIndex, 65);
     pump (20);
     EXPECT_TRUE (ui.settingsErrors.isEmpty());
+
+    // Handled, the slots take replies again, from where the ring stands.
+    device().receiveMidi (inputId, ack);
+    EXPECT_EQ (device().replyRingWriteIndex, 66);
+    pump (20);
+}
+
+TEST_F (ReplyIntake, RepliesBeyondTheLargestRingAreCountedAndTheRequestOutIsAskedAgainAtOnce)
+{
+    useVirtualTime();
+    connectReadProduct (productJorvek, 4.505f);
+    device().markForRead (kindRouter, 3);
+    ASSERT_TRUE (device().sendPending());
+    ASSERT_EQ (sent->size(), 1);
+
+    // The window is busy while the product sends more than the ring can grow to hold: the answer
+    // to the read comes last, and finds no slot.
+    const auto notice = makeReply (0x26, SYSX_TYPE_INFO, SYSX_INFO_USB_ERROR, { 11 });
+
+    for (int i = 0; i < MidiController::replyRingMaxSlots; ++i)
+        device().receiveMidi (inputId, notice);
+
+    std::vector<juce::uint8> answer { 1, 3 };
+    const auto value = packed32 (0x1234);
+    answer.insert (answer.end(), value.begin(), value.end());
+    device().receiveMidi (inputId, makeReplyFromBytes (0x26, SYSX_TYPE_READ, kindRouter, answer));
+    const auto start = deviceClockNow();
+
+    // The read is asked again as soon as the window gets to the replies, not once its answer's
+    // time has run out.
+    ASSERT_TRUE (pumpUntil ([this] { return sent->size() == 2; }, 10000));
+    EXPECT_EQ (hexBytes (sent->getReference (1)), hexBytes (sent->getReference (0)));
+    EXPECT_LT (deviceClockNow() - start, 4000u);
+    EXPECT_TRUE (ui.alerts.empty()) << "no box tells of a product that did not answer";
 }
 
 TEST_F (ReplyIntake, ShortReplyNeverBorrowsTheBytesOfAnOlderOne)

@@ -129,7 +129,7 @@ TEST_F (ChainFaults, NoticesFromTheProductLeaveTheReplyTimeoutArmed)
     product->attachUsbDevice (keys);
     ASSERT_TRUE (pumpUntil ([&]
     {
-        return std::any_of (std::begin (device().usbHostDevices), std::end (device().usbHostDevices),
+        return std::any_of (device().usbHostDevices, device().usbHostDevices + MidiController::numUsbHostRecords,
                             [&] (const UsbHostDevice& r) { return r.vidPid == keys.vidPid; });
     }, 1000));
     EXPECT_EQ (device().waitingForReply, 1);

@@ -446,12 +446,12 @@ TEST_P (ChainProperty, TheStoreFollowsTheModelAndNothingUnheldIsWritten)
             // product did not confirm is held and goes out again later, so the chain may not be idle.
             if (presetChangesGetLost)
             {
-                const int failuresBefore = device().lostAnswers.getFailures();
+                const int failuresBefore = device().getLostAnswers().getFailures();
                 device().sendWhenFree();
                 ASSERT_TRUE (pumpUntil ([this, failuresBefore]
                 {
                     recordModel();
-                    return chainIsIdle() || (! device().isAwaitingReply() && device().lostAnswers.getFailures() > failuresBefore);
+                    return chainIsIdle() || (! device().isAwaitingReply() && device().getLostAnswers().getFailures() > failuresBefore);
                 }, 5000)) << "step " << step << describeState();
             }
         }

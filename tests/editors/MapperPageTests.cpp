@@ -585,6 +585,8 @@ TEST_F (MapperTab, CurveEditorReadsTheCurvesOncePerConnection)
     // A new connection reads them again at the first opening.
     mapper->closeCurveEditor();
     device().resetDeviceState();
+    // The lost product's ports went with its connection: the next one has its own.
+    device().midiOutput = std::make_unique<RecordingOutput> (sent);
     connect (productJorvek, 4.505f);
     button.triggerClick();
     pump (30);

@@ -157,6 +157,7 @@ namespace
             return;
 
         auto& awaited = d.awaitedReply;
+        awaited.core = bytes[5];
         awaited.type = bytes[6] & 0x0F;
         awaited.kind = bytes[7];
         awaited.item = (awaited.type == SYSX_TYPE_READ || awaited.type == SYSX_TYPE_WRITE) ? bytes[9] : -1;

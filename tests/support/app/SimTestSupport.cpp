@@ -106,6 +106,12 @@ void RecordingMainComponent::setInfoText (const juce::String& text)
     MainComponent::setInfoText (text);
 }
 
+void RecordingMainComponent::startDeviceReport()
+{
+    deviceReportStarts.push_back (deviceClockNow());
+    MainComponent::startDeviceReport();
+}
+
 void RecordingMainComponent::presentDeviceAlert (bool, const juce::String& text, std::function<void()>,
                                                  std::function<bool()> stillApplies)
 {

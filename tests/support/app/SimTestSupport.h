@@ -50,6 +50,8 @@ public:
 
     void setStatusText (const juce::String& text) override;
     void setInfoText (const juce::String& text) override;
+    /** Notes the time, then starts the report as the tool does. */
+    void startDeviceReport() override;
 
     bool statusWasShown (const juce::String& text) const;
     /** The device alerts kept that stand now: those whose question no longer applies would have gone
@@ -57,6 +59,8 @@ public:
     juce::StringArray standingDeviceAlerts() const;
 
     std::vector<Line> statusLines, infoLines;
+    /** The times the device report was started, on the device clock. */
+    std::vector<juce::uint32> deviceReportStarts;
     juce::StringArray deviceAlerts, boxes;
     /** Every box read, as it was asked for (title, icon, buttons), in the order of boxes. */
     std::vector<juce::MessageBoxOptions> boxOptions;

@@ -174,6 +174,7 @@ void WiredDeviceFixture::deliver (const juce::MidiMessage& reply)
     if (reply.getRawDataSize() >= 10)
     {
         auto& awaited = device().awaitedReply;
+        awaited.core = bytes[5];
         awaited.type = bytes[6] & 0x0F;
         awaited.kind = bytes[7];
         awaited.item = (awaited.type == SYSX_TYPE_READ || awaited.type == SYSX_TYPE_WRITE) ? bytes[9] : -1;

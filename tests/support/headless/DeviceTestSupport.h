@@ -40,6 +40,8 @@ public:
     void bootloaderAnswered() override                          { ++bootloaderAnswers; }
     void startFirmwareUpgrade() override                        { ++firmwareUpgradeStarts; }
     void startDeviceReport() override                           { ++deviceReportStarts; }
+    void productGone() override                                 { ++productsGone; }
+    void editsNotWritten (const juce::StringArray& names) override  { notWritten.mergeArray (names); }
 
     juce::String lastStatus() const { return statusTexts.isEmpty() ? juce::String() : statusTexts[statusTexts.size() - 1]; }
     juce::String lastInfo() const   { return infoTexts.isEmpty() ? juce::String() : infoTexts[infoTexts.size() - 1]; }
@@ -55,6 +57,9 @@ public:
     int bootloaderAnswers = 0;
     int firmwareUpgradeStarts = 0;
     int deviceReportStarts = 0;
+    int productsGone = 0;
+    /** The edits named as not written when a connection ended. */
+    juce::StringArray notWritten;
 };
 
 /** Takes every item of every preset for known, as if the product had given it: for tests of what a
