@@ -15,7 +15,11 @@
 
     Whoever drives the demo can trouble the product's link while it runs: the file
     pellion-demo-link.txt of the home, looked at a few times a second, holds the link's faults,
-    its cable pulled out among them (see SimulatedLinkFaults).
+    its cable pulled out among them (see SimulatedLinkFaults). Once the product has taken them,
+    pellion-demo-link-taken.txt holds the same text.
+
+    The file pellion-demo-plug-in-after.txt of the home, when there is one, holds how many
+    milliseconds after start the product is plugged in, in place of two seconds.
 
     Started with the file pellion-demo-no-product.txt in its home, the demo has no product to
     plug in; with pellion-demo-no-midi.txt, the computer's MIDI system can't be opened either. */
@@ -26,6 +30,8 @@ public:
     static constexpr int unplugAfterUpgradeMs = 3000, plugInAfterUnplugMs = 3000;
     /** How often the file of the link's faults is looked at. */
     static constexpr int linkFaultsLookMs = 100;
+    /** When the product is plugged in after start, unless the home's file says otherwise. */
+    static constexpr int plugInAfterStartMs = 2000;
 
     void initialise (const juce::String& commandLine) override
     {
@@ -41,7 +47,11 @@ public:
             return;
         }
 
-        juce::Timer::callAfterDelay (2000, [this, ports, home]
+        const auto plugInAfter = home.getChildFile ("pellion-demo-plug-in-after.txt");
+        const int plugInMs = plugInAfter.existsAsFile() ? juce::jmax (0, plugInAfter.loadFileAsString().trim().getIntValue())
+                                                        : plugInAfterStartMs;
+
+        juce::Timer::callAfterDelay (plugInMs, [this, ports, home]
         {
             SimulatedProduct::Config config;
             config.productCode = productJorvek;
@@ -156,7 +166,10 @@ private:
             lastText = text;
 
             if (auto p = product.lock())
+            {
                 SimulatedLinkFaults::parse (text).applyTo (*p);
+                file.getSiblingFile ("pellion-demo-link-taken.txt").replaceWithText (text);
+            }
         }
 
         std::weak_ptr<SimulatedProductRunner> product;

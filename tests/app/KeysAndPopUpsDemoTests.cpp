@@ -101,7 +101,7 @@ namespace
     {
         return DemoSession::waitUntil ([&demo]
         {
-            demo.takeScreenshot();
+            demo.lookAtScreen();
             return demo.readText (DemoSession::statusLine(), true) == "-";
         }, 60000);
     }
@@ -110,7 +110,7 @@ namespace
         screen; empty when none is shown. The router's pop-ups draw one under their title. */
     juce::Rectangle<int> findLineOnScreen (DemoSession& demo, juce::Colour colour, int width)
     {
-        const auto screen = juce::ImageFileFormat::loadFrom (demo.takeScreenshot());
+        const auto& screen = demo.lookAtScreen();
 
         for (int y = 0; y < screen.getHeight(); ++y)
         {
@@ -174,7 +174,7 @@ TEST (KeysDemo, ATabOpenedByAClickArmsNothing)
     EXPECT_TRUE (writes[0].startsWith ("preset 0 kind 0 item 16:")) << writes[0];
     EXPECT_EQ (demo.productCommands(), commandsBefore) << "a key sent a command";
 
-    demo.takeScreenshot();
+    demo.lookAtScreen();
     EXPECT_TRUE (demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro")) << "the connection was let go";
     demo.keepFiles = ::testing::Test::HasFailure();
 }
@@ -374,7 +374,7 @@ TEST (PopUpsDemo, ClosingTheCablePanelKeepsTheRouterWhereItWas)
     const auto clicked = useKeyboardCablePanel (demo, [&demo] (juce::Rectangle<int> line)
     {
         // The keyboard's rows before the click: its host input's and its host output's.
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         EXPECT_TRUE (demo.readText (firstHostOutputRow, true).contains ("Studio Keys")) << demo.readText (firstHostOutputRow, true);
         demo.click (line.getPosition() + inputCable1FromLine);
     });
@@ -385,7 +385,7 @@ TEST (PopUpsDemo, ClosingTheCablePanelKeepsTheRouterWhereItWas)
     juce::String inputRow, outputRow;
     EXPECT_TRUE (DemoSession::waitUntil ([&]
     {
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         inputRow = demo.readText (keyboardRow, true);
         outputRow = demo.readText (firstHostOutputRow, true);
         return outputRow.contains ("Pad Grid") && inputRow.contains ("Studio Keys");

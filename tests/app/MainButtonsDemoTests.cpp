@@ -30,7 +30,7 @@ TEST (MainButtonsDemo, TheFactoryResetIsNotOfferedWhileTheProductIsRead)
 
     while (! connected && demo.isRunning() && juce::Time::getMillisecondCounter() < end)
     {
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         const bool named = demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro");
         connected = named && demo.readText (DemoSession::statusLine(), true) == "-";
 

@@ -43,13 +43,13 @@ TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItA
     {
         lookForTimeoutBox();
         return demo.isWindowShown (notWrittenTitle);
-    }, 15000)) << (demo.keepFiles = true, "no box; status line: ") << (demo.takeScreenshot(), demo.readText (DemoSession::statusLine(), true));
+    }, 15000)) << (demo.keepFiles = true, "no box; status line: ") << (demo.lookAtScreen(), demo.readText (DemoSession::statusLine(), true));
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
     // The box is read once the tool has drawn it: a busy machine maps the window before that.
     juce::String boxText;
     EXPECT_TRUE (DemoSession::waitUntil ([&]
     {
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         boxText = demo.readText (demo.windowArea (notWrittenTitle) - demo.windowOrigin, false, false);
         return boxText.contains ("did not answer");
     }, 15000)) << boxText;

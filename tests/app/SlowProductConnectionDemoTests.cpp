@@ -18,7 +18,7 @@ TEST (SlowProductConnectionDemo, ConnectsWithoutAnErrorOnTheStatusLine)
     juce::StringArray statusSeen;
     const bool connected = DemoSession::waitUntil ([&]
     {
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         const auto status = demo.readText (DemoSession::statusLine(), true);
         statusSeen.addIfNotAlreadyThere (status);
         return demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro") && status == "-";

@@ -43,7 +43,7 @@ namespace
     /** The curve editor is on screen: the light frame of its drawing area, left of the plot area. */
     bool curveEditorShown (DemoSession& demo)
     {
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         int frame = 0;
 
         for (int y = 150; y < 400; y += 2)
@@ -55,13 +55,13 @@ namespace
 
     int routePixelsNow (DemoSession& demo)
     {
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         return countPixels (demo, routeArea, isRouteColour);
     }
 
     int curvePixelsNow (DemoSession& demo)
     {
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         return countPixels (demo, curveArea, isCurveColour);
     }
 
@@ -72,7 +72,7 @@ namespace
         for (int i = 0; i < 5 && demo.isWindowShown ("Info"); ++i)
         {
             demo.clickBoxButton ("Info", 0);
-            juce::Thread::sleep (300);
+            DemoSession::waitUntil ([&demo] { return ! demo.isWindowShown ("Info"); }, 300);
         }
     }
 
@@ -105,8 +105,9 @@ namespace
     }
 }
 
-// Replies 150 ms apart: a preset change reads the whole preset again for half a minute, and the
-// status line says so until the read ends. Read, the product's route and curve are drawn.
+// Replies 150 ms apart once the product has been read: a preset change reads the whole preset
+// again for half a minute, and the status line says so until the read ends. Read, the product's
+// route and curve are drawn.
 TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
 {
     if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
@@ -115,11 +116,14 @@ TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
     DemoSession demo;
     // The first USB-C virtual input of presets 1 and 2 routed to the second USB-C virtual output.
     demo.setProductSetup ({ "preset 0 kind 0 item 16: 0x00020000", "preset 1 kind 0 item 16: 0x00020000" });
-    demo.setReplyDelay (150);
     ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
     ASSERT_TRUE (demo.waitUntilConnected (120000)) << (demo.keepFiles = true, "the first read did not end");
 
     EXPECT_GT (routePixelsNow (demo), 0) << "the product's route is drawn once read";
+
+    // From here on the product is slow.
+    demo.setLinkFaults ("reply delay 150");
+    ASSERT_TRUE (demo.waitUntilLinkFaultsTaken()) << "the product did not become slow";
 
     // Preset 2, chosen from the selector's list.
     demo.click (presetArrow);
@@ -133,7 +137,7 @@ TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
 
     // Still said well into the read, and "-" once it has ended.
     juce::Thread::sleep (10000);
-    demo.takeScreenshot();
+    demo.lookAtScreen();
     EXPECT_TRUE (demo.readText (DemoSession::statusLine(), true).contains ("reading"))
         << "status line read: " << demo.readText (DemoSession::statusLine(), true);
     EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "-", true, 90000))
@@ -167,7 +171,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
     ASSERT_TRUE (DemoSession::waitUntil ([&demo]
     {
         closeAlerts (demo);
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         return demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro");
     }, 90000)) << (demo.keepFiles = true, "the product was not named");
 
@@ -242,6 +246,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
     // looked at.
     ASSERT_TRUE (demo.waitForText (DemoSession::infoLine(), "Jorvek", false, 180000)) << (demo.keepFiles = true, "the product was not named");
     demo.setLinkFaults ("deaf");
+    ASSERT_TRUE (demo.waitUntilLinkFaultsTaken()) << "the product did not go deaf";
 
     // Opens a tab (a timeout's box that comes meanwhile takes the click: it is closed, and the tab
     // clicked again), then reads an area of it until it shows the text wanted; the last text read.
@@ -263,7 +268,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
         DemoSession::waitUntil ([&]
         {
             closeAlerts (demo);
-            demo.takeScreenshot();
+            demo.lookAtScreen();
             text = demo.readText (area, false, false);
             return wanted.isEmpty() || text.contains (wanted);
         }, 20000);
@@ -289,7 +294,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
         if (! demo.isWindowShown ("Info"))
             return false;
 
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         const auto area = demo.windowArea ("Info") - demo.windowOrigin;
         const bool replug = demo.readText (area, false, false).contains ("reconnect");
 

@@ -35,7 +35,7 @@ TEST (FilterDemo, ChannelClickOnAChosenPortReachesTheProductAboutASecondLater)
     ASSERT_TRUE (demo.key ("Down"));
     ASSERT_TRUE (demo.key ("Return"));
     juce::Thread::sleep (500);
-    demo.takeScreenshot();
+    demo.lookAtScreen();
     const auto chosen = demo.readText (portListText, true);
     EXPECT_FALSE (chosen.contains ("Select")) << "read: " << chosen;
 
@@ -57,7 +57,7 @@ TEST (FilterDemo, ChannelClickOnAChosenPortReachesTheProductAboutASecondLater)
     EXPECT_GE (delay, 900);
     EXPECT_LE (delay, 2500);
 
-    demo.takeScreenshot();
+    demo.lookAtScreen();
     EXPECT_TRUE (demo.readText (DemoSession::statusLine(), true) == "-");
     demo.keepFiles = HasFailure();
 }

@@ -222,7 +222,7 @@ TEST (RouterDemo, WhileTheProductIsReadTheTabSaysSo)
 
     DemoSession::waitUntil ([&]
     {
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         const bool named = demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro");
         const auto status = demo.readText (DemoSession::statusLine(), true);
         connected = named && status == "-";

@@ -16,11 +16,10 @@ namespace
         return area + (fullSettingsOrigin - demo.windowOrigin);
     }
 
-    /** The reddest pixel of a small column of the screenshot, around a point of the full-settings window:
+    /** The reddest pixel of a small column of the screen, around a point of the full-settings window:
         where a routing line crosses that column. */
-    int reddestAround (const juce::File& screenshot, juce::Point<int> point)
+    int reddestAround (const juce::Image& image, juce::Point<int> point)
     {
-        const auto image = juce::ImageFileFormat::loadFrom (screenshot);
         int red = 0;
 
         for (int dy = -6; dy <= 6; ++dy)
@@ -33,10 +32,8 @@ namespace
     }
 
     /** True when some pixel of the area (full-settings window coordinates) has the highlight colour. */
-    bool showsHighlightColour (const juce::File& screenshot, juce::Rectangle<int> area)
+    bool showsHighlightColour (const juce::Image& image, juce::Rectangle<int> area)
     {
-        const auto image = juce::ImageFileFormat::loadFrom (screenshot);
-
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
             {
@@ -73,12 +70,12 @@ TEST (FullMapScreen, JorvekWithRoutesFiltersAndAMapper)
     const auto firstInputChannels = inFullSettings (demo, { 150, 44, 140, 28 });
     juce::String channels;
 
-    for (int attempt = 0; attempt < 20 && ! channels.removeCharacters (" ").contains ("1,16"); ++attempt)
+    DemoSession::waitUntil ([&]
     {
-        juce::Thread::sleep (300);
-        demo.takeScreenshot();
+        demo.lookAtScreen();
         channels = demo.readText (firstInputChannels, true);
-    }
+        return channels.removeCharacters (" ").contains ("1,16");
+    }, 6000);
 
     ASSERT_EQ (channels.removeCharacters (" "), "1,16") << "read: " << channels;
 
@@ -99,7 +96,7 @@ TEST (FullMapScreen, JorvekWithRoutesFiltersAndAMapper)
 
     // The line from the first row's middle (y 90) to the second row's joint (y 270) crosses x 703 at y 180.
     const juce::Point<int> onLine { 703, 180 }, offLine { 703, 240 };
-    auto screen = demo.takeScreenshot();
+    auto screen = demo.lookAtScreen();
     EXPECT_LT (reddestAround (screen, onLine), 0x90) << "a faint line";
     EXPECT_GT (reddestAround (screen, onLine), reddestAround (screen, offLine)) << "but a line";
     EXPECT_FALSE (showsHighlightColour (screen, { 7, 68, 67, 48 }));
@@ -107,12 +104,12 @@ TEST (FullMapScreen, JorvekWithRoutesFiltersAndAMapper)
     // A click on the input's name highlights its routing, a second click clears it.
     // The screen is read until the window has drawn the click, however slow the machine.
     ASSERT_TRUE (demo.click ((fullSettingsOrigin - demo.windowOrigin) + juce::Point<int> (40, 92)));
-    EXPECT_TRUE (DemoSession::waitUntil ([&] { screen = demo.takeScreenshot(); return reddestAround (screen, onLine) > 0xE0; }, 15000))
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { screen = demo.lookAtScreen(); return reddestAround (screen, onLine) > 0xE0; }, 15000))
         << "a highlighted line";
     EXPECT_TRUE (showsHighlightColour (screen, { 7, 68, 67, 48 })) << "the name in the highlight colour";
 
     ASSERT_TRUE (demo.click ((fullSettingsOrigin - demo.windowOrigin) + juce::Point<int> (40, 92)));
-    EXPECT_TRUE (DemoSession::waitUntil ([&] { screen = demo.takeScreenshot(); return reddestAround (screen, onLine) < 0x90; }, 15000));
+    EXPECT_TRUE (DemoSession::waitUntil ([&] { screen = demo.lookAtScreen(); return reddestAround (screen, onLine) < 0x90; }, 15000));
     EXPECT_FALSE (showsHighlightColour (screen, { 7, 68, 67, 48 }));
 
     demo.keepFiles = ::testing::Test::HasFailure();

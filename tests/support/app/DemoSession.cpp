@@ -18,6 +18,9 @@ DemoSession::DemoSession()
     screenshot = folder.getChildFile ("screen.png");
     home = folder.getChildFile ("home");
     home.getChildFile ("Desktop").createDirectory();
+    // The product is plugged in as the demo starts, not two seconds later: the tool finds it at
+    // its first look at the ports, as it would a product plugged in before it started.
+    home.getChildFile ("pellion-demo-plug-in-after.txt").replaceWithText ("0");
 }
 
 DemoSession::~DemoSession()
@@ -150,6 +153,13 @@ void DemoSession::setLinkFaults (const juce::String& text)
     home.getChildFile ("pellion-demo-link.txt").replaceWithText (text);
 }
 
+bool DemoSession::waitUntilLinkFaultsTaken (int timeoutMs)
+{
+    const auto wanted = home.getChildFile ("pellion-demo-link.txt").loadFileAsString();
+    const auto taken = home.getChildFile ("pellion-demo-link-taken.txt");
+    return waitUntil ([&] { return taken.existsAsFile() && taken.loadFileAsString() == wanted; }, timeoutMs);
+}
+
 void DemoSession::replugByHand()
 {
     home.getChildFile ("pellion-demo-replug-by-hand.txt").replaceWithText ("the test replugs the product\n");
@@ -173,25 +183,16 @@ bool DemoSession::isRunning() const
 
 bool DemoSession::waitUntilConnected (int timeoutMs)
 {
-    const auto end = deadlineAfter (timeoutMs);
-
     // A window manager puts the window where it likes.
     if (withWindowManager && ! findWindowOrigin (timeoutMs))
         return false;
 
-    // The product is plugged in 2 s after start; the read ends some seconds later. An area read
-    // before is read again only once it has changed, so the screen is looked at often.
-    while (juce::Time::getMillisecondCounter() < end && isRunning())
+    // An area read before is read again only once it has changed, so the screen is looked at often.
+    return waitUntil ([this]
     {
         lookAtScreen();
-
-        if (readText (statusLine(), true) == "-" && readText (infoLine(), false).contains ("Jorvek Pro"))
-            return true;
-
-        juce::Thread::sleep (100);
-    }
-
-    return false;
+        return readText (statusLine(), true) == "-" && readText (infoLine(), false).contains ("Jorvek Pro");
+    }, timeoutMs, [this] { return isRunning(); });
 }
 
 bool DemoSession::waitUntilEnded (int timeoutMs)
@@ -312,13 +313,6 @@ bool DemoSession::waitForFocusedButton (const juce::String& title, int numButton
     return shown;
 }
 
-juce::File DemoSession::takeScreenshot()
-{
-    lookAtScreen();
-    ScreenTools::writePng (screenshotImage, screenshot);
-    return screenshot;
-}
-
 const juce::Image& DemoSession::lookAtScreen()
 {
     screenshotImage = screenImage ({ 0, 0, screenWidth, screenHeight });
@@ -345,20 +339,11 @@ juce::String DemoSession::readText (juce::Rectangle<int> windowArea, bool single
 bool DemoSession::waitForText (juce::Rectangle<int> windowArea, const juce::String& wanted, bool singleLine, int timeoutMs,
                                bool lightText)
 {
-    const auto end = deadlineAfter (timeoutMs);
-
-    do
+    return waitUntil ([&]
     {
         lookAtScreen();
-
-        if (readText (windowArea, singleLine, lightText).contains (wanted))
-            return true;
-
-        juce::Thread::sleep (200);
-    }
-    while (juce::Time::getMillisecondCounter() < end && isRunning());
-
-    return false;
+        return readText (windowArea, singleLine, lightText).contains (wanted);
+    }, timeoutMs, [this] { return isRunning(); });
 }
 
 bool DemoSession::waitForTextGone (juce::Rectangle<int> windowArea, const juce::String& text, bool singleLine, int timeoutMs,
@@ -384,14 +369,21 @@ juce::uint32 DemoSession::deadlineAfter (int timeoutMs)
 
 bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs)
 {
+    return waitUntil (std::move (condition), timeoutMs, [] { return true; });
+}
+
+bool DemoSession::waitUntil (std::function<bool()> condition, int timeoutMs, std::function<bool()> stillWorthIt)
+{
     const auto end = deadlineAfter (timeoutMs);
 
+    // A look costs a few milliseconds (a read of pixels from the X server, a file); the pause
+    // between looks only keeps a wait from taking a core of its own.
     while (! condition())
     {
-        if (juce::Time::getMillisecondCounter() > end)
+        if (juce::Time::getMillisecondCounter() > end || ! stillWorthIt())
             return false;
 
-        juce::Thread::sleep (50);
+        juce::Thread::sleep (lookAgainMs);
     }
 
     return true;
@@ -446,19 +438,14 @@ juce::StringArray DemoSession::productCommands() const
 
 bool DemoSession::waitForProductWrite (const juce::String& linePrefix, int timeoutMs)
 {
-    const auto end = deadlineAfter (timeoutMs);
-
-    do
+    return waitUntil ([&]
     {
         for (auto& line : productWrites())
             if (line.startsWith (linePrefix))
                 return true;
 
-        juce::Thread::sleep (100);
-    }
-    while (juce::Time::getMillisecondCounter() < end);
-
-    return false;
+        return false;
+    }, timeoutMs);
 }
 
 bool DemoSession::moveWindowTo (juce::Point<int> screenPosition)

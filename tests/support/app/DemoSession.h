@@ -4,7 +4,7 @@
 #include <string>
 
 /** The demo build as a person uses it: its window on a virtual display of its own, clicked and typed
-    into with xdotool, and read back by OCR from screenshots. The simulated Jorvek inside the demo
+    into with xdotool, and read back by OCR from the display's pixels. The simulated Jorvek inside the demo
     logs every settings write it carries out into a file of the session's home, so that a test can
     see what reached the product.
 
@@ -30,6 +30,8 @@ public:
     /** Troubles the simulated product's link while the demo runs ("deaf", "reply delay 150",
         "unplugged", see SimulatedLinkFaults); the demo takes it within a fraction of a second. */
     void setLinkFaults (const juce::String& text);
+    /** Waits until the running demo's product has taken the link's faults set last. */
+    bool waitUntilLinkFaultsTaken (int timeoutMs = 10000);
     /** After a successful upgrade the simulated product stays plugged in until the test pulls it
         out and plugs it in again (setLinkFaults with "unplugged", then without), as the user asked
         to disconnect it would; the demo does not replug it by itself. Called before start. */
@@ -78,9 +80,6 @@ public:
         when it does not within the time; seen then says what the box showed last. */
     bool waitForFocusedButton (const juce::String& title, int numButtons, int index, int timeoutMs, juce::String& seen);
 
-    /** A screenshot of the whole screen, written to a file for a test that loads it (which takes a
-        large part of a second); the colours and texts below are read from it. */
-    juce::File takeScreenshot();
     /** Looks at the whole screen as a screenshot would, without writing it to a file: the colours
         and texts below are read from it. A session that keeps its files writes the last one. */
     const juce::Image& lookAtScreen();
@@ -100,8 +99,12 @@ public:
                           bool lightText = true);
     /** Waits until a list opened from a selector (a popup menu) is on the screen. */
     bool waitForMenu (int timeoutMs);
-    /** Waits until the condition holds, looking every 50 ms. */
+    /** Waits until the condition holds, looking again a few milliseconds after each look. */
     static bool waitUntil (std::function<bool()> condition, int timeoutMs);
+    /** The same, giving up at once when stillWorthIt no longer holds (the demo has ended, say). */
+    static bool waitUntil (std::function<bool()> condition, int timeoutMs, std::function<bool()> stillWorthIt);
+    /** The pause between two looks of a wait. */
+    static constexpr int lookAgainMs = 10;
 
     /** A left click at a position of the window. */
     bool click (juce::Point<int> windowPosition);
