@@ -4,7 +4,7 @@
 
 #include "support/app/OwnDisplay.h"
 #include "support/headless/MessagePump.h"
-#include "WindowFrames.h"
+#include "FramesOnScreen.h"
 #include "ui/BoxPresenter.h"
 #include "ui/LookAndFeelCustom.h"
 #include "ui/RiskyControls.h"
@@ -143,7 +143,7 @@ TEST (KeyboardFocus, ATabInAGuardedBoxDrawsTheFocusBeforeTheNextKeyIsRead)
         << "the safe button's focus was never drawn";
     auto* peer = focused()->getPeer();
     ASSERT_NE (peer, nullptr);
-    ASSERT_TRUE (MessagePump::runUntil ([peer] { return WindowFrames::allShown (*peer); }, 10000))
+    ASSERT_TRUE (MessagePump::runUntil ([peer] { return FramesOnScreen::allShown (*peer); }, 10000))
         << "the window system never showed the box";
     lookAndFeel.drawnWithFocus.clear();
 
@@ -184,7 +184,7 @@ TEST (KeyboardFocus, AReturnOnARiskyButtonWhoseFocusIsNotDrawnYetGivesNothing)
         << "the safe button has no focus";
     // The box is drawn with that focus and on the screen before the user types at it.
     ASSERT_TRUE (MessagePump::runUntil ([&] { return lookAndFeel.drawnWithFocus.contains ("Cancel")
-                                                  && WindowFrames::allShown (*focused()->getPeer()); }, 10000))
+                                                  && FramesOnScreen::allShown (*focused()->getPeer()); }, 10000))
         << "the box was never shown with its focus";
 
     juce::Button* risky = nullptr;

@@ -1,4 +1,4 @@
-#include "WindowFrames.h"
+#include "FramesOnScreen.h"
 
 // The framework's own record of the frames handed to the X server and not yet shown. Its header
 // speaks X11's types, whose macros are taken back after it where they clash with the framework's
@@ -10,7 +10,7 @@
 #undef KeyPress
 #include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
 
-bool WindowFrames::allShown (juce::ComponentPeer& peer)
+bool FramesOnScreen::allShown (juce::ComponentPeer& peer)
 {
     auto* windowSystem = juce::XWindowSystem::getInstance();
     const auto window = (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** What the window system has done with the frames a window handed it. */
-namespace WindowFrames
+namespace FramesOnScreen
 {
     /** True when the window system took every frame the window drew: no frame of it waits to be
         shown, so the window's next drawing reaches the screen at once instead of being held back
