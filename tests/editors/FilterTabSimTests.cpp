@@ -3,6 +3,7 @@
 // test) or one at a time.
 
 #include "support/app/SimTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "support/app/ComponentSearch.h"
 #include "support/app/PanelText.h"
 #include "editors/Lfo.h"
@@ -52,8 +53,8 @@ protected:
                      && main->statusLabel->getText() == "-";
         }, 15000)) << main->statusLabel->getText();
 
-        pump (200);
-        ASSERT_EQ (filter().lastEnablementMode, editorIdle);
+        ASSERT_TRUE (pumpUntil ([this] { return filter().lastEnablementMode == editorIdle; }, 2000)) << "the tab is not idle";
+        ASSERT_TRUE (product->waitUntilIdle (2000));
         product->getProduct().clearAppliedWrites();
     }
 
@@ -65,7 +66,7 @@ protected:
 
     void choose (int itemId)                         { portList().setSelectedId (itemId, juce::sendNotificationSync); }
     /** A click, as the framework delivers it. */
-    void click (juce::Button& button)                { button.triggerClick(); pump (20); }
+    void click (juce::Button& button)                { button.triggerClick(); MessagePump::runWaiting(); }
 
     bool waitForWrites (int count, int timeoutMs)
     {

@@ -1,4 +1,5 @@
 #include "support/headless/DeviceTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "editors/Filter.h"
 #include "editors/UnavailablePortMenuItem.h"
 #include "support/app/ComponentSearch.h"
@@ -153,7 +154,7 @@ TEST_F (FilterTab, ClicksChangeTheChosenEntryOfTheCurrentPresetAndMarkIt)
 
     channel (5).triggerClick();
     toggle ("Program Change").triggerClick();
-    pump (30);
+    MessagePump::runWaiting();
 
     EXPECT_EQ (device().filterChannels[3][2], 0x0010);
     EXPECT_EQ (device().filterStatus[3][2], 1u << 3);
@@ -290,7 +291,7 @@ TEST_F (FilterTab, ResetWritesTheFirstChannelWordAtOnceAndBelow055MarksTheInputs
         choose (5);
 
         buttonWithText<juce::TextButton> (*filter, "Reset all filters").triggerClick();
-        pump (30);
+        MessagePump::runWaiting();
 
         EXPECT_EQ (device().filterChannels[0][3], 0);
         EXPECT_TRUE (ui.statusTexts.contains ("Writing filter settings..."));

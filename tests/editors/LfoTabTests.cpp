@@ -1,4 +1,5 @@
 #include "support/headless/DeviceTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "support/app/ComponentSearch.h"
 #include "editors/Lfo.h"
 #include "editors/LfoObject.h"
@@ -138,7 +139,7 @@ TEST_F (LfoTab, ResetSendsNothingAndLeavesNoMark)
         build();
         pages().setCurrentTabIndex (2);
         lfo->resetLfos (selectedOnly);
-        pump (50);
+        MessagePump::runWaiting();
 
         EXPECT_FALSE (device().pendingRequests.hasAny (kindLfo)) << selectedOnly;
         EXPECT_TRUE (sent->isEmpty()) << selectedOnly;

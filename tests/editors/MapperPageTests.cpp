@@ -1,4 +1,5 @@
 #include "support/headless/DeviceTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "support/app/ComponentSearch.h"
 #include "editors/Mapper.h"
 #include "editors/UnavailablePortMenuItem.h"
@@ -437,7 +438,7 @@ TEST_F (MapperTab, BelowFirmware055NothingIsMarkedOrSent)
 
     buttonWithText<juce::TextButton> (*mapper, "Reset all mappers").triggerClick();
     buttonWithText<juce::TextButton> (*mapper, "Reset selected mapper").triggerClick();
-    pump (50);
+    MessagePump::runWaiting();
 
     EXPECT_EQ (markedMappers(), 0);
     EXPECT_TRUE (sent->isEmpty());
@@ -477,7 +478,7 @@ TEST_F (MapperTab, ResetOfTheSelectedMapperWritesItAloneAndKeepsOtherWrites)
     tabs().setCurrentTabIndex (5);
 
     buttonWithText<juce::TextButton> (*mapper, "Reset selected mapper").triggerClick();
-    pump (50);
+    MessagePump::runWaiting();
 
     EXPECT_EQ (device().mapperRecords[0][5].cfg3, 0u);
     EXPECT_EQ (device().mapperRecords[0][4].cfg3, 0x3u) << "the other mappers stay";
@@ -493,7 +494,7 @@ TEST_F (MapperTab, ResetOfAllMappersMarksThemAllAndWritesAtOnce)
     connect (productCalder, 3.305f);
 
     buttonWithText<juce::TextButton> (*mapper, "Reset all mappers").triggerClick();
-    pump (50);
+    MessagePump::runWaiting();
 
     EXPECT_EQ (markedMappers(), 16);
     EXPECT_FALSE (device().pendingRequests.isPending (kindVelocityCurve, 0));
@@ -509,7 +510,7 @@ TEST_F (MapperTab, ResetOfAllMappersPutsTheUserCurvesBackAndWritesThemFirst)
 
     // Resetting one mapper leaves the curves, which every mapper shares, as they are.
     buttonWithText<juce::TextButton> (*mapper, "Reset selected mapper").triggerClick();
-    pump (50);
+    MessagePump::runWaiting();
     EXPECT_EQ (device().userCurves[2][5], 0x01010101u);
     EXPECT_FALSE (device().pendingRequests.isPending (kindVelocityCurve, 0));
     device().pendingRequests.clearAll();
@@ -518,7 +519,7 @@ TEST_F (MapperTab, ResetOfAllMappersPutsTheUserCurvesBackAndWritesThemFirst)
     ui.statusTexts.clear();
 
     buttonWithText<juce::TextButton> (*mapper, "Reset all mappers").triggerClick();
-    pump (50);
+    MessagePump::runWaiting();
 
     EXPECT_EQ (device().userCurves[2][5], defaultUserCurves[2][5]);
     for (int curve = 0; curve < 4; ++curve)
@@ -551,7 +552,7 @@ TEST_F (MapperTab, CurveChoicesFollowTheProductAndItsFirmware)
     // Only the factory curves are put back, and nothing is written, below 3.85.
     device().userCurves[0][0] = 0x7F7F7F7F;
     curves.resetCurves (true, false);
-    pump (30);
+    MessagePump::runWaiting();
     EXPECT_EQ (device().userCurves[0][0], defaultUserCurves[0][0]);
     EXPECT_TRUE (sent->isEmpty());
 }
@@ -562,7 +563,7 @@ TEST_F (MapperTab, CurveEditorReadsTheCurvesOncePerConnection)
     auto& button = buttonWithText<juce::TextButton> (*mapper, "Edit curves");
 
     button.triggerClick();
-    pump (30);
+    MessagePump::runWaiting();
     EXPECT_TRUE (mapper->isCurveEditorOpen());
     EXPECT_TRUE (mapper->getCurveEditor()->isVisible());
     EXPECT_EQ (button.getButtonText(), "Close curve editor");
@@ -572,14 +573,14 @@ TEST_F (MapperTab, CurveEditorReadsTheCurvesOncePerConnection)
         EXPECT_TRUE (device().pendingRequests.isPending (kindVelocityCurve, curve));
 
     button.triggerClick();
-    pump (30);
+    MessagePump::runWaiting();
     EXPECT_FALSE (mapper->isCurveEditorOpen());
     EXPECT_EQ (button.getButtonText(), "Edit curves");
 
     device().pendingRequests.clearAll();
     device().waitingForReply = 0;
     button.triggerClick();
-    pump (30);
+    MessagePump::runWaiting();
     EXPECT_EQ (sent->size(), 1) << "read once per connection";
 
     // A new connection reads them again at the first opening.
@@ -589,7 +590,7 @@ TEST_F (MapperTab, CurveEditorReadsTheCurvesOncePerConnection)
     device().midiOutput = std::make_unique<RecordingOutput> (sent);
     connect (productJorvek, 4.505f);
     button.triggerClick();
-    pump (30);
+    MessagePump::runWaiting();
     EXPECT_EQ (sent->size(), 1);
 }
 

@@ -3,6 +3,7 @@
 // test) or one at a time.
 
 #include "support/app/SimTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "support/app/ComponentSearch.h"
 #include "support/app/PanelText.h"
 
@@ -46,8 +47,8 @@ protected:
         product = addProduct (productConfig (code, { major, minor }));
 
         ASSERT_TRUE (pumpUntilReadEnds (15000)) << main->statusLabel->getText();
-        pump (200);
-        ASSERT_EQ (mapper().lastEnablementMode, editorIdle);
+        ASSERT_TRUE (pumpUntil ([this] { return mapper().lastEnablementMode == editorIdle; }, 2000)) << "the tab is not idle";
+        ASSERT_TRUE (product->waitUntilIdle (2000));
         product->getProduct().clearAppliedWrites();
     }
 
@@ -224,7 +225,7 @@ TEST_F (MapperTabAgainstProduct, NoMapperTrafficBelowFirmware055)
 
     // Such a product is identified but not read.
     ASSERT_TRUE (pumpUntil ([this] { return main->statusWasShown ("Firmware must be updated"); }, 15000));
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 2000));
 
     // Whatever the page and the resets are made to do, nothing of the mapper kind goes out.
     pages().setCurrentTabIndex (2);
@@ -260,7 +261,7 @@ TEST_F (MapperTabAgainstProduct, CurveEditorReadsTheFourCurvesOncePerConnection)
     EXPECT_EQ (button.getButtonText(), "Close curve editor");
 
     button.triggerClick();
-    pump (50);
+    MessagePump::runWaiting();
     button.triggerClick();
     pump (500);
     EXPECT_EQ (ports->getSentRequests (-1, SYSX_TYPE_READ, kindVelocityCurve).size(), 4u);
@@ -393,7 +394,7 @@ TEST_F (MapperTabAgainstProduct, APageIsBuiltWhenFirstShownAndShowsWhatTheProduc
         if (mapperSlot >= 0)
             pages().setCurrentTabIndex (mapperSlot);
 
-        pump (100);
+        MessagePump::runWaiting();
     };
 
     // The tab selected later: only the page in front is built, and it shows the product's record.

@@ -348,7 +348,7 @@ TEST_F (CurveEditor, EverySavedCurveLoadsBackAndAClearedDrawingIsNotSaved)
 
     main->boxes.clear();
     editor().saveButton.triggerClick();
-    pump (100);
+    ASSERT_TRUE (pumpUntil ([this] { return ! main->boxes.isEmpty(); }, 2000));
     EXPECT_EQ (main->boxes, juce::StringArray (noCurve));
 }
 

@@ -1,5 +1,6 @@
 #include "support/app/SimTestSupport.h"
 #include "support/headless/ChainTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "routing/RouterMidi.h"
 #include "routing/RouterGridRefresh.h"
 #include "routing/RouteLines.h"
@@ -148,7 +149,7 @@ protected:
         main->setSize (800, 600);
         main->addToDesktop (0);
         main->setVisible (true);
-        pump (100);
+        ASSERT_TRUE (pumpFrames (2));
     }
 
     void TearDown() override
@@ -161,19 +162,28 @@ protected:
 
     RouterListMidi& grid()  { return *main->getRouter()->getRouterList(); }
 
-    /** Connects a Norrim and waits until its read has ended and a frame or two have passed. */
+    /** Pumps until the window has had this many more frames (the grid's rebuild comes with a frame),
+        the device clock standing still; true when they came. */
+    bool pumpFrames (int count)
+    {
+        int frames = 0;
+        juce::VBlankAttachment frame (main.get(), [&frames] { ++frames; });
+        return pumpUntilWithTheClockStill ([&frames, count] { return frames >= count; }, 5000);
+    }
+
+    /** Connects a Norrim and waits until its read has ended and two frames have passed. */
     void connectAndRead()
     {
         addProduct (productConfig (productNorrim));
         ASSERT_TRUE (pumpUntilReadEnds (20000)) << main->statusLabel->getText();
-        pump (200);
+        ASSERT_TRUE (pumpFrames (2));
     }
 };
 
 TEST_F (RouterGridRefreshWindow, BehindAnotherTabTheGridWaitsAndIsRebuiltOnceWhenShown)
 {
     main->tabs->setCurrentTabIndex (filterTabIndex);
-    pump (50);
+    MessagePump::runWaiting();
     ASSERT_FALSE (grid().isShowing());
     const int before = grid().getRebuildCount();
 
@@ -184,7 +194,7 @@ TEST_F (RouterGridRefreshWindow, BehindAnotherTabTheGridWaitsAndIsRebuiltOnceWhe
 
     main->tabs->setCurrentTabIndex (routerTabIndex);
     EXPECT_EQ (grid().getRebuildCount(), before + 1) << "shown: rebuilt once, at once";
-    pump (200);
+    ASSERT_TRUE (pumpFrames (2));
     EXPECT_EQ (grid().getRebuildCount(), before + 1);
 
     // It shows the Norrim: its first USB-C virtual port heads the local rows.
@@ -197,7 +207,7 @@ TEST_F (RouterGridRefreshWindow, BehindAnotherTabTheGridWaitsAndIsRebuiltOnceWhe
 TEST_F (RouterGridRefreshWindow, InFrontTheGridIsRebuiltOncePerRead)
 {
     ASSERT_TRUE (grid().isShowing());
-    pump (100);
+    ASSERT_TRUE (pumpFrames (2));
     const int before = grid().getRebuildCount();
 
     connectAndRead();

@@ -1,4 +1,5 @@
 #include "support/app/SimTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "support/headless/ChainTestSupport.h"
 #include "routing/RouterMidi.h"
 
@@ -112,7 +113,7 @@ TEST_F (LargeProductTab, NorrimClearAndDefaultsWriteOnlyTheRowsTheTableHolds)
     product->clearLogs();
     ASSERT_TRUE (tab.buttonReset->isEnabled());
     tab.buttonReset->triggerClick();
-    pump (20);
+    MessagePump::runWaiting();
     ASSERT_TRUE (pumpUntil ([this] { return device().waitingForReply == 0 && device().getFirstPendingKind() == 0xFF
                                               && main->statusLabel->getText() == "-"; }, 8000));
 

@@ -1,5 +1,6 @@
 #include "support/app/SimTestSupport.h"
 #include "support/headless/ChainTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "routing/RouterMidi.h"
 #include "routing/DefaultRouting.h"
 #include "routing/UsbPortsReservation.h"
@@ -28,7 +29,7 @@ protected:
 
         product->plugIn();
         EXPECT_TRUE (pumpUntilReadEnds (12000)) << main->statusLabel->getText();
-        pump (50);
+        MessagePump::runWaiting();
         grid().rebuildIfScheduled();
         product->clearLogs();
         return product;
@@ -41,7 +42,7 @@ protected:
     void click (juce::Button& button)
     {
         button.triggerClick();
-        pump (20);
+        MessagePump::runWaiting();
     }
 
     juce::uint32 statusTime (const juce::String& text, juce::uint32 since) const
@@ -333,7 +334,7 @@ TEST_F (RouterTab, DevicesOnHubsAreGroupedUnderTheirHubPorts)
 
     ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[2].deviceHandle != -1
                                              && device().usbHostDevices[16 + 2].deviceHandle != -1; }, 3000));
-    pump (200);
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 3000)) << "the host records are not all read";
     grid().rebuildIfScheduled();
 
     auto shownTexts = [] (std::unique_ptr<juce::Label>* labels, int count)

@@ -1,5 +1,6 @@
 #include "support/app/SimTestSupport.h"
 #include "support/headless/ChainTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "routing/RouterMidi.h"
 #include "routing/UsbPortsReservation.h"
 #include "routing/SettingsUsbDevPortObject.h"
@@ -67,7 +68,7 @@ protected:
 
         EXPECT_TRUE (pumpUntil ([this] { return device().usbHostDevices[1].deviceHandle != -1
                                                 && device().usbHostDevices[16].deviceHandle != -1; }, 3000));
-        pump (300);
+        EXPECT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 3000)) << "the host records are not all read";
         grid().rebuildIfScheduled();
         product->clearLogs();
         return product;
@@ -80,13 +81,13 @@ protected:
     void click (juce::Button& button)
     {
         button.triggerClick();
-        pump (20);
+        MessagePump::runWaiting();
     }
 
     void choose (juce::ComboBox& combo, int itemId)
     {
         combo.setSelectedId (itemId, juce::sendNotificationSync);
-        pump (20);
+        MessagePump::runWaiting();
     }
 
     bool waitForIdle (int timeoutMs)
@@ -294,7 +295,7 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
     EXPECT_EQ (device().usbDevicePortMasks[0].mask, 0xFFFFFFFDu);
 
     ASSERT_TRUE (pumpUntil ([this] { return ! writesOf (kindUsbDevicePorts).empty(); }, 2500));
-    pump (10);   // the status text comes through the message queue
+    MessagePump::runWaiting();   // the status text comes through the message queue
     const auto writes = writesOf (kindUsbDevicePorts);
     ASSERT_EQ (writes.size(), 1u);
     EXPECT_EQ (writes[0].message.getRawDataSize(), 22);
@@ -307,7 +308,7 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
 
     // The product frees the cable's host input and reports its slots again.
     ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[0].deviceHandle != -1; }, 3000));
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 3000)) << "the host records are not all read";
     EXPECT_EQ (device().usbHostDevices[1].deviceHandle, -1);
     EXPECT_EQ (device().usbHostDevices[16].vidPid, keysVidPid);
     grid().rebuildIfScheduled();

@@ -77,7 +77,7 @@ TEST_P (PresetFileLink, FollowsTheProductsSerialAcrossAReplug)
 
     int quits = 0, stays = 0;
     presets().confirmSaveOnQuit ([&quits] { ++quits; }, [&stays] { ++stays; });
-    pump (50);
+    ASSERT_TRUE (pumpUntil ([&] { return quits + stays > 0 || ! main->openBoxes.empty(); }, 2000)) << "the quit was not answered";
 
     const bool offered = ! main->openBoxes.empty() && main->openBoxes.front().options.getTitle() == "Save presets file(s)";
     EXPECT_EQ (offered, c.offered) << main->boxes.joinIntoString ("\n");

@@ -1,4 +1,5 @@
 #include "support/app/PresetBarTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "settings/PresetName.h"
 #include "routing/RouterMidi.h"
 #include "routing/RouterListMidi.h"
@@ -24,7 +25,7 @@ protected:
         for (auto c = text.getCharPointer(); ! c.isEmpty();)
         {
             editor.insertTextAtCaret (juce::String::charToString (c.getAndAdvance()));
-            pump (20);
+            MessagePump::runWaiting();
         }
     }
 
@@ -32,7 +33,7 @@ protected:
     void rename (const juce::String& name)
     {
         selector().setText (name, juce::sendNotificationSync);
-        pump (50);
+        MessagePump::runWaiting();
     }
 
     juce::String message() { return presets().messageLabel.isVisible() ? presets().messageLabel.getText() : juce::String(); }
@@ -181,7 +182,7 @@ TEST_F (PresetSelector, ARouteClickedInTheRouterTabAndThenAnotherPresetReachesTh
 
     const auto before = product->getProduct().getSettings();
     grid.inputButtons[16]->triggerClick();
-    pump (20);
+    MessagePump::runWaiting();
     grid.outputToggles[20]->triggerClick();
     pump (300);
     ASSERT_TRUE (requestsOf (*product).isEmpty()) << "the router's debounce still holds the route";

@@ -1,4 +1,5 @@
 #include "support/app/SimTestSupport.h"
+#include "support/headless/MessagePump.h"
 
 // Every test here builds a main component, which deletes the device object when it goes:
 // run them through ctest (one process per test) or one at a time.
@@ -43,7 +44,7 @@ TEST_F (SettingsConnection, ManualModeConnectsOnlyWhenAskedThenAutoDetectClosesA
 
     // Manual mode: the search stops, the three products are offered, none chosen.
     settings.autoDetectToggle.triggerClick();
-    pump (50);
+    MessagePump::runWaiting();
     EXPECT_FALSE (main->isTimerRunning());
     ASSERT_EQ (settings.productCombo.getNumItems(), 3);
     EXPECT_EQ (settings.productCombo.getSelectedItemIndex(), -1);
@@ -75,10 +76,10 @@ TEST_F (SettingsConnection, ManualModeConnectsOnlyWhenAskedThenAutoDetectClosesA
     EXPECT_EQ (sentCount (jorvekDeviceId, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY), identitiesBefore);
 
     // "Connect" asks the device core who it is; the device link then reads everything through the host core.
-    // The click addresses the device core; on a slow machine its answer may already have switched
-    // the tool to the host core within the pump.
+    // The click addresses the device core; its answer may already have switched the tool to the host
+    // core by the time the question is seen.
     settings.connectButton.triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpUntil ([&] { return sentCount (jorvekDeviceId, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY) > identitiesBefore; }, 2000));
     EXPECT_EQ (sentCount (jorvekDeviceId, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY), identitiesBefore + 1);
     EXPECT_EQ (main->connectionMonitor.connectionState, productJorvekDevice);
     EXPECT_TRUE (device().productCode == productJorvekDevice || device().productCode == productJorvek) << device().productCode;

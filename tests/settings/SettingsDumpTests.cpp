@@ -14,6 +14,13 @@ namespace
 class SettingsDump : public WiredDeviceFixture
 {
 protected:
+    void SetUp() override
+    {
+        WiredDeviceFixture::SetUp();
+        // The command's retries run on the device clock: a test lets as much of it pass as it means.
+        useVirtualTime();
+    }
+
     void show (float hostFirmware)
     {
         connectProduct (productJorvek, hostFirmware, version (7, 1));
@@ -36,7 +43,7 @@ TEST_F (SettingsDump, StartWritesTheHeaderThenAsksTheProduct)
     EXPECT_TRUE (dump().startDumpButton.isEnabled());
 
     dump().startDumpButton.triggerClick();
-    pump (20);
+    MessagePump::runWaiting();
 
     EXPECT_EQ (dump().getDumpText(), "Software: " PELLION_APP_VERSION "\n\n"
                                      "Product: Jorvek Pro\n\n"
@@ -128,7 +135,7 @@ TEST_F (SettingsDumpRoad, TheCopiedTextIsTheDumpAndTheNoticeSaysWhereToSendIt)
     dump.dumpText.insertTextAtCaret ("Keys bought in 2019\n");
     juce::SystemClipboard::copyTextToClipboard ("something else");
     dump.copyButton.triggerClick();
-    pump (50);
+    ASSERT_TRUE (pumpUntil ([&shown] { return ! shown.empty(); }, 2000));
 
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), dump.getDumpText());
     EXPECT_TRUE (dump.getDumpText().endsWith ("Keys bought in 2019\n"));

@@ -1,4 +1,5 @@
 #include "support/app/SimTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "settings/UsbProductName.h"
 #include "ui/PanelStyle.h"
 
@@ -87,7 +88,7 @@ TEST_F (SettingsRoad, TheUsbProductNameIsReadFromAndWrittenToTheDeviceCore)
 
     editor.selectAll();
     editor.insertTextAtCaret ("FOH Left");
-    pump (20);
+    MessagePump::runWaiting();
     ASSERT_TRUE (settings.applyButton.isEnabled());
 
     ASSERT_TRUE (actAndWaitForWrite (*product, [&] { settings.applyButton.triggerClick(); }));

@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         WiredDeviceFixture::SetUp();
+        // The warnings' two seconds run on the device clock: they pass without real waiting.
+        useVirtualTime();
         connectProduct (productJorvek, version (4, 5), version (7, 1));
         knowEveryItem (device());   // the name stands for a name read
         device().productName = "Jorvek Pro";
@@ -28,7 +30,7 @@ protected:
         for (auto c : text)
         {
             editor().insertTextAtCaret (juce::String::charToString (c));
-            pump (5);
+            MessagePump::runWaiting();
         }
     }
 
@@ -66,9 +68,9 @@ TEST_F (SettingsUsbName, TypingTakesBackWhatBreaksTheRuleAndSaysWhyForTwoSeconds
         EXPECT_EQ (editor().getText(), c.kept);
         EXPECT_TRUE (statusShows (c.warning)) << page.statusLabel.getText();
 
-        // The warning goes 2000 ms after it was shown (the framework's timers may fire up to 100 ms early).
+        // The warning goes 2000 ms after it was shown, on the device clock.
         ASSERT_TRUE (pumpUntil ([this] { return ! page.statusLabel.isVisible(); }, 3000));
-        EXPECT_GE ((int) (deviceClockNow() - typed), 1900);
+        EXPECT_EQ ((int) (deviceClockNow() - typed), 2000);
     }
 
     // A warning shown a second after another one still stays its full two seconds.
@@ -82,7 +84,7 @@ TEST_F (SettingsUsbName, TypingTakesBackWhatBreaksTheRuleAndSaysWhyForTwoSeconds
     pump (1400);
     EXPECT_TRUE (statusShows ("Please use only ASCII chars"));
     ASSERT_TRUE (pumpUntil ([this] { return ! page.statusLabel.isVisible(); }, 1500));
-    EXPECT_GE ((int) (deviceClockNow() - second), 1900);
+    EXPECT_EQ ((int) (deviceClockNow() - second), 2000);
 }
 
 TEST_F (SettingsUsbName, ApplyWritesTheNameToTheDeviceCoreAndResetPutsTheDefaultBack)
@@ -99,14 +101,14 @@ TEST_F (SettingsUsbName, ApplyWritesTheNameToTheDeviceCoreAndResetPutsTheDefault
     EXPECT_TRUE (page.resetButton.isEnabled());
 
     page.applyButton.triggerClick();
-    pump (20);
+    MessagePump::runWaiting();
     ASSERT_EQ (sent->size(), 1);
     EXPECT_TRUE (lastSentHex().startsWith ("F0 00 4B 1D 0F 27 03 0D 06 00 ")) << lastSentHex()
         << " (a write of kind 13 to the Jorvek's device core)";
     EXPECT_EQ (UsbProductName::unpack (device().usbProductName), "Stage B");
     EXPECT_TRUE (ui.alerts.empty()) << "the user is asked to plug the product in again only once it took the name";
     page.usbProductNameWritten();
-    pump (20);
+    MessagePump::runWaiting();
     ASSERT_EQ (ui.alerts.size(), 1u);
     EXPECT_EQ (ui.alerts[0].text, "Please disconnect and reconnected the device after you changed USB product name");
     EXPECT_FALSE (page.applyButton.isEnabled()) << "the editor shows the stored name";
@@ -116,7 +118,7 @@ TEST_F (SettingsUsbName, ApplyWritesTheNameToTheDeviceCoreAndResetPutsTheDefault
     device().awaitedReply = {};
     device().waitingForReply = 0;
     page.resetButton.triggerClick();
-    pump (20);
+    MessagePump::runWaiting();
     ASSERT_EQ (sent->size(), 2);
     EXPECT_TRUE (lastSentHex().startsWith ("F0 00 4B 1D 0F 27 03 0D 06 00 "));
     EXPECT_EQ (editor().getText(), "Jorvek-Pro");
@@ -127,7 +129,7 @@ TEST_F (SettingsUsbName, ApplyWritesTheNameToTheDeviceCoreAndResetPutsTheDefault
     // An emptied editor offers only Reset, without a warning.
     editor().selectAll();
     editor().insertTextAtCaret ({});
-    pump (20);
+    MessagePump::runWaiting();
     EXPECT_FALSE (page.applyButton.isEnabled());
     EXPECT_TRUE (page.resetButton.isEnabled());
     EXPECT_FALSE (page.statusLabel.isVisible());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/SimulatedMidiPortSystem.h"
+#include "support/headless/MessagePump.h"
 
 namespace
 {
@@ -709,10 +710,7 @@ TEST (SimulatedProductPorts, RestartReenumeratesAsBootloaderAndBack)
 
     output->sendMessageNow (midiOf (sysex (jorvekHost, SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER)));
 
-    for (int i = 0; i < 100 && product->isPluggedIn(); ++i)
-        juce::Thread::sleep (5);
-
-    EXPECT_FALSE (product->isPluggedIn());
+    EXPECT_TRUE (MessagePump::runUntil ([&product] { return ! product->isPluggedIn(); }, 5000));
     EXPECT_TRUE (system->getAvailableInputs().isEmpty());
     EXPECT_EQ (nullptr, system->openOutput (oldOutput.identifier));
 

@@ -4,6 +4,7 @@
 
 #include "support/app/OwnDisplay.h"
 #include "support/headless/MessagePump.h"
+#include "FramesOnScreen.h"
 #include "ui/BoxPresenter.h"
 #include "ui/LookAndFeelCustom.h"
 #include "ui/RiskyControls.h"
@@ -136,14 +137,14 @@ TEST (KeyboardFocus, ATabInAGuardedBoxDrawsTheFocusBeforeTheNextKeyIsRead)
     ASSERT_TRUE (MessagePump::runUntil ([&] { return focused() != nullptr && focused()->getButtonText() == "Cancel"; }, 10000))
         << "the safe button has no focus";
     // The box is on the screen, drawn once with its focus, before the user types at it; then the
-    // window system is given the time to take that frame, since a frame it has not taken yet holds
-    // the next one back (a Return then gives nothing: see the next test).
+    // window system takes that frame, since a frame it has not taken yet holds the next one back
+    // (a Return then gives nothing: see the next test).
     ASSERT_TRUE (MessagePump::runUntil ([&] { return lookAndFeel.drawnWithFocus.contains ("Cancel"); }, 10000))
         << "the safe button's focus was never drawn";
-    MessagePump::runFor (500);
-
     auto* peer = focused()->getPeer();
     ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (MessagePump::runUntil ([peer] { return FramesOnScreen::allShown (*peer); }, 10000))
+        << "the window system never showed the box";
     lookAndFeel.drawnWithFocus.clear();
 
     // The keys come straight from the window system, one after the other.
@@ -181,7 +182,10 @@ TEST (KeyboardFocus, AReturnOnARiskyButtonWhoseFocusIsNotDrawnYetGivesNothing)
     auto focused = [] { return dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()); };
     ASSERT_TRUE (MessagePump::runUntil ([&] { return focused() != nullptr && focused()->getButtonText() == "Cancel"; }, 10000))
         << "the safe button has no focus";
-    MessagePump::runFor (200);
+    // The box is drawn with that focus and on the screen before the user types at it.
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return lookAndFeel.drawnWithFocus.contains ("Cancel")
+                                                  && FramesOnScreen::allShown (*focused()->getPeer()); }, 10000))
+        << "the box was never shown with its focus";
 
     juce::Button* risky = nullptr;
 
@@ -197,9 +201,11 @@ TEST (KeyboardFocus, AReturnOnARiskyButtonWhoseFocusIsNotDrawnYetGivesNothing)
     lookAndFeel.drawnWithFocus.clear();
     risky->grabKeyboardFocus();
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    MessagePump::runFor (300);
+    EXPECT_TRUE (MessagePump::runUntil ([&] { return lookAndFeel.drawnWithFocus.contains ("Go ahead"); }, 10000))
+        << "the box was not drawn after the key";
+    // A press the key made would have posted the box's answer.
+    MessagePump::runWaiting();
     EXPECT_EQ (answer, -2) << "Return pressed a risky button whose focus was never drawn";
-    EXPECT_TRUE (lookAndFeel.drawnWithFocus.contains ("Go ahead")) << "the box was not drawn after the key";
 
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (MessagePump::runUntil ([&answer] { return answer != -2; }, 10000));
@@ -251,7 +257,7 @@ TEST (KeyboardFocus, AResetAnswersAKeyOnlyAfterATabDrawnOnIt)
         for (auto key : { juce::KeyPress::returnKey, juce::KeyPress::spaceKey })
         {
             peer->handleKeyPress (juce::KeyPress (key));
-            MessagePump::runFor (50);
+            MessagePump::runWaiting();
         }
     };
 

@@ -1,4 +1,5 @@
 #include "support/headless/ChainTestSupport.h"
+#include "support/headless/MessagePump.h"
 #include "routing/RouterEdits.h"
 
 /* The routing edits on the device model alone, against a simulated product: what the debounce's
@@ -140,7 +141,7 @@ TEST_F (RouterEditsTest, TheStatusLineNamesOnlyAWriteThatWentOut)
     const int statusTextsBefore = ui.statusTexts.size();
     edits.toggleRoute (device(), 2, 9);
     EXPECT_EQ (edits.writePendingChanges (device()), RouterEdits::Outcome::refused);
-    pump (50);
+    MessagePump::runWaiting();
     EXPECT_EQ (ui.statusTexts.size(), statusTextsBefore);
     EXPECT_EQ (ui.settingsErrors, juce::Array<int> ({ SYSX_NOTHING_TO_SEND }));
 }

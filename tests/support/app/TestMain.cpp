@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "device/MidiController.h"
+#include "support/app/WindowFrames.h"
+#include "support/headless/MessagePump.h"
 #include "support/headless/TestFolders.h"
 #include <X11/Xlib.h>
 #include <csignal>
@@ -48,6 +50,7 @@ int main (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        MessagePump::setFramePainter (WindowFrames::bringPending);
         result = RUN_ALL_TESTS();
 
         // The device object lives for the whole run, as it does in the application.

@@ -38,12 +38,11 @@ namespace
 
     constexpr double noLimit = -1.0;
 
+    std::function<void()> framePainter;
+
     /** How long a pump on the virtual clock may take in real time: far more than any product
         needs to answer, so that only a hang reaches it. */
     constexpr int realTimeLimitMs = 60000;
-
-    /** The most real time a pump on the virtual clock lasts, however long it is on the clock. */
-    constexpr int longestRealPumpMs = 2000;
 
     /** Moves the virtual clock to its next deadline (up to the limit, when there is one) when only
         a timer is pending. The products are asked first: a product that has just finished
@@ -135,20 +134,30 @@ void MessagePump::runFor (int milliseconds)
     }
 
     // Every timer of the tool runs on the virtual clock, which moves on by exactly this much, each
-    // deadline within it made in turn. The pump also lasts as long in real time, up to a couple of
-    // seconds, for what only the real time brings (the frames the window draws); a product still
-    // answering is waited for.
+    // deadline within it made in turn. Real time passes only for what is under way: a product still
+    // answering, a message posted. The frames the window has pending are drawn at the end, at once,
+    // rather than when the framework's real-time timer would have come round to them.
     const auto clockEnd = clock->getMilliseconds() + juce::jmax (0, milliseconds);
-    const auto realEnd = juce::jmin (end, juce::Time::getMillisecondCounter() + (juce::uint32) longestRealPumpMs);
-    const auto realLimit = realEnd + (juce::uint32) realTimeLimitMs;
+    const auto realLimit = TestPatience::deadlineAfter (realTimeLimitMs);
 
     while (juce::Time::getMillisecondCounter() < realLimit)
     {
         if (runOnce (realLimit, clockEnd))
             continue;
 
-        if (juce::Time::getMillisecondCounter() >= realEnd && clock->getMilliseconds() >= clockEnd
-             && SimulatedProductRunner::areAllWaiting() && ! juce::dispatchNextMessageOnSystemQueue (true))
-            return;
+        if (clock->getMilliseconds() >= clockEnd && SimulatedProductRunner::areAllWaiting())
+        {
+            if (framePainter != nullptr)
+                framePainter();
+
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                return;
+        }
     }
+}
+
+
+void MessagePump::setFramePainter (std::function<void()> painter)
+{
+    framePainter = std::move (painter);
 }

@@ -20,9 +20,14 @@ namespace MessagePump
         clock where it stands: for what only a thread of the tool brings (a download failing at
         once), which would otherwise come at whatever time the clock ran on to meanwhile. */
     bool runUntilWithTheClockStill (const std::function<bool()>& predicate, int timeoutMs);
-    /** Dispatches messages for this long. The virtual clock moves on by exactly as much, no more,
-        making the calls whose deadlines fall within it in their order as the loop falls idle. */
+    /** Lets this much time pass. On the virtual clock it moves on by exactly as much, no more,
+        making the calls whose deadlines fall within it in their order as the loop falls idle, and
+        returns as soon as nothing else is under way, the window's pending frames drawn; without
+        one it dispatches messages for this long in real time. */
     void runFor (int milliseconds);
+    /** What draws at once the frames the windows have pending, as the framework's real-time frame
+        timer would on its next round: the test program with windows sets it, runFor calls it. */
+    void setFramePainter (std::function<void()> painter);
     /** Dispatches the messages waiting now, those they post too, and returns when none is left. */
     void runWaiting();
 }
