@@ -42,6 +42,9 @@ public:
         False when the product can't take the command: nothing is sent, the dump stays marked. */
     [[nodiscard]] bool start (MidiController& device);
 
+    /** The dump ends: a command still waiting for the line does not go out. */
+    void stop()                     { stopTimer(); }
+
     /** True while the command waits for the line. */
     bool isCommandWaiting() const   { return isTimerRunning(); }
 

@@ -501,24 +501,10 @@ void Settings::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-void Settings::addDeviceTab (const juce::String& name, juce::Component& panel)
-{
-    RiskyControls::takeFocusOnOpen (panel);
-    deviceTabs.addTab (TRANS (name), PanelStyle::tabColour, &panel, false);
-}
-
 void Settings::buildDeviceTabs()
 {
     auto* device = MidiController::getInstance();
     const int product = device != nullptr ? device->productCode : (int) productNone;
-
-    deviceTabs.clearTabs();
-    presetsPanel = nullptr;
-    buttonPanel = nullptr;
-    trsTypesPanel = nullptr;
-    sync24Panel = nullptr;
-    powerDownPanel = nullptr;
-    dumpPanel = nullptr;
 
     // The USB name group starts from the product's default name.
     if (device == nullptr || ! UsbProductName::isSupported (*device))
@@ -531,52 +517,101 @@ void Settings::buildDeviceTabs()
     setUsbNameEditorText (device != nullptr ? getDefaultUsbProductName (*device) : juce::String());
     statusLabel.setVisible (false);
 
-    for (auto tab : DeviceSettingTabs::getTabs (product))
+    const auto tabs = DeviceSettingTabs::getTabs (product);
+    showDeviceTabs (tabs);
+
+    auto shownPanel = [&tabs] (DeviceSettingTabs::Tab tab, auto& kept) { return tabs.contains (tab) ? kept.get() : nullptr; };
+    presetsPanel = shownPanel (DeviceSettingTabs::presetsTab, keptPresets);
+    buttonPanel = shownPanel (DeviceSettingTabs::buttonTab, keptButton);
+    trsTypesPanel = shownPanel (DeviceSettingTabs::trsTypesTab, keptTrsTypes);
+    sync24Panel = shownPanel (DeviceSettingTabs::sync24Tab, keptSync24);
+    powerDownPanel = shownPanel (DeviceSettingTabs::powerTab, keptPowerDown);
+    dumpPanel = shownPanel (DeviceSettingTabs::deviceTab, keptDump);
+
+    if (auto* tabButton = deviceTabs.getTabbedButtonBar().getTabButton (tabs.indexOf (DeviceSettingTabs::deviceTab)))
+        tabButton->setEnabled (device != nullptr && DeviceSettingTabs::isDeviceTabEnabled (*device));
+
+    deviceTabs.setCurrentTabIndex (0);
+
+    // A panel kept from an earlier product still has the enablement of then: the next mode given
+    // is applied to every panel.
+    enablementKey.forget();
+}
+
+void Settings::showDeviceTabs (const juce::Array<DeviceSettingTabs::Tab>& tabs)
+{
+    for (int i = shownTabs.size(); --i >= 0;)
     {
-        const auto name = DeviceSettingTabs::getTabName (tab);
-
-        switch (tab)
+        if (! tabs.contains (shownTabs.getUnchecked (i)))
         {
-            case DeviceSettingTabs::presetsTab:
-                presetsPanel = std::make_unique<SettingsPresets>();
-                presetsPanel->fillChoices();
-                addDeviceTab (name, *presetsPanel);
-                break;
-
-            case DeviceSettingTabs::buttonTab:
-                buttonPanel = std::make_unique<SettingsButton>();
-                addDeviceTab (name, *buttonPanel);
-                break;
-
-            case DeviceSettingTabs::trsTypesTab:
-                trsTypesPanel = std::make_unique<SettingsTRSTypes> (this);
-                trsTypesPanel->fillOutputs();
-                addDeviceTab (name, *trsTypesPanel);
-                break;
-
-            case DeviceSettingTabs::sync24Tab:
-                sync24Panel = std::make_unique<SettingsSync24>();
-                sync24Panel->fillInputs();
-                addDeviceTab (name, *sync24Panel);
-                break;
-
-            case DeviceSettingTabs::powerTab:
-                powerDownPanel = std::make_unique<SettingsPowerDown>();
-                powerDownPanel->fillTimes();
-                addDeviceTab (name, *powerDownPanel);
-                break;
-
-            case DeviceSettingTabs::deviceTab:
-                dumpPanel = std::make_unique<SettingsDumpDevDesc> (this);
-                addDeviceTab (name, *dumpPanel);
-
-                if (auto* tabButton = deviceTabs.getTabbedButtonBar().getTabButton (deviceTabs.getNumTabs() - 1))
-                    tabButton->setEnabled (device != nullptr && DeviceSettingTabs::isDeviceTabEnabled (*device));
-                break;
-
-            default:
-                break;
+            deviceTabs.removeTab (i);
+            shownTabs.remove (i);
         }
+    }
+
+    for (int i = 0; i < tabs.size(); ++i)
+    {
+        const auto tab = tabs.getUnchecked (i);
+        auto& panel = preparePanel (tab);
+
+        if (i < shownTabs.size() && shownTabs.getUnchecked (i) == tab)
+            continue;
+
+        RiskyControls::takeFocusOnOpen (panel);
+        deviceTabs.addTab (TRANS (DeviceSettingTabs::getTabName (tab)), PanelStyle::tabColour, &panel, false, i);
+        shownTabs.insert (i, tab);
+    }
+}
+
+juce::Component& Settings::preparePanel (DeviceSettingTabs::Tab tab)
+{
+    // Made once; each product's reset puts the panel back as a new one shows it, then fills its lists.
+    auto prepare = [] (auto& kept, auto&& make) -> auto&
+    {
+        if (kept == nullptr)
+            kept = make();
+        else
+            kept->resetControls();
+
+        return *kept;
+    };
+
+    switch (tab)
+    {
+        case DeviceSettingTabs::presetsTab:
+        {
+            auto& panel = prepare (keptPresets, [] { return std::make_unique<SettingsPresets>(); });
+            panel.fillChoices();
+            return panel;
+        }
+
+        case DeviceSettingTabs::buttonTab:
+            return prepare (keptButton, [] { return std::make_unique<SettingsButton>(); });
+
+        case DeviceSettingTabs::trsTypesTab:
+        {
+            auto& panel = prepare (keptTrsTypes, [this] { return std::make_unique<SettingsTRSTypes> (this); });
+            panel.fillOutputs();
+            return panel;
+        }
+
+        case DeviceSettingTabs::sync24Tab:
+        {
+            auto& panel = prepare (keptSync24, [] { return std::make_unique<SettingsSync24>(); });
+            panel.fillInputs();
+            return panel;
+        }
+
+        case DeviceSettingTabs::powerTab:
+        {
+            auto& panel = prepare (keptPowerDown, [] { return std::make_unique<SettingsPowerDown>(); });
+            panel.fillTimes();
+            return panel;
+        }
+
+        case DeviceSettingTabs::deviceTab:
+        default:
+            return prepare (keptDump, [this] { return std::make_unique<SettingsDumpDevDesc> (this); });
     }
 }
 

@@ -9,12 +9,13 @@
 #include "settings/SettingsPowerDown.h"
 #include "settings/SettingsDumpDevDesc.h"
 #include "settings/TextBoxUsbCustomNameListener.h"
+#include "settings/DeviceSettingTabs.h"
 #include "ui/EditorPanel.h"
 
 class EditorHost;
 
 /** The "Settings" page: how the tool finds the product (automatically, or by hand with "Connect"),
-    the product's USB product name, and the sub-tabs of the device settings, rebuilt for each product
+    the product's USB product name, and the sub-tabs of the device settings, shown for each product
     identified. */
 class Settings : public juce::Component,
                  public juce::ComboBox::Listener,
@@ -64,7 +65,9 @@ public:
     /** Enables the page for an EditorMode: the product list, "Connect", the USB name group and
         each sub-panel. */
     void updateEnablement (int mode);
-    /** Rebuilds the sub-tabs for the product now identified. */
+    /** Shows the sub-tabs of the product now identified, the first in front, each panel as a new one
+        shows it with its lists filled for the product. A panel is made when a product first has its
+        tab and kept for the page's life: another product's tabs reuse the panels it shares. */
     void buildDeviceTabs();
     /** Puts the device setting words the sub-panels show back to their defaults. */
     void resetDeviceSettings();
@@ -95,12 +98,12 @@ public:
     void refreshFromModel() override;
     juce::uint32 getShownKinds() const override  { return EditorKinds::settings; }
 
-    SettingsPresets* getPresetsPanel()       { return presetsPanel.get(); }
-    SettingsButton* getButtonPanel()         { return buttonPanel.get(); }
-    SettingsTRSTypes* getTrsPanel()          { return trsTypesPanel.get(); }
-    SettingsSync24* getSync24Panel()         { return sync24Panel.get(); }
-    SettingsPowerDown* getPowerDownPanel()   { return powerDownPanel.get(); }
-    SettingsDumpDevDesc* getDumpPanel()      { return dumpPanel.get(); }
+    SettingsPresets* getPresetsPanel()       { return presetsPanel; }
+    SettingsButton* getButtonPanel()         { return buttonPanel; }
+    SettingsTRSTypes* getTrsPanel()          { return trsTypesPanel; }
+    SettingsSync24* getSync24Panel()         { return sync24Panel; }
+    SettingsPowerDown* getPowerDownPanel()   { return powerDownPanel; }
+    SettingsDumpDevDesc* getDumpPanel()      { return dumpPanel; }
 
     //==============================================================================
     static constexpr int warningMs = 2000;
@@ -130,12 +133,12 @@ public:
     juce::TextButton resetButton;
 
     /** The sub-panels of the product's tabs (null when it has no such tab), shown by deviceTabs. */
-    std::unique_ptr<SettingsPresets> presetsPanel;
-    std::unique_ptr<SettingsButton> buttonPanel;
-    std::unique_ptr<SettingsTRSTypes> trsTypesPanel;
-    std::unique_ptr<SettingsSync24> sync24Panel;
-    std::unique_ptr<SettingsDumpDevDesc> dumpPanel;
-    std::unique_ptr<SettingsPowerDown> powerDownPanel;
+    SettingsPresets* presetsPanel = nullptr;
+    SettingsButton* buttonPanel = nullptr;
+    SettingsTRSTypes* trsTypesPanel = nullptr;
+    SettingsSync24* sync24Panel = nullptr;
+    SettingsDumpDevDesc* dumpPanel = nullptr;
+    SettingsPowerDown* powerDownPanel = nullptr;
     juce::TabbedComponent deviceTabs { juce::TabbedButtonBar::TabsAtTop };
     /** Covers the sub-panel in front while the setting it shows is not read: nothing of the tool's
         defaults is shown as the product's. */
@@ -154,7 +157,12 @@ private:
     bool bothPortsChosen() const;
     /** Takes the port chosen in a list as the one to open (nothing is opened). */
     void takeChosenPort (bool input);
-    void addDeviceTab (const juce::String& name, juce::Component& panel);
+    /** Takes the tabs the product does not have away and puts those it has and were not shown in
+        their places; the tabs shown before and kept are not touched. */
+    void showDeviceTabs (const juce::Array<DeviceSettingTabs::Tab>& tabs);
+    /** The tab's panel, made when first asked for, and put back as a new panel shows it, its lists
+        filled for the product now identified. */
+    juce::Component& preparePanel (DeviceSettingTabs::Tab tab);
     /** The sub-panel in front changed. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     /** unreadNotice covers the sub-panel in front while its setting is not read, and the USB name
@@ -162,6 +170,17 @@ private:
     void showWhatIsNotRead();
 
     EditorHost* host;
+
+    /** One panel of each kind, made when a product first has its tab, kept for the page's life. */
+    std::unique_ptr<SettingsPresets> keptPresets;
+    std::unique_ptr<SettingsButton> keptButton;
+    std::unique_ptr<SettingsTRSTypes> keptTrsTypes;
+    std::unique_ptr<SettingsSync24> keptSync24;
+    std::unique_ptr<SettingsPowerDown> keptPowerDown;
+    std::unique_ptr<SettingsDumpDevDesc> keptDump;
+    /** The sub-tabs deviceTabs shows, in their order. */
+    juce::Array<DeviceSettingTabs::Tab> shownTabs;
+
     /** Counts the warnings, so that only the last one shown clears the status line. */
     int warningCount = 0;
 

@@ -26,7 +26,7 @@ SettingsButton::SettingsButton()
         button->addListener (this);
     }
 
-    changePresetButton.setToggleState (true, juce::dontSendNotification);
+    resetControls();
 
     addAndMakeVisible (group);
     addAndMakeVisible (changePresetButton);
@@ -53,6 +53,12 @@ void SettingsButton::resized()
 }
 
 //==============================================================================
+void SettingsButton::resetControls()
+{
+    changePresetButton.setToggleState (true, juce::dontSendNotification);
+    sendPanicButton.setToggleState (false, juce::dontSendNotification);
+}
+
 void SettingsButton::refresh()
 {
     auto* device = MidiController::getInstance();

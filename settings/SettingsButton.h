@@ -15,6 +15,8 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
+    /** The controls as a new panel shows them: "Change current preset" chosen. */
+    void resetControls();
     /** Shows bit 24, without notification. */
     void refresh();
     /** Stores the chosen action into bit 24 and writes presetSetting. */

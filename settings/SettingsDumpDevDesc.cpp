@@ -28,8 +28,6 @@ SettingsDumpDevDesc::SettingsDumpDevDesc (Settings* ownerPage) : owner (ownerPag
     dumpText.setPopupMenuEnabled (true);
     dumpText.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     dumpText.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff808080));
-    // Without a change message: the editor would otherwise set this text again later, over a dump.
-    dumpText.setText (TRANS (DescriptorDump::prompt), false);
 
     PanelStyle::styleLabel (infoLabel, "new label",
                               TRANS ("If one USB MIDI device is not recognized when connected to CL/DR/JK/NM product, please "
@@ -54,6 +52,7 @@ SettingsDumpDevDesc::SettingsDumpDevDesc (Settings* ownerPage) : owner (ownerPag
                                     (juce::Component*) &infoLabel, (juce::Component*) &copyButton })
         addAndMakeVisible (child);
 
+    resetControls();
     setSize (800, 202);
 }
 
@@ -76,6 +75,14 @@ void SettingsDumpDevDesc::resized()
 }
 
 //==============================================================================
+void SettingsDumpDevDesc::resetControls()
+{
+    dump.stop();
+
+    // Without a change message: the editor would otherwise set this text again later, over a dump.
+    dumpText.setText (TRANS (DescriptorDump::prompt), false);
+}
+
 void SettingsDumpDevDesc::appendText (const juce::String& text)
 {
     if (text.isNotEmpty())

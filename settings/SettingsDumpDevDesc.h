@@ -19,6 +19,9 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
+    /** The panel as a new one shows it: the prompt in the editor, no dump running (a command still
+        waiting for the line does not go out). */
+    void resetControls();
     /** Inserts a non-empty text at the dump editor's caret. */
     void appendText (const juce::String& text);
     /** Empties the dump and starts a new one. */

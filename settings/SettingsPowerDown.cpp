@@ -53,6 +53,13 @@ void SettingsPowerDown::resized()
 }
 
 //==============================================================================
+void SettingsPowerDown::resetControls()
+{
+    timeList.hidePopup();
+    timeList.clear (juce::dontSendNotification);
+    wakeUpToggle.setToggleState (false, juce::dontSendNotification);
+}
+
 void SettingsPowerDown::fillTimes()
 {
     timeList.clear (juce::dontSendNotification);

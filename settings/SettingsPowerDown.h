@@ -18,6 +18,8 @@ public:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
+    /** The controls as a new panel shows them: no time listed, the wake-up off. */
+    void resetControls();
     /** Lists the seven times, "Disable" to "3h". */
     void fillTimes();
     /** Shows the current preset's word, without notification. */

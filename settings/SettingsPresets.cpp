@@ -90,6 +90,19 @@ void SettingsPresets::resized()
 }
 
 //==============================================================================
+void SettingsPresets::resetControls()
+{
+    for (auto* list : { &messageList, &valueList, &channelList })
+    {
+        list->hidePopup();
+        list->clear (juce::dontSendNotification);
+    }
+
+    enableToggle.setToggleState (false, juce::dontSendNotification);
+    forwardToggle.setToggleState (false, juce::dontSendNotification);
+    valueLabel.setText (TRANS ("Value"), juce::dontSendNotification);
+}
+
 void SettingsPresets::fillChoices()
 {
     auto* device = MidiController::getInstance();

@@ -18,6 +18,8 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
 
+    /** The controls as a new panel shows them: the lists empty, the toggles off. */
+    void resetControls();
     /** Fills the three lists for the connected product's number of presets. */
     void fillChoices();
     /** Shows presetSetting, without notification; the lists and the forward toggle can be used

@@ -47,6 +47,14 @@ void SettingsSync24::resized()
 }
 
 //==============================================================================
+void SettingsSync24::resetControls()
+{
+    editorMode = editorLocked;
+    inputList.hidePopup();
+    inputList.clear (juce::dontSendNotification);
+    outputToggle.setToggleState (false, juce::dontSendNotification);
+}
+
 void SettingsSync24::fillInputs()
 {
     inputList.clear (juce::dontSendNotification);

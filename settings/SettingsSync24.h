@@ -18,6 +18,8 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
 
+    /** The controls as a new panel shows them: no input listed, the output off. */
+    void resetControls();
     /** Lists the product's inputs, a separator after the last USB host port. */
     void fillInputs();
     /** Shows the current preset's word, without notification. */

@@ -27,8 +27,6 @@ SettingsTRSTypes::SettingsTRSTypes (Settings* ownerPage) : owner (ownerPage)
         button->addListener (this);
     }
 
-    typeAButton.setToggleState (true, juce::dontSendNotification);
-
     outputList.setName ("new combo box");
     PanelStyle::styleList (outputList, TRANS ("Select a TRS Output..."), TRANS ("(no choices)"),
                              TRANS ("Select here which TRS output to configure\n"
@@ -44,6 +42,7 @@ SettingsTRSTypes::SettingsTRSTypes (Settings* ownerPage) : owner (ownerPage)
                                     (juce::Component*) &outputList, (juce::Component*) &noteLabel })
         addAndMakeVisible (child);
 
+    resetControls();
     setSize (800, 202);
 }
 
@@ -80,6 +79,15 @@ void SettingsTRSTypes::resized()
 }
 
 //==============================================================================
+void SettingsTRSTypes::resetControls()
+{
+    editorMode = editorBusy;
+    outputList.hidePopup();
+    outputList.clear (juce::dontSendNotification);
+    typeAButton.setToggleState (true, juce::dontSendNotification);
+    typeBButton.setToggleState (false, juce::dontSendNotification);
+}
+
 void SettingsTRSTypes::fillOutputs()
 {
     auto* device = MidiController::getInstance();

@@ -20,6 +20,8 @@ public:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
+    /** The controls as a new panel shows them: no output listed, "Type A" chosen. */
+    void resetControls();
     /** Lists the product's TRS outputs; other products keep the list as it is. */
     void fillOutputs();
     /** Shows the type of the chosen output, without notification. */

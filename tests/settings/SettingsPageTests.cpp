@@ -346,3 +346,126 @@ TEST_F (SettingsPage, ResetPutsBackOnlyTheWordsOfThePanelsTheProductHas)
         EXPECT_FALSE (page.getDumpPanel()->isCopyEnabled());
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** What a panel shows, control by control: visibility, enablement, texts, toggles, list items
+        and the item chosen. */
+    juce::String describeShown (juce::Component& component)
+    {
+        juce::String text;
+        text << component.getName() << (component.isVisible() ? " shown" : " hidden") << (component.isEnabled() ? " enabled" : " disabled");
+
+        if (auto* button = dynamic_cast<juce::Button*> (&component))
+            text << " \"" << button->getButtonText() << "\" " << (button->getToggleState() ? "on" : "off");
+        else if (auto* label = dynamic_cast<juce::Label*> (&component))
+            text << " \"" << label->getText() << "\"";
+        else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
+            text << " \"" << editor->getText() << "\"";
+
+        if (auto* list = dynamic_cast<juce::ComboBox*> (&component))
+        {
+            text << " [";
+
+            for (int i = 0; i < list->getNumItems(); ++i)
+                text << list->getItemId (i) << "=" << list->getItemText (i) << ";";
+
+            text << "] chosen " << list->getSelectedId() << " \"" << list->getText() << "\"";
+            return text + "\n";
+        }
+
+        text << "\n";
+
+        for (auto* child : component.getChildren())
+            text << "  " << describeShown (*child).replace ("\n  ", "\n    ");
+
+        return text;
+    }
+
+    /** The sub-tabs of a page and everything their panels show. */
+    juce::String describeDeviceTabs (Settings& page)
+    {
+        auto text = tabNames (page.deviceTabs).joinIntoString (" ") + ", in front " + juce::String (page.deviceTabs.getCurrentTabIndex())
+                    + (page.unreadNotice.isVisible() ? ", not read" : "") + "\n";
+
+        for (int i = 0; i < page.deviceTabs.getNumTabs(); ++i)
+        {
+            text << "tab " << i << (page.deviceTabs.getTabbedButtonBar().getTabButton (i)->isEnabled() ? "" : " disabled") << ": ";
+            text << describeShown (*page.deviceTabs.getTabContentComponent (i));
+        }
+
+        return text;
+    }
+
+    /** The identity's reset of the page, as the main component gives it, and the mode after it. */
+    void resetForIdentity (Settings& page, EditorMode mode)
+    {
+        page.buildDeviceTabs();
+        page.resetDeviceSettings();
+        page.setEditorMode (mode);
+    }
+}
+
+/** A Settings page over a device object wired to a recording output. */
+class SettingsPageWired : public WiredDeviceFixture
+{
+protected:
+    Settings page { nullptr };
+};
+
+TEST_F (SettingsPageWired, AGrowingSetOfSubTabsKeepsItsPanelsAndShowsNothingOfTheProductBefore)
+{
+    // A Norrim read whole, each of its panels showing the product's values, a dump waiting to go out.
+    connectReadProduct (productNorrim, version (4, 5));
+    resetForIdentity (page, editorIdle);
+
+    for (int preset = 0; preset < MidiController::numPresetRows; ++preset)
+    {
+        device().trsType[preset] = 0;
+        device().powerDown[preset] = 0x16A;
+        device().sync24[preset] = 0x80000020;
+    }
+
+    device().presetSetting = 0x01234567;
+    page.getTrsPanel()->outputList.setSelectedItemIndex (1, juce::sendNotificationSync);
+    page.refreshFromModel();
+    page.deviceTabs.setCurrentTabIndex (3);
+    device().waitingForReply = 1;
+    device().awaitedReply = { SYSX_TYPE_READ, kindRouter, 3, 0, false };
+    page.getDumpPanel()->startDeviceDump();
+    ASSERT_TRUE (page.getDumpPanel()->isCommandWaiting());
+
+    juce::Array<juce::Component*> norrimPanels;
+
+    for (int i = 0; i < page.deviceTabs.getNumTabs(); ++i)
+        norrimPanels.add (page.deviceTabs.getTabContentComponent (i));
+
+    // It is unplugged, and plugged in again: first its device core answers, then its host core.
+    page.productLost();
+    connectProduct (productNorrimDevice, version (4, 5));
+    resetForIdentity (page, editorBusy);
+
+    ASSERT_EQ (tabNames (page.deviceTabs).joinIntoString (" "), "Presets Device");
+    EXPECT_EQ (page.getPresetsPanel(), norrimPanels[0]);
+    EXPECT_EQ (page.getDumpPanel(), norrimPanels[4]);
+    EXPECT_EQ (page.getTrsPanel(), nullptr);
+    EXPECT_FALSE (page.getDumpPanel()->isCommandWaiting());
+
+    connectProduct (productNorrim, version (4, 5));
+    resetForIdentity (page, editorBusy);
+
+    // The same panels, in their places, each showing what a new page's shows for the same product.
+    for (int i = 0; i < norrimPanels.size(); ++i)
+        EXPECT_EQ (page.deviceTabs.getTabContentComponent (i), norrimPanels[i]) << "tab " << i;
+
+    Settings fresh { nullptr };
+    resetForIdentity (fresh, editorBusy);
+    EXPECT_EQ (describeDeviceTabs (page), describeDeviceTabs (fresh));
+
+    // And so once the product's settings are read.
+    knowEveryItem (device());
+    page.setEditorMode (editorIdle);
+    fresh.setEditorMode (editorIdle);
+    EXPECT_EQ (describeDeviceTabs (page), describeDeviceTabs (fresh));
+}
