@@ -14,9 +14,9 @@
 // nothing more of it reaches the product, no timer of it fires, no box or status line speaks of it,
 // and every edit the user made is on the product or named. The next connection shows only what its
 // own product reports: its host records, and its device core's identity only while that core is the
-// one asked (an answer of the device core that comes late, while the host core's lost answer is
-// asked again, is not taken). The whole main component against simulated Jorveks, on the virtual
-// clock; one test per process.
+// one asked (an answer of the device core that comes late, while the host core's answer is awaited
+// or while its lost answer is asked again, is not taken). The whole main component against
+// simulated Jorveks, on the virtual clock; one test per process.
 
 namespace
 {
@@ -451,9 +451,16 @@ TEST_P (ConnectionLifetime, NothingOfAnEndedConnectionGoesOnAndTheNextShowsOnlyI
 
         if (lateDeviceAnswer)
         {
+            // Late once while the host core's answer is awaited, and once more while it is asked again.
             ASSERT_TRUE (pumpUntil ([&] { return sentSince (nextOutput, nextBegun, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY, jorvekHostId).has_value()
-                                                 && device().isRecoveryPaused(); }, 20000))
+                                                 && device().isRequestOut (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY); }, 20000))
                 << main->statusLabel->getText();
+            next->sendUnsolicited ({ next->getProduct().makeIdentityReply (jorvekDeviceId) });
+
+            ASSERT_TRUE (pumpUntil ([&] { return device().isRecoveryPaused() || countShownSince (waitingForCheck, shownAtEnd) > 1; }, 20000))
+                << statusesSince (shownAtEnd);
+            ASSERT_EQ (countShownSince (waitingForCheck, shownAtEnd), 1) << "the device core's answer was taken while the host core's was awaited"
+                                                                         << statusesSince (shownAtEnd);
             next->sendUnsolicited ({ next->getProduct().makeIdentityReply (jorvekDeviceId) });
         }
 
