@@ -5,6 +5,7 @@
 #include "app/AppVersionInfo.h"
 #include "app/FirmwareOfferOwner.h"
 #include "app/FirmwareDownloads.h"
+#include "device/ClockTimer.h"
 
 class EditorHost;
 class WindowViews;
@@ -75,8 +76,9 @@ private:
     void startWaitingVersionCheck();
     void showInstallerError();
 
-    /** Starts a version check still waiting for the first frame, a while after start. */
-    struct LatestVersionCheckStart : public juce::Timer
+    /** Starts a version check still waiting for the first frame, a while after start (on the
+        device clock, as every timer of the tool). */
+    struct LatestVersionCheckStart : public ClockTimer
     {
         explicit LatestVersionCheckStart (WebUpdates& updates) : owner (updates) {}
         void timerCallback() override   { stopTimer(); owner.startWaitingVersionCheck(); }

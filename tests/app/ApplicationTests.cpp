@@ -6,6 +6,7 @@
 #include "app/MainComponent.h"
 #include "app/AppVersionCheckThread.h"
 #include "app/WebEndpoints.h"
+#include "support/headless/MessagePump.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -112,7 +113,7 @@ TEST_F (ApplicationStartUp, WindowShowsTheRouterTabEmptyLinesAndDisabledButtons)
 
     // The version check finds no server; that must not open any box.
     ASSERT_TRUE (pumpUntil ([this] { return main().webUpdates.appVersionCheckThread != nullptr && ! main().webUpdates.appVersionCheckThread->isThreadRunning(); }, 5000));
-    pump (50);
+    MessagePump::runWaiting();
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
@@ -645,6 +646,33 @@ namespace
         return name;
     }
 
+    /** True when the keyboard focus is on this window or a window inside it. */
+    bool hasKeyboardFocus (::Display* display, ::Window window)
+    {
+        ::Window focus = 0;
+        int revertTo = 0;
+        XGetInputFocus (display, &focus, &revertTo);
+
+        while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow (display))
+        {
+            if (focus == window)
+                return true;
+
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int numChildren = 0;
+
+            if (XQueryTree (display, focus, &root, &parent, &children, &numChildren) == 0)
+                return false;
+
+            if (children != nullptr)
+                XFree (children);
+
+            focus = parent;
+        }
+
+        return false;
+    }
+
     juce::Point<int> positionOnScreen (::Display* display, ::Window window)
     {
         int x = 0, y = 0;
@@ -764,7 +792,7 @@ TEST_P (ApplicationUnderWindowManager, CloseRequestEndsTheToolAfterTheWebTraffic
 
             for (int attempt = 0; attempt < 3 && isShown(); ++attempt)
             {
-                juce::Thread::sleep (500);
+                waitUntil ([&] { return hasKeyboardFocus (display.get(), window) || ! isShown(); }, 5000);
                 ChildApplication key ({ "xdotool", "key", "Return" }, onDisplay, home.getChildFile ("xdotool.txt"));
                 key.waitForExit (5000);
                 waitUntil ([&] { return ! isShown(); }, 3000);

@@ -248,7 +248,6 @@ TEST_F (MonitorOfTheConnection, TicksBeforeTheDisconnectHasRunLetTheProductGoOnc
     // has run: a busy message thread lets the second tick come late.
     product->unplug();
     main->connectionMonitor.tick();
-    juce::Thread::sleep (30);
     main->connectionMonitor.tick();
     ASSERT_TRUE (pumpUntil ([this] { return main->infoLabel->getText() == noDevice; }, 1500));
 

@@ -151,7 +151,15 @@ namespace
 
 //==============================================================================
 // The Firmware tab on its own
-class UpgraderTab : public DeviceFixture {};
+class UpgraderTab : public DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        useVirtualTime();
+    }
+};
 
 struct EnablementCase
 {

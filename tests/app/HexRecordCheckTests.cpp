@@ -90,6 +90,7 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
+        useVirtualTime();
         connectProduct (productDorvin, 4.0f);
     }
 

@@ -95,6 +95,7 @@ TEST_F (DeviceModel, ChannelMessageTables)
 
 TEST_F (DeviceModel, SwitchToHostCore)
 {
+    useVirtualTime();
     device().setProductCode (productJorvek);
     device().switchToHostCore();
     EXPECT_EQ (device().productCode, productJorvek);

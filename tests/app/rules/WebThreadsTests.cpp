@@ -36,8 +36,9 @@ namespace
             return MessagePump::runUntil ([this, count] { return received.size() >= count; }, timeoutMs);
         }
 
-        /** Pumps the message loop for a while, so that a message posted by mistake would show. */
-        void drain (int ms = 200)   { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+        /** Once the threads that post to it have ended: dispatches all they posted, so that a
+            message posted by mistake would show. */
+        void drain()   { MessagePump::runWaiting(); }
 
         std::vector<Received> received;
     };
@@ -87,6 +88,7 @@ TEST (WebAppVersionCheckThread, GetsTheListAndPostsTheNewestEntry)
     EXPECT_EQ (requests[0].target, "/api/apps/pellion/" + juce::String (WebEndpoints::platformKey) + "/versions");
     EXPECT_TRUE (requests[0].body.isEmpty());
 
+    thread.waitForThreadToExit (-1);
     listener.drain();
     EXPECT_EQ (listener.received.size(), 1u);
 }
@@ -329,8 +331,7 @@ TEST (WebSendDevicesThread, NonOkAnswerOrNothingToReportRecordsNothing)
                                                      reportSnapshot());
             thread.startThread();
             ASSERT_TRUE (server.waitForRequests (1, 10000)) << status;
-            while (thread.isThreadRunning())
-                juce::Thread::sleep (5);
+            thread.waitForThreadToExit (-1);
         }
 
         listener.drain();
@@ -356,11 +357,10 @@ TEST (WebSendDevicesThread, NonOkAnswerOrNothingToReportRecordsNothing)
             SendDevicesToKelmoraServerThread thread (listener, WebEndpoints::getAddress (WebEndpoints::deviceReport, server.getOrigin()),
                                                      snapshot);
             thread.startThread();
-            while (thread.isThreadRunning())
-                juce::Thread::sleep (5);
+            thread.waitForThreadToExit (-1);
         }
 
-        listener.drain (100);
+        listener.drain();
         EXPECT_EQ (server.getNumRequests(), 0);
         EXPECT_TRUE (listener.received.empty());
     }

@@ -52,8 +52,8 @@ void resetDeviceForTest (MidiController& d)
 
 void DeviceFixture::SetUp()
 {
-    // Drop whatever an earlier test left queued (replies, status texts, delayed calls).
-    pump (20);
+    // Drop whatever an earlier test left queued (replies, status texts).
+    MessagePump::runWaiting();
     ASSERT_NE (MidiController::getInstance(), nullptr) << "the device object was deleted by an earlier test in this process";
     resetDeviceForTest (device());
     device().userInterface = &ui;
@@ -67,7 +67,7 @@ void DeviceFixture::TearDown()
 
     // Back to real time; what still waited on the virtual clock is dropped with it.
     DeviceClock::install (nullptr);
-    pump (20);
+    MessagePump::runWaiting();
 }
 
 juce::uint32 deviceClockNow()
@@ -189,7 +189,7 @@ void WiredDeviceFixture::deliver (const juce::MidiMessage& reply)
 void WiredDeviceFixture::deliverUnsolicited (const juce::MidiMessage& message)
 {
     device().receiveMidi (inputId, message);
-    pump (5);
+    MessagePump::runWaiting();
 }
 
 juce::StringArray WiredDeviceFixture::sentHex() const

@@ -95,5 +95,11 @@ using namespace InfoReplyTest;
 class InfoReplies : public WiredDeviceFixture
 {
 protected:
+    void SetUp() override
+    {
+        WiredDeviceFixture::SetUp();
+        useVirtualTime();
+    }
+
     int lastError() const { return ui.settingsErrors.isEmpty() ? 0 : ui.settingsErrors.getLast(); }
 };

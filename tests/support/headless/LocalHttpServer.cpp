@@ -76,10 +76,12 @@ bool LocalHttpServer::waitForRequests (int count, int timeoutMs) const
 
     while (getNumRequests() < count)
     {
-        if (juce::Time::getMillisecondCounter() > end)
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (now > end)
             return false;
 
-        juce::Thread::sleep (10);
+        requestRecorded.wait ((double) (end - now));
     }
 
     return true;
@@ -240,6 +242,7 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
     {
         const juce::ScopedLock sl (lock);
         requests.add (request);
+        requestRecorded.signal();
 
         if (auto found = responses.find (request.path); found != responses.end())
             response = found->second;

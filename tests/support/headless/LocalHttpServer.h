@@ -73,4 +73,6 @@ private:
     mutable juce::CriticalSection lock;
     std::map<juce::String, Response> responses;
     juce::Array<Request> requests;
+    /** Signalled at each request recorded, for those waiting for requests. */
+    mutable juce::WaitableEvent requestRecorded;
 };
