@@ -233,11 +233,11 @@ void DeviceEventHub::hostRecordChanged (int index)
     auto* router = window.getRouter();
     auto* list = router != nullptr ? router->getRouterList() : nullptr;
 
-    if (juce::isPositiveAndBelow (index, MidiController::numUsbHostRecords) && d->usbHostDevices[index].deviceHandle != -1)
+    if (juce::isPositiveAndBelow (index, MidiController::numUsbHostRecords) && d->usbHostDevices()[index].deviceHandle != -1)
     {
         if (auto* reservation = list != nullptr ? list->getUsbPortsReservation() : nullptr)
         {
-            const auto& record = d->usbHostDevices[index];
+            const auto& record = d->usbHostDevices()[index];
             reservation->storePreviousDevice (juce::String ((juce::uint32) record.vidPid), record.getName(),
                                               record.inputCables, record.outputCables);
             reservation->showReservation (index);

@@ -14,9 +14,9 @@ DeviceReport::Snapshot DeviceReport::takeSnapshot (const MidiController& device,
     snapshot.numHostPorts = juce::jlimit (0, MidiController::numUsbHostRecords / 2, device.getNumUsbHostPorts());
 
     for (int i = 0; i < 2 * snapshot.numHostPorts; ++i)
-        snapshot.records.add (device.usbHostDevices[i]);
+        snapshot.records.add (device.usbHostDevices()[i]);
 
-    snapshot.reportedDevices = device.reportedDevices;
+    snapshot.reportedDevices = device.getConnectionProgress().reportedDevices;
     snapshot.applicationVersion = applicationVersion;
     snapshot.deviceFirmwareText = device.deviceFirmwareText;
     snapshot.hostFirmwareText = device.hostFirmwareText;
@@ -86,5 +86,5 @@ void DeviceReport::recordAccepted (MidiController& device, const juce::String& s
         return;
 
     for (auto vidPid : accepted)
-        device.reportedDevices.addIfNotAlreadyThere (vidPid);
+        device.getConnectionProgress().reportedDevices.addIfNotAlreadyThere (vidPid);
 }

@@ -76,7 +76,7 @@ namespace
 
     bool readHasEnded (MidiController& device)
     {
-        return ! device.fullReadRunning && device.waitingForReply == 0 && device.getFirstPendingKind() == 0xFF;
+        return ! device.getConnectionProgress().fullReadRunning && device.waitingForReply == 0 && device.getFirstPendingKind() == 0xFF;
     }
 
     //==============================================================================
@@ -310,7 +310,7 @@ namespace
             product->plugIn();
 
             return MessagePump::runUntil ([&device, code]
-                                          { return device.productCode == code && device.readCompleteSent != 0 && readHasEnded (device); },
+                                          { return device.productCode == code && device.getConnectionProgress().readCompleteSent != 0 && readHasEnded (device); },
                                           60000);
         }
 

@@ -166,7 +166,7 @@ int IdleTimersProbe::run (int argc, char** argv)
         // Quiet: the product is read once, then nothing happens.
         if (MessagePump::runUntil ([&device]
                                    {
-                                       return device.productCode == productNorrim && device.readCompleteSent != 0 && ! device.fullReadRunning
+                                       return device.productCode == productNorrim && device.getConnectionProgress().readCompleteSent != 0 && ! device.getConnectionProgress().fullReadRunning
                                                  && device.waitingForReply == 0 && device.getFirstPendingKind() == 0xFF;
                                    }, 60000))
         {

@@ -24,7 +24,7 @@ namespace
 
         for (int record = 0; record < 2 * a; ++record)
         {
-            auto& r = device.usbHostDevices[record];
+            auto& r = device.usbHostDevices()[record];
             const int slot = record % a;
             r.deviceHandle = 1 + slot / 2;
             r.hubId = 1;

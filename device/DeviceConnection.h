@@ -3,6 +3,7 @@
 #include "device/DeviceTypes.h"
 #include "device/DeviceTimer.h"
 #include "device/LostAnswers.h"
+#include "device/ConnectionProgress.h"
 #include "device/TableSizes.h"
 
 /** One connection to a product: everything the tool keeps of it, from the search that finds the
@@ -36,7 +37,8 @@
     went unanswered or refused, with the pause and the retries (LostAnswers), the turn to the host
     core and its delayed identity request, whether the preset the product is on is in doubt, what
     the product reported of its host ports, the device report due a while after its first attached
-    device, and the two looks a host record and a descriptor dump schedule. The device object owns
+    device, the two looks a host record and a descriptor dump schedule, and how far its reads, its
+    curve write, its dump and its device report have come (ConnectionProgress). The device object owns
     the one connection of the moment and makes a new one when it ends; the parts that decide (the
     request chain, the information replies) read and change the connection's state and start its
     timers, and the device object serves the timers when they expire.
@@ -109,6 +111,8 @@ public:
     /** What the product reported of its host ports (records 0..A-1 the inputs, A..2A-1 the
         outputs); empty when the connection begins. */
     UsbHostDevice hostDevices[TableSizes::numUsbHostRecords];
+    /** How far its reads, its curve write, its dump and its device report have come. */
+    ConnectionProgress progress;
 
 private:
     void expired (Timer timer);

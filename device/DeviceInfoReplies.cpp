@@ -276,7 +276,7 @@ int DeviceInfoReplies::parseHostDeviceRecord (const juce::uint8* reply, int leng
 
     auto dumpLine = [this] (const juce::String& text)
     {
-        if (m.descriptorDumpActive != 0 && m.events != nullptr)
+        if (conn().progress.descriptorDumpActive != 0 && m.events != nullptr)
             m.events->dumpTextArrived (text);
     };
 

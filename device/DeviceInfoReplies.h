@@ -47,7 +47,6 @@ public:
         const std::unique_ptr<DeviceConnection>& connection;
         const UsbDevicePortMask (&portMasks)[TableSizes::numUsbDevicePortMasks];
         const PortReservation (&portReservations)[TableSizes::numPortReservations];
-        juce::uint8& descriptorDumpActive;
         DeviceEvents* const& events;
         DeviceUserInterface* const& userInterface;
     };
@@ -91,7 +90,7 @@ public:
     /** Five seconds after the first attached device: the report of the devices starts. */
     void startScheduledDeviceReport();
     /** Three seconds after a dump's device descriptor: the dump has ended. */
-    void endDump()  { m.descriptorDumpActive = 0; }
+    void endDump()  { conn().progress.descriptorDumpActive = 0; }
 
 private:
     DeviceConnection& conn() const noexcept  { return *m.connection; }

@@ -240,8 +240,8 @@ bool DeviceRequestChain::readUnknownSettings()
         return false;
 
     // A first read that never ended still ends with its end-of-reading command.
-    if (m.readCompleteSent == 0)
-        m.fullReadRunning = true;
+    if (conn().progress.readCompleteSent == 0)
+        conn().progress.fullReadRunning = true;
 
     return sendPending (kindPresetSetting);
 }
@@ -304,7 +304,7 @@ void DeviceRequestChain::finishChain()
         lostAnswerEpisodeEnded();
 
     // A read of all settings ends with the end-of-reading command (unless an upgrade restarted the product).
-    const bool fullReadEnded = m.fullReadRunning && m.upgradeInProgress == 0;
+    const bool fullReadEnded = conn().progress.fullReadRunning && m.upgradeInProgress == 0;
 
     // A notice that an edit was not written, or that a request went unanswered, stays until the
     // user's next edit goes out. The texts of a connection's road may have come over it: the edits
@@ -319,18 +319,18 @@ void DeviceRequestChain::finishChain()
     // The command goes out before the views hear of the end: whatever they mark meanwhile waits for
     // its answer, and never goes out beside it. Held back by a pause, it is still owed: the chain
     // that ends once the pause is over sends it. To a product told that the tool goes it is not owed.
-    if (fullReadEnded && m.readCompleteSent == 0 && link.takesEndOfReading() && ! conn().isClosed()
+    if (fullReadEnded && conn().progress.readCompleteSent == 0 && link.takesEndOfReading() && ! conn().isClosed()
          && link.build (SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ, -1) == SYSX_OK)
     {
         if (link.send (4.0f))
-            m.readCompleteSent = 1;
+            conn().progress.readCompleteSent = 1;
         else
             endOfReadingHeld = lostAnswers().isPaused();
     }
 
     if (fullReadEnded && ! endOfReadingHeld)
     {
-        m.fullReadRunning = false;
+        conn().progress.fullReadRunning = false;
 
         if (conn().getStage() == DeviceConnection::Stage::reading)
             conn().moveTo (DeviceConnection::Stage::connected);
@@ -385,7 +385,7 @@ bool DeviceRequestChain::dropStrandedWrites()
                  && (! isPerPresetKind (kind) || m.pendingRequests.getPreset (kind, item) == m.currentPreset))
             {
                 if (kind == kindPresetSetting)
-                    m.presetChanged = 0;
+                    conn().progress.presetChanged = 0;
 
                 m.pendingRequests.clear (kind, item);
                 m.pendingRequests.markForRead (kind, item);
@@ -463,7 +463,7 @@ void DeviceRequestChain::replyTimedOut()
     {
         forgetItemOut();
         m.replyWait.forget();
-        m.fullReadRunning = false;
+        conn().progress.fullReadRunning = false;
         link.post (infoAlert, "Sysex Timeout\nNo answer received from the connected device");
 
         if (m.userInterface != nullptr)
@@ -641,6 +641,7 @@ void DeviceRequestChain::requestIdentityLater()
 
 void DeviceRequestChain::productGone()
 {
-    if (m.userInterface != nullptr)
-        m.userInterface->productGone();
+    // Told from the message loop, not from within the chain: the window ends the connection, and
+    // nothing of the chain is still on its way then. A connection that ended meanwhile tells nothing.
+    link.post (productGoneNotice, {});
 }

@@ -62,9 +62,6 @@ public:
         const juce::uint8& upgradeInProgress;
         const juce::uint8& currentPreset;
         const juce::uint32& presetSetting;
-        juce::uint8& presetChanged;
-        bool& fullReadRunning;
-        juce::uint8& readCompleteSent;
         DeviceEvents* const& events;
         DeviceUserInterface* const& userInterface;
     };
@@ -191,7 +188,7 @@ private:
     /** The request that goes out first after a pause: a read that carries no user data. */
     LostAnswers::Request chooseReAsk (const Request& lost) const;
 
-    /** The product's ports are gone: the window lets the product go. */
+    /** The product's ports are gone: the window is told, by a posted message, to let it go. */
     void productGone();
 
     Model m;

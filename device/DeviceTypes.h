@@ -81,7 +81,8 @@ enum AsyncMessageType
     statusText     = 2,
     deviceInfoText = 3,
     warningOnce    = 5,
-    infoOnce       = 6
+    infoOnce       = 6,
+    productGoneNotice = 7  ///< a request went unanswered with the product's ports gone
 };
 
 /** The connected product. */

@@ -6,7 +6,7 @@ namespace
     /** What the port names are made from. */
     PortNames::Product portsOf (const MidiController& device)
     {
-        return { device.productCode, device.hostFirmwareVersion, device.wirelessModule, device.usbHostDevices };
+        return { device.productCode, device.hostFirmwareVersion, device.wirelessModule, device.usbHostDevices() };
     }
 }
 

@@ -21,6 +21,7 @@
 #include "device/ReplyRing.h"
 #include "device/ReplyWait.h"
 #include "device/FirmwareProgrammer.h"
+#include "device/FirmwareImageAcceptance.h"
 #include "device/DeviceInfoReplies.h"
 #include "device/ProductPorts.h"
 #include "device/SettingCodec.h"
@@ -48,9 +49,9 @@
     (DeviceRequestChain), the identity and information replies
     (DeviceInfoReplies), the edits not written (UnwrittenEdits) and what the
     model knows (ItemKnowledge). The model's fields stay here, in the device
-    model's order; the parts are given the fields they work on, and their
-    callbacks only ever reach outward: none calls back into the part that
-    called it.
+    model's order; the parts are given the fields they work on. Their
+    callbacks reach outward only, and what the window hears of a connection
+    comes by a posted message carrying its id.
 */
 class MidiController : public juce::MessageListener,
                        public juce::MidiInputCallback,
@@ -67,11 +68,8 @@ public:
     static constexpr int numUsbDevicePortMasks = TableSizes::numUsbDevicePortMasks;
     static constexpr int numCurves = TableSizes::numCurves;
     static constexpr int numCurveWords = TableSizes::numCurveWords;
-    static constexpr int replyRingSlots = ReplyRing::slots;
     static constexpr int replyRingMaxSlots = ReplyRing::maxSlots;
-    static constexpr int replyRingSlotSize = ReplyRing::slotSize;
     static constexpr int firmwareImageCapacity = FirmwareProgrammer::imageCapacity;
-    static constexpr int identityRequestDelayMs = DeviceRequestChain::identityRequestDelayMs;
 
     /** The request that is out and the reply that answers it (see ReplyWait). */
     using AwaitedReply = ReplyWait::Request;
@@ -90,7 +88,6 @@ public:
 
     // The reply timer, on the device clock (DeviceClock): the reply timeout
     void timerCallback();
-    void startTimer (int milliseconds)          { replyWait.startTimer (milliseconds); }
     void stopTimer()                            { replyWait.stopTimer(); }
     bool isTimerRunning() const noexcept        { return replyWait.isTimerRunning(); }
 
@@ -107,6 +104,13 @@ public:
     // The connection
     /** The connection of the moment: its road and what it holds. */
     const DeviceConnection& getConnection() const noexcept  { return *connection; }
+    /** How far the connection of the moment has come: its reads, its curve write, its dump, its report. */
+    ConnectionProgress& getConnectionProgress() noexcept              { return connection->progress; }
+    const ConnectionProgress& getConnectionProgress() const noexcept  { return connection->progress; }
+    /** The host records of the connection of the moment (numUsbHostRecords of them): what its
+        product reported, empty when it begins. */
+    UsbHostDevice* usbHostDevices() noexcept                          { return connection->hostDevices; }
+    const UsbHostDevice* usbHostDevices() const noexcept              { return connection->hostDevices; }
     /** Ends the connection of the moment, whichever way it ends, and makes the next one, searching.
         Nothing of it stays: no reply is awaited, its timers stop, what its product sends and what
         it posted to the window are dropped, its ports are closed, and the edits it held are let go
@@ -265,15 +269,8 @@ public:
     /** The user curves as the product holds them: read from it, or written to it and acknowledged.
         A curve is written only when the model's differs from this. */
     juce::uint32 productCurves[numCurves][numCurveWords] = {};
-    /** The curve that the last curve write carried, and its index. */
-    juce::uint32 curveOut[numCurveWords] = {};
-    int curveOutItem = -1;
-    /** True while the write of this curve is out (curveOut holds what it carries). */
-    bool isCurveWriteOut (int curve) const
-    {
-        return isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE && awaitedReply.kind == kindVelocityCurve
-            && awaitedReply.item == curve && curveOutItem == curve;
-    }
+    /** True while the write of this curve is out (the connection's progress holds what it carries). */
+    bool isCurveWriteOut (int curve) const;
 
     //==============================================================================
     // Reply intake and dispatch
@@ -300,8 +297,6 @@ public:
     static juce::String describePresetRead (int preset);
     /** Builds a read of this very item, whatever is marked (the re-ask after a pause). */
     int buildReadOf (int kind, int item)  { return buildRequest (SYSX_TYPE_READ, kind, item); }
-    /** SYSX_TYPE_WRITE when the item waits to be written, SYSX_TYPE_READ otherwise. */
-    int directionOf (int kind, int item) const  { return pendingRequests.isWrite (kind, item) ? SYSX_TYPE_WRITE : SYSX_TYPE_READ; }
     /** The one way to send marked work: unless a reply is awaited, builds the first sendable mark
         (of firstKind when it has one, else of the lowest kind) in its own direction and sends it.
         True when a request went out. The chain then goes on from each accepted reply. */
@@ -352,7 +347,6 @@ public:
     //==============================================================================
     // Firmware programming
     void continueFirmwareUpgrade()                              { firmwareProgrammer.continueUpgrade(); }
-    int fillFirmwareBlock (juce::uint32 address, juce::uint32* words)  { return firmwareProgrammer.fillBlock (address, words); }
     /** True while a firmware image is being programmed (a programming step is out or under way). */
     bool isProgrammingFirmware() const;
     /** True while an upgrade holds the product: an image is being programmed, or the product was told
@@ -375,19 +369,7 @@ public:
     /** Gives firmwareImage its bytes (all 0xFF) if it has none yet: an image is being loaded. */
     void allocateFirmwareImage()       { firmwareProgrammer.allocateImage(); }
 
-    /** The user's "upgrade anyway" answer for an image that carries another core's id. It is
-        given for one core (its request id byte) of one product (its serial) and honoured only
-        for those; losing the product clears it. */
-    struct ImageAcceptance
-    {
-        int coreId = -1;
-        juce::String serial;
-
-        bool isGivenFor (int id, const juce::String& serialText) const noexcept
-        {
-            return coreId >= 0 && coreId == id && serial == serialText;
-        }
-    };
+    using ImageAcceptance = FirmwareImageAcceptance;
 
     /** The loaded image may go into the connected core: it carries that core's id, or the user
         accepted it anyway for this very core of this very product. */
@@ -450,9 +432,6 @@ public:
 
     AwaitedReply awaitedReply;
 
-    /** Set by a full read, cleared when its chain ends: that end sends the end-of-reading command. */
-    bool fullReadRunning = false;
-
     /** The device code talks outward only through these two. */
     DeviceUserInterface* userInterface = nullptr;
     DeviceEvents* events = nullptr;
@@ -475,7 +454,6 @@ public:
     juce::int32 wirelessModule = 0;
     juce::uint8 deviceFirmwareBeta = 0;
     juce::uint8 upgradeInProgress = 0;
-    juce::uint8 readCompleteSent = 0;
     juce::uint8 manualConnect = 0;
     juce::uint8 presetModified[numPresetRows] = {};
     juce::uint8 userCurvesRead = 0;
@@ -496,22 +474,15 @@ public:
     juce::String hostFirmwareText;
     juce::String inputIdentifier, outputIdentifier;
     juce::String productName;
-    juce::uint8 descriptorDumpActive = 0;
-    /** The devices the server accepted, for the rest of the connection. */
-    juce::Array<juce::int32> reportedDevices;
     juce::uint8 hostFirmwareBeta = 0;
     juce::String deviceFirmwareText;
     float deviceFirmwareVersion = 0.0f;
-    /** The host records of the connection of the moment (numUsbHostRecords of them): what its
-        product reported, empty when it begins. They are the connection's, and end with it. */
-    UsbHostDevice* usbHostDevices = nullptr;
     PendingRequests pendingRequests;
     juce::uint32 flashSpan = 0, flashStart = 0, flashEnd = 0;
     std::unique_ptr<MidiPortSystem::Output> midiOutput;
     /** The preset the product is on: reads are stored in its rows and per-preset writes go out
         only for it. A preset the user chooses becomes current when the request selecting it goes out. */
     juce::uint8 currentPreset = 0;
-    juce::uint8 presetChanged = 0;
     const juce::uint8 messageStatusTable[7] = { 0x90, 0x80, 0xB0, 0xC0, 0xE0, 0xD0, 0xA0 };
     std::unique_ptr<MidiPortSystem::Input> midiInput;
     juce::MidiMessage preparedRequest;
@@ -538,8 +509,7 @@ private:
     /** The request chain: what goes out next, the chain's end, and the recovery from requests
         unanswered or refused (whose pause, retries and delayed identity request are the connection's). */
     DeviceRequestChain requestChain { { pendingRequests, knowledge, replyWait, connection, unwrittenEdits, deviceMode, upgradeStep,
-                                  upgradeInProgress, currentPreset, presetSetting, presetChanged, fullReadRunning,
-                                  readCompleteSent, events, userInterface },
+                                  upgradeInProgress, currentPreset, presetSetting, events, userInterface },
                                 { [this] (int kind) { return getReadItemCount (kind); },
                                   [this] (int type, int kind, int item) { return buildRequest (type, kind, item); },
                                   [this] (float timeoutSeconds) { return sendCommand (timeoutSeconds); },
@@ -573,7 +543,7 @@ private:
     DeviceInfoReplies infoReplies { { productCode, deviceMode, hostFirmwareVersion, hostFirmwareText, hostFirmwareBeta,
                                 deviceFirmwareVersion, deviceFirmwareText, deviceFirmwareBeta, productName, serialWords,
                                 serialText, wirelessModule, connection, usbDevicePortMasks, portReservations,
-                                descriptorDumpActive, events, userInterface },
+                                events, userInterface },
                               [this] (int type, const juce::String& text) { postAsyncMessage (type, text); } };
     /** The MIDI thread's side: takes the accepted replies into its slots and posts their numbers. */
     ReplyRing replyIntake { replyRingWriteIndex, [this] (int slot) { postReplySlot (slot); } };

@@ -28,7 +28,7 @@ int MidiController::getReadItemCount (int kind) const
 
 void MidiController::markAllSettingsForRead()
 {
-    fullReadRunning = true;
+    connection->progress.fullReadRunning = true;
     connection->settingsReadStarted = true;
     connection->moveTo (DeviceConnection::Stage::reading);
 
@@ -125,7 +125,7 @@ void MidiController::switchPreset (int preset)
     if (! juce::isPositiveAndBelow (preset, numPresetRows) || preset == (int) (presetSetting & 0x1F))
         return;
 
-    presetChanged = 1;
+    connection->progress.presetChanged = 1;
     presetSetting = (presetSetting & ~0x1Fu) | (juce::uint32) preset;
     writePresetSetting();
 }
@@ -245,7 +245,7 @@ void MidiController::letHeldEditsGo()
     const auto edits = getHeldEdits();
 
     if (pendingRequests.isWrite (kindPresetSetting, 0))
-        presetChanged = 0;
+        connection->progress.presetChanged = 0;
 
     for (auto& edit : edits)
         pendingRequests.clear (edit.kind, edit.item);

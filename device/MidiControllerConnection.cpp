@@ -34,7 +34,7 @@ int MidiController::closeConnection()
         return SYSX_NOTHING_TO_SEND;
 
     postAsyncMessage (statusText, "Closing connection to the device...");
-    readCompleteSent = 0;
+    connection->progress.readCompleteSent = 0;
 
     if (! sendCommand (0.0f))
         return SYSX_NOTHING_TO_SEND;
@@ -67,7 +67,6 @@ void MidiController::makeConnection (int failuresSoFar)
 {
     connection = std::make_unique<DeviceConnection> (++lastConnectionId, static_cast<DeviceConnection::Owner&> (*this), failuresSoFar);
     currentConnectionId = connection->getId();
-    usbHostDevices = connection->hostDevices;
 
     // Whatever arrives from now on belongs to the new connection; what came before does not.
     replyIntake.setConnection (connection->getId());
@@ -87,16 +86,6 @@ juce::StringArray MidiController::endConnection (End how)
     auto names = describeEdits (held);
     unwrittenEdits.noteLost (held);
     pendingRequests.clearAll();
-    presetChanged = 0;
-
-    // What its read and its dump were doing ends with it; the next connection's read ends with its
-    // own end-of-reading command, and the devices it reports are its own.
-    fullReadRunning = false;
-    readCompleteSent = 0;
-    curveOutItem = -1;
-    descriptorDumpActive = 0;
-    reportedDevices.clear();
-    reportedDevices.minimiseStorageOverheads();
 
     // Its ports close: what its product still sends goes nowhere.
     closeInput();

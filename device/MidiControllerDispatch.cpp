@@ -111,6 +111,11 @@ void MidiController::handleMessage (const juce::Message& message)
                 userInterface->setInfoText (async->text);
             break;
 
+        case productGoneNotice:
+            if (userInterface != nullptr)
+                userInterface->productGone();
+            break;
+
         case infoAlert:
         case warningOnce:
         case infoOnce:

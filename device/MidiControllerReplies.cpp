@@ -129,7 +129,7 @@ int MidiController::parsePresetSettingReply (const juce::uint8* reply, juce::uin
     if (pendingRequests.isWrite (kindPresetSetting, 0) && ! isKnown (kindPresetSetting, 0))
     {
         pendingRequests.clear (kindPresetSetting, 0);
-        presetChanged = 0;
+        connection->progress.presetChanged = 0;
         unwrittenEdits.noteLost ({ { kindPresetSetting, 0, 0 } });
         requestChain.showStatusNotice (unreadEditsNotice);
     }
@@ -155,7 +155,7 @@ int MidiController::parsePresetSettingReply (const juce::uint8* reply, juce::uin
             changedOnProduct = true;
         }
 
-        readChosenPreset = std::exchange (presetChanged, (juce::uint8) 0) != 0;
+        readChosenPreset = std::exchange (connection->progress.presetChanged, (juce::uint8) 0) != 0;
     }
     else if (pendingRequests.isWrite (kindPresetSetting, 0))
     {
@@ -188,7 +188,7 @@ int MidiController::parsePresetSettingReply (const juce::uint8* reply, juce::uin
     if (changedOnProduct)
     {
         // Edits waiting for the old preset can't reach it any more; the new preset is read in full.
-        presetChanged = 0;
+        connection->progress.presetChanged = 0;
         requestChain.dropWritesOfOtherPresets (reportedPreset);
         readPresetAfterChange();
     }
@@ -217,8 +217,8 @@ int MidiController::parseWriteAck (const juce::uint8* reply, int length, juce::u
         return result;
 
     // The product holds the curve that went out.
-    if (kind == kindVelocityCurve && item == curveOutItem)
-        std::copy (std::begin (curveOut), std::end (curveOut), std::begin (productCurves[item]));
+    if (kind == kindVelocityCurve && item == connection->progress.curveOutItem)
+        std::copy (std::begin (connection->progress.curveOut), std::end (connection->progress.curveOut), std::begin (productCurves[item]));
 
     if (events != nullptr)
         events->itemAnswered (SYSX_TYPE_WRITE, kind, item);
@@ -227,10 +227,10 @@ int MidiController::parseWriteAck (const juce::uint8* reply, int length, juce::u
     if (kind == kindPresetSetting)
         requestChain.clearPresetDoubt();
 
-    if (kind == kindPresetSetting && presetChanged != 0)
+    if (kind == kindPresetSetting && connection->progress.presetChanged != 0)
     {
         // The product is on the preset the tool chose: read it in full.
-        presetChanged = 0;
+        connection->progress.presetChanged = 0;
         requestChain.clearAnsweredMark (SYSX_TYPE_WRITE, kindPresetSetting, 0);
         readPresetAfterChange();
         nextType = SYSX_TYPE_READ;

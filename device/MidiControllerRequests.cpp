@@ -149,8 +149,8 @@ int MidiController::buildRequest (int type, int kindToBuild, int chosenItem, con
 
         if (kind == kindVelocityCurve && juce::isPositiveAndBelow (item, (int) numCurves))
         {
-            std::copy (std::begin (userCurves[item]), std::end (userCurves[item]), std::begin (curveOut));
-            curveOutItem = item;
+            std::copy (std::begin (userCurves[item]), std::end (userCurves[item]), std::begin (connection->progress.curveOut));
+            connection->progress.curveOutItem = item;
         }
 
         // From this write on, the product is on the preset it selects: reads and writes go to its rows,
@@ -163,4 +163,10 @@ int MidiController::buildRequest (int type, int kindToBuild, int chosenItem, con
     }
 
     return SYSX_OK;
+}
+
+bool MidiController::isCurveWriteOut (int curve) const
+{
+    return isAwaitingReply() && awaitedReply.type == SYSX_TYPE_WRITE && awaitedReply.kind == kindVelocityCurve
+        && awaitedReply.item == curve && connection->progress.curveOutItem == curve;
 }

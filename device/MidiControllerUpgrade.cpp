@@ -21,7 +21,7 @@ void MidiController::clearPendingRequests()
 void MidiController::prepareBootloaderRestart()
 {
     stopAwaitingReply();
-    presetChanged = 0;
+    connection->progress.presetChanged = 0;
     // The product restarts: nothing of before is asked again.
     connection->lostAnswers.forgetAll();
     upgradeInProgress = 1;

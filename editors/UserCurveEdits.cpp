@@ -33,7 +33,7 @@ bool UserCurveEdits::markEditedCurve (MidiController& device, int curve)
 
     // A curve drawn back to what the product holds (or will hold, once the write that is out
     // arrives) needs no write: one still waiting for it is taken back.
-    const auto& productCurve = device.isCurveWriteOut (curve) ? device.curveOut : device.productCurves[curve];
+    const auto& productCurve = device.isCurveWriteOut (curve) ? device.getConnectionProgress().curveOut : device.productCurves[curve];
 
     if (std::equal (std::begin (device.userCurves[curve]), std::end (device.userCurves[curve]), productCurve)
          && device.isKnown (kindVelocityCurve, curve))

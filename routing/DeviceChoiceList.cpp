@@ -83,7 +83,7 @@ DeviceChoiceList::RowState DeviceChoiceList::build (const MidiController& device
 
     for (int k = 0; k < a; ++k)
     {
-        const auto& record = device.usbHostDevices[inputs ? k : a + k];
+        const auto& record = device.usbHostDevices()[inputs ? k : a + k];
 
         if (record.deviceHandle == -1 || record.name[0] == 0)
             continue;

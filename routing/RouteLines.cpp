@@ -18,7 +18,7 @@ RouteLines RouteLines::compute (const MidiController& device, const RouterGridLa
     const auto* rows = device.routerMasks[device.currentPreset & 0x0F];
     const float endX = (float) RouterGridLayout::outputX (gridWidth);
 
-    auto emptyRecord = [&device] (int record) { return device.usbHostDevices[record].deviceHandle == -1; };
+    auto emptyRecord = [&device] (int record) { return device.usbHostDevices()[record].deviceHandle == -1; };
 
     for (int i = 0; i < inputs; ++i)
     {

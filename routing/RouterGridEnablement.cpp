@@ -26,7 +26,7 @@ RouterGridEnablement RouterGridEnablement::compute (const MidiController& device
     auto occupied = [&device] (int record)
     {
         return juce::isPositiveAndBelow (record, MidiController::numUsedHostRecords)
-            && device.usbHostDevices[record].deviceHandle != -1;
+            && device.usbHostDevices()[record].deviceHandle != -1;
     };
 
     for (int i = 0; i < ports; ++i)
@@ -53,10 +53,10 @@ RouterGridEnablement RouterGridEnablement::compute (const MidiController& device
                     slot.outPorts = outOccupied && editable;
 
                     // Bits 0-15: the device's output cables (host inputs); bits 16-31 its input cables.
-                    if ((getStoredMask (device, device.usbHostDevices[i].vidPid) & 0xFFFFu) != 0xFFFFu)
+                    if ((getStoredMask (device, device.usbHostDevices()[i].vidPid) & 0xFFFFu) != 0xFFFFu)
                         slot.inPortsColour = portsSomeDisabledColour;
 
-                    if ((getStoredMask (device, device.usbHostDevices[a + i].vidPid) >> 16) != 0xFFFFu)
+                    if ((getStoredMask (device, device.usbHostDevices()[a + i].vidPid) >> 16) != 0xFFFFu)
                         slot.outPortsColour = portsSomeDisabledColour;
                 }
 

@@ -7,7 +7,7 @@ namespace
     bool isEmptyRecord (const MidiController& device, int record)
     {
         return ! juce::isPositiveAndBelow (record, MidiController::numUsedHostRecords)
-            || device.usbHostDevices[record].deviceHandle == -1;
+            || device.usbHostDevices()[record].deviceHandle == -1;
     }
 
     bool hasNoGroups (int productCode)
@@ -35,7 +35,7 @@ bool RouterGridLayout::isSlotOnHubPort (const MidiController& device, int record
     if (hubId == 0xFF || ! juce::isPositiveAndBelow (record, MidiController::numUsbHostRecords))
         return false;
 
-    const auto& r = device.usbHostDevices[record];
+    const auto& r = device.usbHostDevices()[record];
     return r.hubId == hubId && r.hubPort == hubPort;
 }
 
@@ -45,8 +45,8 @@ int RouterGridLayout::getHubPortCount (const MidiController& device, juce::uint8
         return 0;
 
     for (int i = 0; i < 2 * device.getNumUsbHostPorts(); ++i)
-        if (device.usbHostDevices[i].hubId == hubId)
-            return device.usbHostDevices[i].hubPortCount;
+        if (device.usbHostDevices()[i].hubId == hubId)
+            return device.usbHostDevices()[i].hubPortCount;
 
     return 0;
 }
@@ -61,7 +61,7 @@ juce::uint8 RouterGridLayout::getNthHubId (const MidiController& device, int n)
 
     for (int i = 0; i < 2 * device.getNumUsbHostPorts(); ++i)
     {
-        const auto& r = device.usbHostDevices[i];
+        const auto& r = device.usbHostDevices()[i];
 
         if (r.deviceHandle == -1 || r.hubId == 0xFF || r.hubId == last)
             continue;

@@ -18,7 +18,7 @@ namespace
 
 bool RouterGridRefresh::readGoesOn (const MidiController& device)
 {
-    if (device.fullReadRunning)
+    if (device.getConnectionProgress().fullReadRunning)
         return true;
 
     for (auto kind : gridKinds)

@@ -496,7 +496,7 @@ void RouterListCommon::openHostPortSettings (juce::Component* clicked, juce::uin
         return;
 
     auto panel = std::make_unique<SettingsUsbDevPortObject> (this, slot, routerKind);
-    panel->setDevice (device->usbHostDevices[slot]);
+    panel->setDevice (device->usbHostDevices()[slot]);
     launchCallOut (std::move (panel), *clicked);
 }
 

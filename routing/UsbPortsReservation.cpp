@@ -315,7 +315,7 @@ void UsbPortsReservation::autoReserve()
 
     for (int entry = 0; entry < 2 * device->getNumUsbHostPorts(); ++entry)
     {
-        const auto& record = device->usbHostDevices[entry];
+        const auto& record = device->usbHostDevices()[entry];
         auto value = emptyEntry;
 
         if (record.deviceHandle != -1 && record.vidPid != -1)

@@ -28,7 +28,7 @@ bool DescriptorDump::isEnabled (const MidiController& device, int editorMode)
 bool DescriptorDump::start (MidiController& device)
 {
     stopTimer();
-    device.descriptorDumpActive = 1;
+    device.getConnectionProgress().descriptorDumpActive = 1;
 
     // Refused now already, or for good (a product told that the tool goes, or restarting): waiting
     // would change nothing.
@@ -49,7 +49,7 @@ void DescriptorDump::timerCallback()
     auto* device = MidiController::getInstance();
 
     // The product was lost meanwhile (which ends the dump), or the device object is gone.
-    if (device == nullptr || device->descriptorDumpActive == 0)
+    if (device == nullptr || device->getConnectionProgress().descriptorDumpActive == 0)
     {
         stopTimer();
         return;
@@ -62,7 +62,7 @@ void DescriptorDump::timerCallback()
 
     // The line was free, but the product was told that the tool goes, or restarts: the dump ends.
     if (! sendCommand (*device))
-        device->descriptorDumpActive = 0;
+        device->getConnectionProgress().descriptorDumpActive = 0;
 }
 
 bool DescriptorDump::mustWait (const MidiController& device)

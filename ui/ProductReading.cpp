@@ -7,7 +7,7 @@ bool ProductReading::isUnderWay (const MidiController& device)
     if (! device.isProductKnown() || device.isHeldByUpgrade())
         return false;
 
-    if (device.fullReadRunning)
+    if (device.getConnectionProgress().fullReadRunning)
         return true;
 
     // The identity (and the wireless module's) answer starts the read.

@@ -212,7 +212,7 @@ protected:
         product = addProduct (jorvekConfig ({ 4, 5 }));
 
         openWindow();
-        ASSERT_TRUE (pumpUntil ([this] { return device().readCompleteSent == 1 && device().waitingForReply == 0
+        ASSERT_TRUE (pumpUntil ([this] { return device().getConnectionProgress().readCompleteSent == 1 && device().waitingForReply == 0
                                                 && device().getFirstPendingKind() == 0xFF; }, 120000))
             << child<juce::Label> ("status").getText();
         ASSERT_EQ (device().productCode, productJorvek);

@@ -176,7 +176,7 @@ protected:
         for (int i = 0; i < 2 * device().getNumUsbHostPorts(); ++i)
         {
             const auto theirs = product.getProduct().getHostRecord (i);
-            const auto& ours = device().usbHostDevices[i];
+            const auto& ours = device().usbHostDevices()[i];
 
             if ((theirs.deviceHandle == -1) != (ours.deviceHandle == -1))
                 return false;
@@ -309,7 +309,7 @@ TEST_P (ConnectionLifetime, NothingOfAnEndedConnectionGoesOnAndTheNextShowsOnlyI
         ASSERT_TRUE (pumpUntil ([&] { return sentSince (aOutput, begun, SYSX_TYPE_COMMAND, SYSX_CMD_END_OF_READ).has_value()
                                              && device().waitingForReply == 0 && main->statusLabel->getText() == "-"; }, 20000))
             << main->statusLabel->getText();
-        ASSERT_TRUE (pumpUntil ([&] { return hostRecordsAreThoseOf (*a) && device().usbHostDevices[0].deviceHandle != -1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return hostRecordsAreThoseOf (*a) && device().usbHostDevices()[0].deviceHandle != -1; }, 3000));
 
         // The answer to the edit's write is on its way when the connection ends.
         a->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::delayAnswer, 0, 3000);
@@ -474,7 +474,7 @@ TEST_P (ConnectionLifetime, NothingOfAnEndedConnectionGoesOnAndTheNextShowsOnlyI
         EXPECT_EQ (device().productCode, productJorvek);
         EXPECT_TRUE (main->infoLabel->getText().contains (serialOf (*next))) << main->infoLabel->getText();
         EXPECT_TRUE (pumpUntil ([&] { return hostRecordsAreThoseOf (*next); }, 3000))
-            << "host input 1 is named " << juce::String (device().usbHostDevices[0].name);
+            << "host input 1 is named " << juce::String (device().usbHostDevices()[0].name);
     }
 
     //==============================================================================

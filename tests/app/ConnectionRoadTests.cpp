@@ -71,7 +71,7 @@ TEST_F (ConnectionRoad, JorvekIsIdentifiedByItsDeviceCoreThenReadThroughItsHostC
     const int padsHandle = product->attachUsbDevice (pads);
 
     const int hostPorts = device().getNumUsbHostPorts();
-    ASSERT_TRUE (pumpUntil ([&] { return device().usbHostDevices[hostPorts + 2].deviceHandle == padsHandle; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return device().usbHostDevices()[hostPorts + 2].deviceHandle == padsHandle; }, 3000));
 
     struct Case { int index; const char* direction; int record; int handle; const char* name; };
     const Case cases[] = {
@@ -85,11 +85,11 @@ TEST_F (ConnectionRoad, JorvekIsIdentifiedByItsDeviceCoreThenReadThroughItsHostC
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.direction) + " " + juce::String (c.index));
-        EXPECT_EQ (device().usbHostDevices[c.record].deviceHandle, c.handle);
+        EXPECT_EQ (device().usbHostDevices()[c.record].deviceHandle, c.handle);
         EXPECT_EQ (device().getPortName (c.index, c.direction, nullptr, true, false, true, true, true, true), c.name);
     }
 
-    EXPECT_EQ (device().usbHostDevices[0].vidPid, keys.vidPid);
+    EXPECT_EQ (device().usbHostDevices()[0].vidPid, keys.vidPid);
     EXPECT_EQ (device().getPortName (3, "In", nullptr, true, false, true, true, true, true), "USB-C Host In 4");
 }
 

@@ -30,7 +30,7 @@ TEST_F (EditorEnablement, AFullReadOfTheLargestProductChangesEachEditorAFewTimes
     const int before = applied();
     const auto requestsBefore = product->getReceivedMessages().size();
     device().readAllSettings();
-    ASSERT_TRUE (pumpUntil ([this] { return ! device().fullReadRunning && ! device().hasAnyWork(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().getConnectionProgress().fullReadRunning && ! device().hasAnyWork(); }, 10000));
     const int requests = product->getReceivedMessages().size() - requestsBefore;
     ASSERT_GT (requests, 250);
 

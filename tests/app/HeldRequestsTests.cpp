@@ -231,8 +231,8 @@ protected:
 
             case Sender::endOfReading:
                 // The last read of a full read is answered: its chain ends.
-                d.fullReadRunning = true;
-                d.readCompleteSent = 0;
+                d.getConnectionProgress().fullReadRunning = true;
+                d.getConnectionProgress().readCompleteSent = 0;
                 d.markForRead (kindTrsType, 0);
                 return d.completePendingRequest (SYSX_TYPE_READ, kindTrsType, 0);
 
@@ -283,7 +283,7 @@ protected:
     bool settledOnHostCore()
     {
         auto& d = device();
-        return d.productCode == productJorvek && d.deviceMode == 1 && d.readCompleteSent == 1 && d.waitingForReply == 0
+        return d.productCode == productJorvek && d.deviceMode == 1 && d.getConnectionProgress().readCompleteSent == 1 && d.waitingForReply == 0
             && ! d.hasAnyWork() && ! d.isRecoveryPaused() && ! d.isInLostAnswerEpisode() && d.isEverythingKnown();
     }
 
@@ -367,7 +367,7 @@ TEST_P (HeldRequest, WhatWentOutWhatWasReportedAndWhatTheToolDidNext)
             break;
 
         case Sender::endOfReading:
-            EXPECT_EQ (device().readCompleteSent, wentOut ? 1 : 0);
+            EXPECT_EQ (device().getConnectionProgress().readCompleteSent, wentOut ? 1 : 0);
             break;
 
         case Sender::descriptorDump:

@@ -59,7 +59,7 @@ protected:
 
     bool keysAttached()
     {
-        return std::any_of (device().usbHostDevices, device().usbHostDevices + MidiController::numUsbHostRecords,
+        return std::any_of (device().usbHostDevices(), device().usbHostDevices() + MidiController::numUsbHostRecords,
                             [] (const UsbHostDevice& r) { return r.vidPid == 0x05821234; });
     }
 

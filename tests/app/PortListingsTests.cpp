@@ -140,7 +140,7 @@ TEST_F (PortListings, AReplugBetweenTwoWritesIsNoticedWithinATickAndTheEditIsNam
     EXPECT_TRUE (main->deviceAlerts.isEmpty()) << main->deviceAlerts.joinIntoString ("\n");
 
     // Connected and read again; the edit is on the product, or named in the box that told of the loss.
-    ASSERT_TRUE (pumpUntil ([&] { return d.productCode == productJorvek && d.readCompleteSent == 1 && ! d.hasAnyWork()
+    ASSERT_TRUE (pumpUntil ([&] { return d.productCode == productJorvek && d.getConnectionProgress().readCompleteSent == 1 && ! d.hasAnyWork()
                                           && main->statusLabel->getText() == "-"; }, 20000)) << main->statusLabel->getText();
     const auto boxes = main->boxes.joinIntoString ("\n");
     EXPECT_TRUE (product->getProduct().getSettings().trsType[0] == secondValue || boxes.contains ("TRS"))

@@ -114,7 +114,7 @@ TEST_F (PresetChangeLoss, AChangeWhoseAnswerWasLostLeavesNothingBehind)
         << main->statusLabel->getText();
     EXPECT_EQ (product->getProduct().getCurrentPreset(), 2);
     EXPECT_EQ ((int) device().currentPreset, 2);
-    EXPECT_EQ (device().presetChanged, 0);
+    EXPECT_EQ (device().getConnectionProgress().presetChanged, 0);
     EXPECT_EQ (ports->getSentRequests (-1, SYSX_TYPE_WRITE, kindPresetSetting).size(), 1u) << "the change went through: not sent again";
 
     product->clearLogs();

@@ -549,7 +549,7 @@ TEST_F (QuitRoad, ClosingDuringASlowReadWithNoEditHeldQuitsWithinTwoSeconds)
     product->plugIn();
 
     // Some seconds into the read, nothing edited, the window is closed.
-    ASSERT_TRUE (pumpUntil ([this, product] { return device().fullReadRunning && device().isAwaitingReply()
+    ASSERT_TRUE (pumpUntil ([this, product] { return device().getConnectionProgress().fullReadRunning && device().isAwaitingReply()
                                             && product->getSentMessages().size() > 40; }, 20000));
     ASSERT_FALSE (device().hasHeldEdits());
     const auto pressed = deviceClockNow();

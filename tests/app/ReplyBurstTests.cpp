@@ -55,8 +55,8 @@ TEST_F (ReplyBurst, EveryMessageOfABurstWhileTheWindowIsBusyIsTakenOnce)
     // The window gets to them.
     MessagePump::runWaiting();
 
-    EXPECT_EQ (juce::String (device().usbHostDevices[0].name), keys.name) << "the keyboard's input slot";
-    EXPECT_EQ (juce::String (device().usbHostDevices[hostPorts].name), keys.name) << "the keyboard's output slot";
+    EXPECT_EQ (juce::String (device().usbHostDevices()[0].name), keys.name) << "the keyboard's input slot";
+    EXPECT_EQ (juce::String (device().usbHostDevices()[hostPorts].name), keys.name) << "the keyboard's output slot";
     EXPECT_EQ (alertsSaying (cannotRecognise) - alertsBefore, notices) << "each notice is told once";
 
     // And the tool goes on as before: a request and its answer.

@@ -53,7 +53,7 @@ TEST_F (SlowProductConnection, RecordsBeforeTheProductIsKnownShowNoErrorAndTheRe
 
         int filled = 0;
         for (int i = 0; i < 2 * device().getNumUsbHostPorts(); ++i)
-            filled += device().usbHostDevices[i].deviceHandle != -1 ? 1 : 0;
+            filled += device().usbHostDevices()[i].deviceHandle != -1 ? 1 : 0;
 
         EXPECT_EQ (filled, 6) << "the records the product sent after the read are taken";
 

@@ -169,7 +169,7 @@ protected:
     bool waitForHostCoreRead (int timeoutMs = 20000)
     {
         return pumpUntil ([this] { return device().productCode == productJorvek && device().deviceMode == 1
-                                           && device().readCompleteSent == 1 && status() == "-"; }, timeoutMs);
+                                           && device().getConnectionProgress().readCompleteSent == 1 && status() == "-"; }, timeoutMs);
     }
 
     std::unique_ptr<MainComponent> main;
@@ -443,7 +443,7 @@ TEST_P (WebEndToEndOfferOwner, TheOfferGoesWithItsProductAndItsAnswerFetchesNoth
     {
         addProduct (productConfig (productCalder, { 4, 5 }));
         ASSERT_TRUE (pumpUntil ([this] { return device().productCode == productCalder && device().deviceMode == 1
-                                                && device().readCompleteSent == 1 && status() == "-"; }, 20000)) << status();
+                                                && device().getConnectionProgress().readCompleteSent == 1 && status() == "-"; }, 20000)) << status();
     }
 
     offer->answer (0);
@@ -580,7 +580,7 @@ TEST_P (WebEndToEndReport, OneReportAfterTheFirstDeviceThenOnlyWhatWasNotAccepte
     ASSERT_TRUE (pumpUntil ([&] { return requestsFor (server, WebEndpoints::deviceReportPath).size() == 1; }, 9000));
 
     EXPECT_EQ (describe (waitForReport (server, 1)), expectedReport ({ keysObject }));
-    EXPECT_EQ (device().reportedDevices, accepted ? juce::Array<juce::int32> { keysVidPid } : juce::Array<juce::int32>());
+    EXPECT_EQ (device().getConnectionProgress().reportedDevices, accepted ? juce::Array<juce::int32> { keysVidPid } : juce::Array<juce::int32>());
 
     // A later device schedules the next report: accepted devices are left out of it, refused ones sent again.
     product->attachUsbDevice (usbDevice (padsVidPid, "Pads", 1, 1));
@@ -588,7 +588,7 @@ TEST_P (WebEndToEndReport, OneReportAfterTheFirstDeviceThenOnlyWhatWasNotAccepte
     EXPECT_EQ (describe (waitForReport (server, 2)),
                expectedReport (accepted ? juce::StringArray (padsObject) : juce::StringArray (keysObject, padsObject)));
     const juce::Array<juce::int32> bothAccepted { keysVidPid, padsVidPid };
-    EXPECT_EQ (device().reportedDevices, accepted ? bothAccepted : juce::Array<juce::int32>());
+    EXPECT_EQ (device().getConnectionProgress().reportedDevices, accepted ? bothAccepted : juce::Array<juce::int32>());
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, WebEndToEndReport, ::testing::Values (ReportCase { "Accepted", 200 },
@@ -615,8 +615,8 @@ TEST_F (WebEndToEndDeviceCore, SendsNoReportAndItsOfferOutlivesTheTool)
     product->attachUsbDevice (usbDevice (keysVidPid, "Keys 49", 2, 1));
 
     // Even with a filled record, a report started for the device core sends nothing.
-    device().usbHostDevices[0].deviceHandle = 1;
-    device().usbHostDevices[0].vidPid = keysVidPid;
+    device().usbHostDevices()[0].deviceHandle = 1;
+    device().usbHostDevices()[0].vidPid = keysVidPid;
     main->startDeviceReport();
 
     pump (6500);

@@ -1,4 +1,5 @@
 #include "support/headless/InfoReplySupport.h"
+#include "support/headless/SimulatedDeviceFixture.h"
 #include "sim/VirtualDeviceClock.h"
 #include "device/EditNames.h"
 
@@ -52,7 +53,7 @@ TEST_F (ConnectionEnd, NothingOfAnEndedConnectionIsShownTakenOrFires)
         Record keys;
         keys.index = 0;
         deliverUnsolicited (hostRecordReply (keys, device().hostFirmwareVersion));
-        ASSERT_NE (device().usbHostDevices[0].deviceHandle, -1);
+        ASSERT_NE (device().usbHostDevices()[0].deviceHandle, -1);
         ASSERT_TRUE (device().isReportScheduled());
         device().requestIdentityLater();
         ASSERT_EQ (device().getConnection().getStage(), Stage::switching);
@@ -73,8 +74,8 @@ TEST_F (ConnectionEnd, NothingOfAnEndedConnectionIsShownTakenOrFires)
         EXPECT_NE (device().getConnection().getId(), endedId);
         EXPECT_EQ (device().getConnection().getStage(), Stage::searching);
         EXPECT_FALSE (ui.statusTexts.contains ("of the connection that ended"));
-        EXPECT_EQ (device().usbHostDevices[0].deviceHandle, -1) << "the next connection's records begin empty";
-        EXPECT_EQ (device().usbHostDevices[3].deviceHandle, -1) << "a record sent to the ended connection is not taken";
+        EXPECT_EQ (device().usbHostDevices()[0].deviceHandle, -1) << "the next connection's records begin empty";
+        EXPECT_EQ (device().usbHostDevices()[3].deviceHandle, -1) << "a record sent to the ended connection is not taken";
         EXPECT_EQ (ui.deviceReportStarts, 0) << "the ended connection's report";
         EXPECT_EQ (sent->size(), sentBefore) << "the ended connection's identity request";
         EXPECT_EQ (identityRequestsSent(), 0);
@@ -130,5 +131,44 @@ TEST_F (ConnectionEnd, AnAnswerIsTakenOnlyFromTheCoreThatWasAsked)
         if (! c.taken)
             EXPECT_TRUE (device().isRequestOut (SYSX_TYPE_INFO, SYSX_CMD_IDENTITY)) << "still waited for";
 
+    }
+}
+
+//==============================================================================
+// A request unanswered with the product's ports gone tells the window that the product is gone
+// from the message loop, once the request chain that found it out has returned, and only while the
+// connection that lost it is still the tool's: a connection begun meanwhile is not let go for it.
+using ProductGoneNotice = SimulatedDeviceFixture;
+
+TEST_F (ProductGoneNotice, TheWindowHearsOfItAfterTheChainAndOnlyForTheConnectionThatLostIt)
+{
+    useVirtualTime();
+
+    for (const bool endedMeanwhile : { false, true })
+    {
+        SCOPED_TRACE (endedMeanwhile ? "the connection ended meanwhile" : "the connection of the moment");
+        device().resetDeviceState();
+        ui = {};
+        auto product = addProduct (jorvekConfig ({ 4, 5 }));
+        device().setProductCode (productJorvek);
+        ASSERT_TRUE (openPorts (*product));
+        ASSERT_TRUE (device().requestIdentity());
+        ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == "-" && device().waitingForReply == 0; }, 5000));
+
+        // The product is unplugged while an edit's write is out; the reply timeout finds its ports gone.
+        product->unplug();
+        device().markForWrite (kindRouter, 2);
+        ASSERT_TRUE (device().sendPending());
+        device().timerCallback();
+        EXPECT_EQ (ui.productsGone, 0) << "told from within the request chain";
+
+        if (endedMeanwhile)
+        {
+            [[maybe_unused]] const auto names = device().endConnection (End::replaced);
+        }
+
+        device().postAsyncMessage (statusText, "after the notice");
+        ASSERT_TRUE (pumpUntil ([this] { return ui.statusTexts.contains ("after the notice"); }, 5000));
+        EXPECT_EQ (ui.productsGone, endedMeanwhile ? 0 : 1);
     }
 }

@@ -12,6 +12,6 @@ TEST_F (ConnectionSmoke, HostCoreIdentityLeadsToTheFullRead)
 
     ASSERT_TRUE (pumpUntil ([this] { return ui.lastStatus() == "-" && device().waitingForReply == 0; }, 5000));
     EXPECT_EQ (device().productName, "Jorvek Pro");
-    EXPECT_EQ (device().readCompleteSent, 1);
+    EXPECT_EQ (device().getConnectionProgress().readCompleteSent, 1);
     EXPECT_EQ (device().getFirstPendingKind(), 0xFF);
 }

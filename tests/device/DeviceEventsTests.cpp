@@ -102,7 +102,7 @@ TEST_F (DeviceEventsOfAFullRead, HostRecordsAndTheDumpAreTold)
     product->attachUsbDevice ({});
     ASSERT_TRUE (pumpUntil ([this] { return ! recorder.only ({ "host record" }).isEmpty(); }, 2000));
 
-    device().descriptorDumpActive = 1;
+    device().getConnectionProgress().descriptorDumpActive = 1;
     ASSERT_EQ (device().buildCommand (SYSX_TYPE_COMMAND, SYSX_CMD_DESCRIPTOR_DUMP), SYSX_OK);
     ASSERT_TRUE (device().sendCommand (4.0f));
     ASSERT_TRUE (pumpUntil ([this] { return ! recorder.only ({ "device descriptor" }).isEmpty(); }, 2000));

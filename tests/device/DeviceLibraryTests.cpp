@@ -25,7 +25,7 @@ TEST (DeviceLibrary, ReadsASimulatedProductWithoutAnyWindow)
     // From the identity request on, the chain runs by itself up to the end of reading.
     device.setProductCode (productCalder);
     ASSERT_TRUE (device.requestIdentity());
-    ASSERT_TRUE (MessagePump::runUntil ([&device] { return device.readCompleteSent != 0 && device.waitingForReply == 0; }, 5000));
+    ASSERT_TRUE (MessagePump::runUntil ([&device] { return device.getConnectionProgress().readCompleteSent != 0 && device.waitingForReply == 0; }, 5000));
 
     const auto store = product->getProduct().getSettings();
     EXPECT_EQ (device.productName, "Calder Pro");

@@ -148,8 +148,8 @@ TEST_F (DeviceModel, ResetDeviceStateForgetsTheConnection)
     device().presetSetting = 0x4305;
     device().currentPreset = 5;
     device().markForWrite (kindRouter, 3);
-    device().usbHostDevices[5].deviceHandle = 7;
-    device().reportedDevices.add (0x12345678);
+    device().usbHostDevices()[5].deviceHandle = 7;
+    device().getConnectionProgress().reportedDevices.add (0x12345678);
     device().upgradeStep = 2;
     device().routerMasks[0][0] = 0xABCD;
 
@@ -158,9 +158,9 @@ TEST_F (DeviceModel, ResetDeviceStateForgetsTheConnection)
     EXPECT_EQ (device().presetSetting, 0x4300u);
     EXPECT_EQ (device().currentPreset, 0);
     EXPECT_FALSE (device().pendingRequests.hasAny (kindRouter));
-    EXPECT_EQ (device().usbHostDevices[5].deviceHandle, -1);
-    EXPECT_EQ (device().usbHostDevices[5].vidPid, -1);
-    EXPECT_TRUE (device().reportedDevices.isEmpty());
+    EXPECT_EQ (device().usbHostDevices()[5].deviceHandle, -1);
+    EXPECT_EQ (device().usbHostDevices()[5].vidPid, -1);
+    EXPECT_TRUE (device().getConnectionProgress().reportedDevices.isEmpty());
     EXPECT_TRUE (device().serialText.isEmpty());
     EXPECT_EQ (device().hostFirmwareVersion, 0.0f);
     EXPECT_EQ (device().upgradeStep, 2);            // not part of the connection
@@ -219,14 +219,14 @@ TEST_F (DeviceModel, ResetDeviceStateForgetsWhatALostAnswerLeftBehind)
     device().handleReplyTimeout();
     device().unwrittenEdits.noteLost ({ { kindRouter, 2, 5 } });
 
-    ASSERT_NE (device().presetChanged, 0);
+    ASSERT_NE (device().getConnectionProgress().presetChanged, 0);
     ASSERT_TRUE (device().isRecoveryPaused());
     ASSERT_TRUE (device().isInLostAnswerEpisode());
     ASSERT_TRUE (device().isPresetInDoubt (kindRouter));
     ASSERT_TRUE (device().keepsStatusNotice());
 
     device().resetDeviceState();
-    EXPECT_EQ (device().presetChanged, 0);
+    EXPECT_EQ (device().getConnectionProgress().presetChanged, 0);
     EXPECT_FALSE (device().isRecoveryPaused());
     EXPECT_FALSE (device().isInLostAnswerEpisode());
     EXPECT_FALSE (device().isPresetInDoubt (kindRouter));
@@ -256,16 +256,16 @@ TEST_F (DeviceModel, CountDeviceInstances)
     EXPECT_EQ (device().countDeviceInstances (0x0499ABCD), -1);
 
     device().hostFirmwareVersion = version (3, 4);
-    device().usbHostDevices[0].vidPid = 0x0499ABCD;
-    device().usbHostDevices[0].deviceHandle = 1;
-    device().usbHostDevices[1].vidPid = 0x0499ABCD;
-    device().usbHostDevices[1].deviceHandle = 1;   // same device, second cable
+    device().usbHostDevices()[0].vidPid = 0x0499ABCD;
+    device().usbHostDevices()[0].deviceHandle = 1;
+    device().usbHostDevices()[1].vidPid = 0x0499ABCD;
+    device().usbHostDevices()[1].deviceHandle = 1;   // same device, second cable
     EXPECT_EQ (device().countDeviceInstances (0x0499ABCD), 1);
 
-    device().usbHostDevices[2].vidPid = 0x0499ABCD;
-    device().usbHostDevices[2].deviceHandle = 2;
-    device().usbHostDevices[16].vidPid = 0x0499ABCD;   // an output record is not counted
-    device().usbHostDevices[16].deviceHandle = 3;
+    device().usbHostDevices()[2].vidPid = 0x0499ABCD;
+    device().usbHostDevices()[2].deviceHandle = 2;
+    device().usbHostDevices()[16].vidPid = 0x0499ABCD;   // an output record is not counted
+    device().usbHostDevices()[16].deviceHandle = 3;
     EXPECT_EQ (device().countDeviceInstances (0x0499ABCD), 2);
 
     device().setProductCode (productUpgradeMode);

@@ -112,8 +112,8 @@ TEST_F (InfoReplies, HostRecordLayoutsFollowTheFirmware)
     {
         SCOPED_TRACE (juce::String (c.major) + "." + juce::String (c.minor));
         connectProduct (productJorvek, version (c.major, c.minor));
-        device().usbHostDevices[3].clear();
-        device().usbHostDevices[3].vidPid = 0x77;
+        device().usbHostDevices()[3].clear();
+        device().usbHostDevices()[3].vidPid = 0x77;
         ui.settingsErrors.clear();
 
         Record r;
@@ -123,7 +123,7 @@ TEST_F (InfoReplies, HostRecordLayoutsFollowTheFirmware)
         deliver (reply);
         EXPECT_EQ (lastError(), 0);
 
-        const auto& stored = device().usbHostDevices[3];
+        const auto& stored = device().usbHostDevices()[3];
         EXPECT_EQ (stored.deviceHandle, 5);
         EXPECT_EQ (stored.getName(), "Launch Pad");
         EXPECT_EQ (stored.inputCablesUsed, 1);
@@ -149,12 +149,12 @@ TEST_F (InfoReplies, BrokenHostRecordsChangeNothing)
     r.index = 4;
     deliver (hostRecordReply (r, device().hostFirmwareVersion, false));
     EXPECT_EQ (lastError(), SYSX_CHECKSUM_ERROR);
-    EXPECT_EQ (device().usbHostDevices[4].deviceHandle, -1);
-    EXPECT_EQ (device().usbHostDevices[4].name[0], 0);
+    EXPECT_EQ (device().usbHostDevices()[4].deviceHandle, -1);
+    EXPECT_EQ (device().usbHostDevices()[4].name[0], 0);
 
     deliver (hostRecordReply (r, version (2, 8)));   // a 49-byte record where 58 are due
     EXPECT_EQ (lastError(), SYSX_END_MISSING);
-    EXPECT_EQ (device().usbHostDevices[4].deviceHandle, -1);
+    EXPECT_EQ (device().usbHostDevices()[4].deviceHandle, -1);
 }
 
 TEST_F (InfoReplies, RecordsBeforeTheHostCoreIsKnownAreLetGoQuietly)
@@ -183,14 +183,14 @@ TEST_F (InfoReplies, RecordsBeforeTheHostCoreIsKnownAreLetGoQuietly)
         r.index = 3;
         deliver (hostRecordReply (r, version (3, 4)));
         EXPECT_TRUE (ui.settingsErrors.isEmpty());
-        EXPECT_EQ (device().usbHostDevices[3].deviceHandle, -1);
+        EXPECT_EQ (device().usbHostDevices()[3].deviceHandle, -1);
 
         deliver (identityReply (38, 3, 4, 38));
         pump (10);
         ASSERT_EQ (device().productCode, productJorvek);
         deliver (hostRecordReply (r, device().hostFirmwareVersion));
         EXPECT_TRUE (ui.settingsErrors.isEmpty());
-        EXPECT_EQ (device().usbHostDevices[3].deviceHandle, 5);
+        EXPECT_EQ (device().usbHostDevices()[3].deviceHandle, 5);
     }
 }
 
@@ -200,14 +200,14 @@ TEST_F (InfoReplies, EmptyRecordClearsTheSlot)
     Record r;
     r.index = 3;
     deliver (hostRecordReply (r, device().hostFirmwareVersion));
-    ASSERT_EQ (device().usbHostDevices[3].deviceHandle, 5);
+    ASSERT_EQ (device().usbHostDevices()[3].deviceHandle, 5);
 
     r.handle = -1;
     auto reply = hostRecordReply (r, device().hostFirmwareVersion);
     EXPECT_EQ (reply.getRawDataSize(), 17);
     deliver (reply);
-    EXPECT_EQ (device().usbHostDevices[3].deviceHandle, -1);
-    EXPECT_EQ (device().usbHostDevices[3].vidPid, -1);
+    EXPECT_EQ (device().usbHostDevices()[3].deviceHandle, -1);
+    EXPECT_EQ (device().usbHostDevices()[3].vidPid, -1);
 }
 
 TEST_F (InfoReplies, ReorderWarningAndUnusedCables)
@@ -217,11 +217,11 @@ TEST_F (InfoReplies, ReorderWarningAndUnusedCables)
 
     auto put = [&d] (int index, int handle, int hubId, int hubPort)
     {
-        d.usbHostDevices[index].clear();
-        d.usbHostDevices[index].deviceHandle = handle;
-        d.usbHostDevices[index].hubId = (juce::uint8) hubId;
-        d.usbHostDevices[index].hubPort = (juce::uint8) hubPort;
-        d.usbHostDevices[index].vidPid = 0x1000 + handle;
+        d.usbHostDevices()[index].clear();
+        d.usbHostDevices()[index].deviceHandle = handle;
+        d.usbHostDevices()[index].hubId = (juce::uint8) hubId;
+        d.usbHostDevices()[index].hubPort = (juce::uint8) hubPort;
+        d.usbHostDevices()[index].vidPid = 0x1000 + handle;
     };
 
     EXPECT_FALSE (d.mayReorderOnBoot());
@@ -246,12 +246,12 @@ TEST_F (InfoReplies, ReorderWarningAndUnusedCables)
 
     // Unused cables: a device behind a hub uses fewer cables than it has, and an input slot is free.
     for (int i = 0; i < 16; ++i)
-        d.usbHostDevices[i].clear();
+        d.usbHostDevices()[i].clear();
     put (0, 1, 2, 1);
-    d.usbHostDevices[0].inputCables = 2;
-    d.usbHostDevices[0].inputCablesUsed = 1;
-    d.usbHostDevices[0].outputCables = 1;
-    d.usbHostDevices[0].outputCablesUsed = 1;
+    d.usbHostDevices()[0].inputCables = 2;
+    d.usbHostDevices()[0].inputCablesUsed = 1;
+    d.usbHostDevices()[0].outputCables = 1;
+    d.usbHostDevices()[0].outputCablesUsed = 1;
     EXPECT_TRUE (d.hasUnusedVirtualCables());
 
     // A disabled input cable counts as in use.

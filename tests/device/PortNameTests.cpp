@@ -67,16 +67,16 @@ TEST_F (PortNames, Tooltips)
     device().getPortName (24, "In", &tooltip, true, false, true, true, true, true);
     EXPECT_EQ (tooltip, "MIDI In 1");
 
-    putDevice (device().usbHostDevices[1], "KeyStation", 4, 0x0944A0B1, 1, 0);
-    device().usbHostDevices[1].hubId = 2;
-    device().usbHostDevices[1].hubPort = 3;
-    device().usbHostDevices[1].hubPortCount = 4;
+    putDevice (device().usbHostDevices()[1], "KeyStation", 4, 0x0944A0B1, 1, 0);
+    device().usbHostDevices()[1].hubId = 2;
+    device().usbHostDevices()[1].hubPort = 3;
+    device().usbHostDevices()[1].hubPortCount = 4;
     EXPECT_EQ (device().getPortName (1, "In", &tooltip, true, false, true, true, true, true), "KeyStation-2");
     EXPECT_EQ (tooltip, "Connected MIDI device to Jorvek USB-C Host In Port 2/16\n\nDevice: KeyStation"
                         "\nVendor Id: 944\nProduct Id: A0B1\nDevice Output: 2/3\nBuffer size: 32b"
                         "\n\nUSB Hub Id: 2\nHub Port: 3/4");
 
-    putDevice (device().usbHostDevices[16], "KeyStation", 4, -1, 0, 0);
+    putDevice (device().usbHostDevices()[16], "KeyStation", 4, -1, 0, 0);
     EXPECT_EQ (device().getPortName (0, "Out", &tooltip, true, false, true, true, true, true), "KeyStation-1");
     EXPECT_EQ (tooltip, "Connected MIDI device to Jorvek USB-C Host Out Port 1/16\n\nDevice: KeyStation"
                         "\nDevice Input: 1/2\nBuffer size: 64b\n\nUSB Hub: No hub");
@@ -92,9 +92,9 @@ TEST_F (PortNames, Tooltips)
 TEST_F (PortNames, HostSlotNamesWithInstancesAndCables)
 {
     connectProduct (productJorvek, version (3, 4));
-    putDevice (device().usbHostDevices[0], "Pad", 1, 0x11112222, 0, 0);
-    putDevice (device().usbHostDevices[1], "Pad", 2, 0x11112222, 0, 1);
-    putDevice (device().usbHostDevices[2], "", 3, 0x33334444, 0, 0);
+    putDevice (device().usbHostDevices()[0], "Pad", 1, 0x11112222, 0, 0);
+    putDevice (device().usbHostDevices()[1], "Pad", 2, 0x11112222, 0, 1);
+    putDevice (device().usbHostDevices()[2], "", 3, 0x33334444, 0, 0);
 
     EXPECT_EQ (device().getPortName (0, "In", nullptr, true, false, true, true, true, true), "Pad-1");
     EXPECT_EQ (device().getPortName (1, "In", nullptr, true, false, true, true, true, true), "Pad(2)-1");

@@ -128,13 +128,13 @@ TEST_F (ReplyParser, PresetSettingReply)
     EXPECT_EQ (resultOf (makeReplyFromBytes (38, SYSX_TYPE_READ, kindPresetSetting, join ({ { 1, 0 }, packed32 (0x4322) }))), 0);
     EXPECT_EQ (device().presetSetting, 0x4322u);
     EXPECT_EQ (device().currentPreset, 2);
-    EXPECT_EQ (device().presetChanged, 0);
+    EXPECT_EQ (device().getConnectionProgress().presetChanged, 0);
     EXPECT_TRUE (sentHex().isEmpty());   // a single read is over; only a full read ends with the end-of-reading command
 
     // Bit 31 on the last pending read: the product changed its preset itself, everything is read again.
     EXPECT_EQ (resultOf (makeReplyFromBytes (38, SYSX_TYPE_READ, kindPresetSetting, join ({ { 1, 0 }, packed32 (0x80004302u) }))), 0);
     EXPECT_EQ (device().presetSetting, 0x4302u);
-    EXPECT_EQ (device().presetChanged, 0);
+    EXPECT_EQ (device().getConnectionProgress().presetChanged, 0);
     EXPECT_TRUE (device().pendingRequests.isPending (kindRouter, 29));
     EXPECT_EQ (lastSentHex(), "F0 00 4B 1D 0F 26 02 00 01 00 03 F7");   // the preset setting was just read: routing comes next
 

@@ -129,7 +129,7 @@ TEST_F (ChainFaults, NoticesFromTheProductLeaveTheReplyTimeoutArmed)
     product->attachUsbDevice (keys);
     ASSERT_TRUE (pumpUntil ([&]
     {
-        return std::any_of (device().usbHostDevices, device().usbHostDevices + MidiController::numUsbHostRecords,
+        return std::any_of (device().usbHostDevices(), device().usbHostDevices() + MidiController::numUsbHostRecords,
                             [&] (const UsbHostDevice& r) { return r.vidPid == keys.vidPid; });
     }, 1000));
     EXPECT_EQ (device().waitingForReply, 1);
@@ -376,7 +376,7 @@ TEST_F (HandWrittenReplies, HostPortRecord)
                     0x08, 0x67, 0x0A, 0x0D, 0x09,                       // vid and pid
                     0x15, 0xF7 });
 
-    const auto& r = device().usbHostDevices[3];
+    const auto& r = device().usbHostDevices()[3];
     EXPECT_TRUE (ui.settingsErrors.isEmpty());
     EXPECT_EQ (r.deviceHandle, 5);
     EXPECT_EQ (r.hubPort, 2);

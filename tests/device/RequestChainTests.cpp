@@ -10,7 +10,7 @@ TEST_F (RequestChain, FullReadFollowsTheKindOrderAndMirrorsTheStore)
     auto expected = fullReadOf (kindPresetSetting, jorvekReads);
     expected.add ("command 6");
     EXPECT_EQ (requestsReceived (*product), lines (expected));
-    EXPECT_EQ (device().readCompleteSent, 1);
+    EXPECT_EQ (device().getConnectionProgress().readCompleteSent, 1);
     EXPECT_TRUE (ui.settingsErrors.isEmpty());
     expectModelMatchesStore (*product);
 }
@@ -34,7 +34,7 @@ TEST_F (RequestChain, PresetChangedOnTheProductStartsOneFullReadAgain)
     // setting itself was just read), once, and ends without a second end-of-read command.
     auto expected = fullReadOf (kindPresetSetting, jorvekReads);
     EXPECT_EQ (requestsReceived (*product), lines (expected));
-    EXPECT_EQ (device().presetChanged, 0);
+    EXPECT_EQ (device().getConnectionProgress().presetChanged, 0);
     expectModelMatchesStore (*product);
 }
 
@@ -58,7 +58,7 @@ TEST_P (RequestChainPresetRead, IsNamedOnTheStatusLineUntilItEnds)
     ui.onStatusText = [this, readRunningWhenSaid] (const juce::String&)
     {
         if (ui.statusTexts.size() == 1)
-            *readRunningWhenSaid = device().fullReadRunning;
+            *readRunningWhenSaid = device().getConnectionProgress().fullReadRunning;
     };
 
     if (chosenByTheTool)
@@ -100,7 +100,7 @@ TEST_F (RequestChain, WriteChainReachesTheStoreWithoutEndOfRead)
     ASSERT_TRUE (runChainToEnd());
 
     EXPECT_EQ (requestsReceived (*product), lines ({ "write 0/3", "write 0/7" }));
-    EXPECT_EQ (device().readCompleteSent, 0);
+    EXPECT_EQ (device().getConnectionProgress().readCompleteSent, 0);
 
     const auto store = product->getProduct().getSettings();
     EXPECT_EQ (store.routerMasks[0][3], newRows[0]);
@@ -127,7 +127,7 @@ TEST_F (RequestChain, EditOfARowNotReadYetIsNeverWritten)
     device().routerMasks[preset][2] ^= 0x10u;
     device().markForWrite (kindRouter, 2);
     product->setReplyDelay (0);
-    ASSERT_TRUE (pumpUntil ([this] { return device().readCompleteSent == 1 && device().waitingForReply == 0
+    ASSERT_TRUE (pumpUntil ([this] { return device().getConnectionProgress().readCompleteSent == 1 && device().waitingForReply == 0
                                               && device().getFirstPendingKind() == 0xFF; }, 10000));
 
     // Only the edit of the row that was read went out, with the read value and only the edit's change.

@@ -219,7 +219,7 @@ TEST_F (FilterTab, HostRecordAndCustomNameRenameTheirItemOnly)
     choose (14);    // output 1, entry 12
 
     // Host record 9 is the host output of slot 1: output 1, entry 12, the item at position 12.
-    auto& record = device().usbHostDevices[9];
+    auto& record = device().usbHostDevices()[9];
     record.deviceHandle = 3;
     record.cableIndex = 0;
     std::strcpy (record.name, "Drum Pads");
@@ -244,7 +244,7 @@ TEST_F (FilterTab, HostRecordAndCustomNameRenameTheirItemOnly)
 TEST_F (FilterTab, HostOutputBelowFirmware055HasNoItemToRename)
 {
     build (productCalder, "Calder Pro", 0, 5);
-    auto& record = device().usbHostDevices[9];
+    auto& record = device().usbHostDevices()[9];
     record.deviceHandle = 3;
     std::strcpy (record.name, "Drum Pads");
 

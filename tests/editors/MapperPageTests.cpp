@@ -169,7 +169,7 @@ TEST_F (MapperTab, APageWhoseMapperIsNotReadYetSaysThatTheProductIsRead)
     EXPECT_EQ (status (0), "\nReading information...") << "the device core before the switch";
 
     connectProduct (productCalder, 4.205f);
-    device().fullReadRunning = true;
+    device().getConnectionProgress().fullReadRunning = true;
     mapper->refreshForDevice();
     mapper->updateEnablement (editorBusy);
     EXPECT_EQ (status (0), "\nReading information...");
@@ -415,7 +415,7 @@ TEST_F (MapperTab, RenamesReachEveryPageAndHostRecordsOnlyTheirInputs)
     mapper->updatePortName (11);       // beyond the inputs: nothing
     EXPECT_EQ (page (0).inputPortCombo->getNumItems(), 11);
 
-    auto& record = device().usbHostDevices[1];
+    auto& record = device().usbHostDevices()[1];
     record.deviceHandle = 2;
     record.cableIndex = 0;
     std::strcpy (record.name, "Pads");

@@ -98,7 +98,7 @@ protected:
     bool readAgain()
     {
         device().readAllSettings();
-        return pumpUntil ([this] { return ! device().fullReadRunning && device().waitingForReply == 0
+        return pumpUntil ([this] { return ! device().getConnectionProgress().fullReadRunning && device().waitingForReply == 0
                                             && device().getFirstPendingKind() == 0xFF; }, 15000);
     }
 

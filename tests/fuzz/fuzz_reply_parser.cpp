@@ -140,7 +140,7 @@ namespace
         static const juce::String serial ("000000010000000200000003");   // shared, not made again per input
         d.serialText = serial;
         d.currentPreset = (juce::uint8) ((situation >> 4) & 0x07);
-        d.descriptorDumpActive = (juce::uint8) ((situation >> 3) & 0x01);
+        d.getConnectionProgress().descriptorDumpActive = (juce::uint8) ((situation >> 3) & 0x01);
 
         // A firmware image of 1 KiB, being programmed at the step the situation gives (0: not at all).
         const int step = (versions >> 6) & 0x03;

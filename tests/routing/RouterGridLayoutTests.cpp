@@ -39,7 +39,7 @@ protected:
     void occupy (int record, int handle, const char* name, juce::int32 vidPid, int hubId = 0xFF, int hubPort = 0xFF,
                  int hubPortCount = 0xFF, int cable = 0)
     {
-        auto& r = device().usbHostDevices[record];
+        auto& r = device().usbHostDevices()[record];
         r.deviceHandle = handle;
         r.hubId = (juce::uint8) hubId;
         r.hubPort = (juce::uint8) hubPort;

@@ -54,7 +54,7 @@ TEST_F (RouterGridRefreshRule, ARebuildWaitsForTheEndOfTheReadThatBringsTheGrids
     {
         SCOPED_TRACE (c.name);
         device().pendingRequests.clearAll();
-        device().fullReadRunning = c.fullRead;
+        device().getConnectionProgress().fullReadRunning = c.fullRead;
 
         if (c.markedReadKind >= 0)
             device().markForRead (c.markedReadKind, 3);
@@ -75,7 +75,7 @@ TEST_F (RouterGridRefreshRule, ARebuildWaitsForTheEndOfTheReadThatBringsTheGrids
     }
 
     device().pendingRequests.clearAll();
-    device().fullReadRunning = false;
+    device().getConnectionProgress().fullReadRunning = false;
     device().awaitedReply = {};
     device().waitingForReply = 0;
 }
@@ -223,7 +223,7 @@ TEST_F (RouterGridRefreshWindow, InFrontTheGridIsRebuiltOncePerRead)
     // Another read of everything: one more rebuild at most.
     const int afterFirst = grid().getRebuildCount();
     device().readAllSettings();
-    ASSERT_TRUE (pumpUntil ([this] { return ! device().fullReadRunning && device().waitingForReply == 0
+    ASSERT_TRUE (pumpUntil ([this] { return ! device().getConnectionProgress().fullReadRunning && device().waitingForReply == 0
                                             && main->statusLabel->getText() == "-"; }, 20000)) << main->statusLabel->getText();
     // The rebuild follows on the grid's own update, which a busy machine runs late.
     EXPECT_TRUE (pumpUntil ([this] { return ! grid().isRebuildScheduled(); }, 10000)) << "the rebuild stayed scheduled";

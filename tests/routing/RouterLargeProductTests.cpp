@@ -18,7 +18,7 @@ namespace
 
         for (int record = 0; record < 2 * a; ++record)
         {
-            auto& r = device.usbHostDevices[record];
+            auto& r = device.usbHostDevices()[record];
             const int slot = record % a;
             r.deviceHandle = 100 + slot / 2;
             r.hubId = (juce::uint8) (1 + slot / 4);                // six hubs: the built-in one and five more

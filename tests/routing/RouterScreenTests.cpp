@@ -68,7 +68,7 @@ TEST_F (RouterScreen, CalderWithOneDeviceShowsItsPortsTheDeviceAndTheCounts)
     ASSERT_NE (product, nullptr);
 
     product->attachUsbDevice (usbDevice (0x05821234, "KEYBOARD"));
-    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[8].deviceHandle != -1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices()[8].deviceHandle != -1; }, 3000));
     pump (300);
 
     auto& tab = *main->getRouter();
@@ -119,8 +119,8 @@ TEST_F (RouterScreen, JorvekReservationViewWithADeviceOnAHub)
     pads.hubPortCount = 4;
     product->attachUsbDevice (pads);
 
-    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[1].deviceHandle != -1
-                                             && device().usbHostDevices[17].deviceHandle != -1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices()[1].deviceHandle != -1
+                                             && device().usbHostDevices()[17].deviceHandle != -1; }, 3000));
     pump (300);
 
     auto& tab = *main->getRouter();

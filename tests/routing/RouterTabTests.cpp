@@ -332,8 +332,8 @@ TEST_F (RouterTab, DevicesOnHubsAreGroupedUnderTheirHubPorts)
     keys.hubPortCount = 6;
     product->attachUsbDevice (keys);
 
-    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[2].deviceHandle != -1
-                                             && device().usbHostDevices[16 + 2].deviceHandle != -1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices()[2].deviceHandle != -1
+                                             && device().usbHostDevices()[16 + 2].deviceHandle != -1; }, 3000));
     ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 3000)) << "the host records are not all read";
     grid().rebuildIfScheduled();
 

@@ -66,8 +66,8 @@ protected:
         keys.inputCables = 1;
         product->attachUsbDevice (keys);
 
-        EXPECT_TRUE (pumpUntil ([this] { return device().usbHostDevices[1].deviceHandle != -1
-                                                && device().usbHostDevices[16].deviceHandle != -1; }, 3000));
+        EXPECT_TRUE (pumpUntil ([this] { return device().usbHostDevices()[1].deviceHandle != -1
+                                                && device().usbHostDevices()[16].deviceHandle != -1; }, 3000));
         EXPECT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 3000)) << "the host records are not all read";
         grid().rebuildIfScheduled();
         product->clearLogs();
@@ -176,7 +176,7 @@ TEST_P (ReservationApply, ClosingWithPassingChecksWritesTheReservationASecondLat
     EXPECT_EQ (product->getProduct().getSettings().portReservations[0], (PortReservation { keysVidPid, 0x0001 }));
 
     // The product reports its slots again; the keyboard is remembered under its exact key.
-    EXPECT_TRUE (pumpUntil ([this] { return device().usbHostDevices[0].deviceHandle != -1; }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { return device().usbHostDevices()[0].deviceHandle != -1; }, 3000));
     EXPECT_EQ (main->propertiesFile->getValue ("VidPid::" + juce::String ((juce::uint32) keysVidPid)),
                "Name::KEYS::CnInNb::1::CnOutNb::2");
 }
@@ -272,7 +272,7 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
     ASSERT_TRUE (opensCallOut<SettingsUsbDevPortObject> (*grid().hostInPortButtons[0]));
 
     auto panel = std::make_unique<SettingsUsbDevPortObject> (&grid(), 0, 0);
-    panel->setDevice (device().usbHostDevices[0]);
+    panel->setDevice (device().usbHostDevices()[0]);
 
     EXPECT_EQ (panel->nameLabel->getText(), "KEYS");
     EXPECT_EQ (panel->vidValueLabel->getText(), "582h");
@@ -307,10 +307,10 @@ TEST_F (UsbPortsTab, ACablePanelChangeIsWrittenASecondAfterClosingAndTheHostReco
     EXPECT_EQ (product->getProduct().getSettings().usbDevicePortMasks[0].mask, 0xFFFFFFFDu);
 
     // The product frees the cable's host input and reports its slots again.
-    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[0].deviceHandle != -1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices()[0].deviceHandle != -1; }, 3000));
     ASSERT_TRUE (pumpUntil ([this] { return ! device().hasAnyWork(); }, 3000)) << "the host records are not all read";
-    EXPECT_EQ (device().usbHostDevices[1].deviceHandle, -1);
-    EXPECT_EQ (device().usbHostDevices[16].vidPid, keysVidPid);
+    EXPECT_EQ (device().usbHostDevices()[1].deviceHandle, -1);
+    EXPECT_EQ (device().usbHostDevices()[16].vidPid, keysVidPid);
     grid().rebuildIfScheduled();
     EXPECT_TRUE (grid().hostInPortButtons[0]->isVisible());
     EXPECT_FALSE (grid().hostInPortButtons[1]->isVisible());
@@ -329,14 +329,14 @@ TEST_F (UsbPortsTab, TheViewStaysWhereTheUserScrolledItUntilTheProductGoes)
 
     // The keyboard's input cable off: its host output row goes, its two host input rows stay.
     auto panel = std::make_unique<SettingsUsbDevPortObject> (&grid(), 0, 0);
-    panel->setDevice (device().usbHostDevices[0]);
+    panel->setDevice (device().usbHostDevices()[0]);
     click (*panel->inputToggles[0]);
     panel = nullptr;
 
     ASSERT_TRUE (pumpUntil ([this] { return ! writesOf (kindUsbDevicePorts).empty(); }, 2500));
     EXPECT_LT (grid().getHeight() - viewport.getViewHeight(), end) << "the emptied grid is shorter";
     ASSERT_TRUE (waitForIdle (4000));
-    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[1].deviceHandle != -1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices()[1].deviceHandle != -1; }, 3000));
     grid().rebuildIfScheduled();
     ASSERT_EQ (grid().getHeight() - viewport.getViewHeight(), end);
     EXPECT_EQ (viewport.getViewPositionY(), end);
@@ -345,7 +345,7 @@ TEST_F (UsbPortsTab, TheViewStaysWhereTheUserScrolledItUntilTheProductGoes)
     ASSERT_TRUE (pumpUntil ([this] { return main->infoLabel->getText() == "Information: No device connected"; }, 3000));
     product->plugIn();
     ASSERT_TRUE (pumpUntilReadEnds (12000, 2)) << main->statusLabel->getText();
-    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices[1].deviceHandle != -1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return device().usbHostDevices()[1].deviceHandle != -1; }, 3000));
     grid().rebuildIfScheduled();
     EXPECT_EQ (viewport.getViewPositionY(), 0);
 }
@@ -357,7 +357,7 @@ TEST_F (UsbPortsTab, AWaitingCableWriteCarriesTheMaskOfItsCloseAndTogglingBackWr
     auto openPanel = [this]
     {
         auto panel = std::make_unique<SettingsUsbDevPortObject> (&grid(), 0, 0);
-        panel->setDevice (device().usbHostDevices[0]);
+        panel->setDevice (device().usbHostDevices()[0]);
         return panel;
     };
 
@@ -394,7 +394,7 @@ TEST_F (UsbPortsTab, TheLastCableStaysOnAndAPanelOpenAtAnUnplugTouchesNothing)
     // The output side's "Ports" button opens the record of the host output.
     ASSERT_TRUE (opensCallOut<SettingsUsbDevPortObject> (*grid().hostOutPortButtons[0]));
     auto panel = std::make_unique<SettingsUsbDevPortObject> (&grid(), 16, 0);
-    panel->setDevice (device().usbHostDevices[16]);
+    panel->setDevice (device().usbHostDevices()[16]);
 
     click (*panel->outputToggles[0]);
     click (*panel->outputToggles[1]);

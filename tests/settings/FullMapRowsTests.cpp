@@ -243,7 +243,7 @@ TEST_F (FullMapRows, PortAndHostNamesAreRefreshedOneRowAtATime)
 {
     auto map = makeMap();
     auto& row = *map->getRow (1);
-    auto& record = device().usbHostDevices[jorvekHostPorts + 1];   // host output slot 1
+    auto& record = device().usbHostDevices()[jorvekHostPorts + 1];   // host output slot 1
     record.deviceHandle = 3;
     std::strcpy (record.name, "Pad Grid");
     record.cableIndex = 1;

@@ -314,7 +314,16 @@ TEST_F (PresetBarDemo, OfTwoPresetsOfOneNameTheFirstLineOfTheListChoosesTheFirst
     demo.moveMouse (firstLine);
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.liveColourAt (firstLine.withX (list.getX() + 6 - demo.windowOrigin.x)).getBrightness() < 0.9f; }, 10000))
         << "the first line is not highlighted under the pointer";
-    demo.click (firstLine);
+
+    // A list lets go of a release that comes within a quarter second of its opening (it takes it for
+    // the end of the click that opened it), however the machine is loaded: clicked again while open.
+    for (int attempt = 0; attempt < 5 && demo.isWindowShown ("menu"); ++attempt)
+    {
+        demo.click (firstLine);
+        DemoSession::waitUntil ([this] { return ! demo.isWindowShown ("menu"); }, 1000);
+    }
+
+    ASSERT_FALSE (demo.isWindowShown ("menu")) << "the list took no click";
 
     EXPECT_TRUE (DemoSession::waitUntil ([this]
     {

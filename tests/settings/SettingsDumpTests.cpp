@@ -51,7 +51,7 @@ TEST_F (SettingsDump, StartWritesTheHeaderThenAsksTheProduct)
                                      "Firmware (Host): V3.8\n\n"
                                      "Waiting data from device...\n");
     EXPECT_EQ (sentHex(), juce::StringArray (dumpCommand));
-    EXPECT_EQ (device().descriptorDumpActive, 1);
+    EXPECT_EQ (device().getConnectionProgress().descriptorDumpActive, 1);
 
     // Starting again empties the text first; an empty piece changes nothing.
     device().awaitedReply = {};
@@ -83,7 +83,7 @@ TEST_F (SettingsDump, TheCommandWaitsForTheAnswerThatIsAwaited)
     sent->clear();
     device().awaitedReply = { SYSX_TYPE_READ, kindRouter, 4, 0, false };
     dump().startDeviceDump();
-    device().descriptorDumpActive = 0;
+    device().getConnectionProgress().descriptorDumpActive = 0;
     device().awaitedReply.answered = true;
     pump (200);
     EXPECT_TRUE (sent->isEmpty());

@@ -36,18 +36,18 @@ TEST_F (ProductReadingTest, UnderWayFromTheIdentityRequestToTheEndOfTheRead)
         { "no product",                    [] (MidiController& d) { d.setProductCode (productNone); },                   false },
         { "identity request of a product", [] (MidiController& d) { d.deviceMode = 0; awaitReply (d, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY); }, true },
         { "device core answered",          [] (MidiController& d) { d.setProductCode (productJorvekDevice); },             true },
-        { "full read",                     [] (MidiController& d) { d.fullReadRunning = true; },                         true },
+        { "full read",                     [] (MidiController& d) { d.getConnectionProgress().fullReadRunning = true; },                         true },
         { "read ended",                    [] (MidiController&) {},                                                      false },
         { "a write after the read",        [] (MidiController& d) { awaitReply (d, SYSX_TYPE_WRITE, kindRouter); },      false },
         { "bootloader",                    [] (MidiController& d) { d.setProductCode (productUpgradeMode); d.deviceMode = 0; }, false },
-        { "upgrade under way",             [] (MidiController& d) { d.fullReadRunning = true; d.upgradeInProgress = 1; }, false },
+        { "upgrade under way",             [] (MidiController& d) { d.getConnectionProgress().fullReadRunning = true; d.upgradeInProgress = 1; }, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         connectReadProduct (productJorvek, version (4, 5));
-        device().fullReadRunning = false;
+        device().getConnectionProgress().fullReadRunning = false;
         device().waitingForReply = 0;
         device().upgradeInProgress = 0;
         c.state (device());
@@ -100,7 +100,7 @@ TEST_F (ProductReadingTest, ASettingIsAwaitedOnlyWhileItsReadIsOnItsWay)
 TEST_F (ProductReadingTest, TheHostNoticesSayThatTheProductIsReadUntilItIs)
 {
     connectProduct (productJorvek, version (4, 5));
-    device().fullReadRunning = true;
+    device().getConnectionProgress().fullReadRunning = true;
 
     auto layout = RouterGridLayout::compute (device(), 795);
     EXPECT_TRUE (layout.noDeviceIn.shown);
@@ -108,7 +108,7 @@ TEST_F (ProductReadingTest, TheHostNoticesSayThatTheProductIsReadUntilItIs)
     EXPECT_EQ (layout.noDeviceOut.text, ProductReading::notice);
 
     // The device core that answers first, before the switch to the host core.
-    device().fullReadRunning = false;
+    device().getConnectionProgress().fullReadRunning = false;
     device().setProductCode (productJorvekDevice);
     layout = RouterGridLayout::compute (device(), 795);
     EXPECT_EQ (layout.noDeviceIn.text, ProductReading::notice);

@@ -722,13 +722,13 @@ TEST_F (WebDeviceReportBody, SnapshotAndRecordingGoThroughTheDeviceObject)
 
     const auto savedCode = device->productCode;
     const auto savedSerial = device->serialText;
-    const auto savedReported = device->reportedDevices;
-    const auto savedRecord = device->usbHostDevices[9];
+    const auto savedReported = device->getConnectionProgress().reportedDevices;
+    const auto savedRecord = device->usbHostDevices()[9];
 
     device->productCode = productCalder;
     device->serialText = "S1";
-    device->usbHostDevices[9] = makeRecord (0x12345678, "Out", 0xFF, 0, 1);
-    device->reportedDevices.clear();
+    device->usbHostDevices()[9] = makeRecord (0x12345678, "Out", 0xFF, 0, 1);
+    device->getConnectionProgress().reportedDevices.clear();
 
     auto s = DeviceReport::takeSnapshot (*device, "8.6");
     EXPECT_EQ (s.numHostPorts, 8);
@@ -741,15 +741,15 @@ TEST_F (WebDeviceReportBody, SnapshotAndRecordingGoThroughTheDeviceObject)
     device->productCode = productCalder;
 
     DeviceReport::recordAccepted (*device, "another serial", { 0x12345678 });
-    EXPECT_TRUE (device->reportedDevices.isEmpty());
+    EXPECT_TRUE (device->getConnectionProgress().reportedDevices.isEmpty());
     DeviceReport::recordAccepted (*device, "S1", { 0x12345678 });
     DeviceReport::recordAccepted (*device, "S1", { 0x12345678 });
-    EXPECT_EQ (device->reportedDevices, juce::Array<juce::int32> { 0x12345678 });
+    EXPECT_EQ (device->getConnectionProgress().reportedDevices, juce::Array<juce::int32> { 0x12345678 });
 
     device->productCode = savedCode;
     device->serialText = savedSerial;
-    device->reportedDevices = savedReported;
-    device->usbHostDevices[9] = savedRecord;
+    device->getConnectionProgress().reportedDevices = savedReported;
+    device->usbHostDevices()[9] = savedRecord;
 }
 
 TEST (WebAnswerParsers, AMisreadNumberReachesTheReaderAsTheTextOfItsValue)

@@ -43,7 +43,7 @@ protected:
 
     void occupy (int record, int handle, const char* name, juce::int32 vidPid, int instance, int cable = 0)
     {
-        auto& r = device().usbHostDevices[record];
+        auto& r = device().usbHostDevices()[record];
         r.deviceHandle = handle;
         r.vidPid = vidPid;
         r.deviceInstance = (juce::uint8) instance;
@@ -133,7 +133,7 @@ TEST_F (DeviceChoices, TheChoiceIsKeptAcrossRebuilds)
     EXPECT_FALSE (state.cablesDisabled);
 
     // The device is unplugged: the remembered one stands in only when remembered; here it is not.
-    device().usbHostDevices[16 + 1].clear();
+    device().usbHostDevices()[16 + 1].clear();
     state = list.build (device(), previous, false, 0, chosen, { keysVidPid, 0x0101 });
     EXPECT_EQ (list.getVidPid (state.selectedIndex), keysVidPid) << "the stored reservation still shows";
     EXPECT_EQ (list.getInstance (state.selectedIndex), 1);

@@ -217,8 +217,8 @@ juce::String FaultRunFixture::whatIsShown() const
 {
     auto& d = *MidiController::getInstance();
     return ": connection state " + juce::String (main->connectionMonitor.connectionState) + ", \"" + main->infoLabel->getText() + "\", "
-         + joined (main->statusLines, 5) + "; device: end of reading sent " + juce::String ((int) d.readCompleteSent)
-         + ", full read running " + juce::String ((int) d.fullReadRunning) + ", everything known "
+         + joined (main->statusLines, 5) + "; device: end of reading sent " + juce::String ((int) d.getConnectionProgress().readCompleteSent)
+         + ", full read running " + juce::String ((int) d.getConnectionProgress().fullReadRunning) + ", everything known "
          + juce::String ((int) d.isEverythingKnown()) + ", work " + juce::String ((int) d.hasAnyWork())
          + ", paused " + juce::String ((int) d.isRecoveryPaused()) + ", unanswered " + juce::String ((int) d.isInLostAnswerEpisode());
 }
@@ -235,7 +235,7 @@ bool FaultRunFixture::applicationReadEnded() const
 {
     auto& d = *MidiController::getInstance();
     return main->connectionMonitor.connectionState > 0 && main->connectionMonitor.connectionState != productUpgradeMode && d.deviceMode == 1
-        && ! d.fullReadRunning && d.readCompleteSent == 1 && d.waitingForReply == 0
+        && ! d.getConnectionProgress().fullReadRunning && d.getConnectionProgress().readCompleteSent == 1 && d.waitingForReply == 0
         && d.getFirstPendingKind() == 0xFF && main->statusLabel->getText() == "-";
 }
 

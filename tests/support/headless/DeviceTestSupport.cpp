@@ -21,7 +21,7 @@ void resetDeviceForTest (MidiController& d)
     d.endFirmwareProgramming();
     d.upgradeInProgress = 0;
     d.manualConnect = 0;
-    d.presetChanged = 0;
+    d.getConnectionProgress().presetChanged = 0;
     d.deviceFirmwareBeta = 0;
     d.hostFirmwareBeta = 0;
     d.inputIdentifier.clear();
