@@ -27,16 +27,19 @@ TEST (RouterDemo, AClickOnAnOutputReachesTheProductASecondLater)
     ASSERT_TRUE (demo.click (inputRowCentre (52)));
     juce::Thread::sleep (300);
     const auto writesBefore = demo.productWrites().size();
+    // The tool may take the click before the click command returns, never before it starts: the
+    // debounce is counted from the start, the longest wait from the return.
+    const auto clickStarted = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (demo.click (outputRowCentre (84)));
     const auto clicked = juce::Time::getMillisecondCounter();
 
     const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 16:", 5000);
-    const auto writtenAfter = (int) (juce::Time::getMillisecondCounter() - clicked);
+    const auto writtenAt = juce::Time::getMillisecondCounter();
     demo.keepFiles = ! written;
     ASSERT_TRUE (written) << "product writes: " << demo.productWrites().joinIntoString (" | ");
 
-    EXPECT_GE (writtenAfter, 800) << "not before the debounce";
-    EXPECT_LE (writtenAfter, 2500);
+    EXPECT_GE ((int) (writtenAt - clickStarted), 800) << "not before the debounce";
+    EXPECT_LE ((int) (writtenAt - clicked), 2500);
 
     const auto writes = demo.productWrites();
     ASSERT_EQ (writes.size(), writesBefore + 1) << writes.joinIntoString (" | ");

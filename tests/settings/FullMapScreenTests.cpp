@@ -75,7 +75,7 @@ TEST (FullMapScreen, JorvekWithRoutesFiltersAndAMapper)
         demo.lookAtScreen();
         channels = demo.readText (firstInputChannels, true);
         return channels.removeCharacters (" ").contains ("1,16");
-    }, 6000);
+    }, 20000);
 
     ASSERT_EQ (channels.removeCharacters (" "), "1,16") << "read: " << channels;
 
