@@ -146,7 +146,11 @@ TEST_P (FileDialogDemo, ASaveDialogTakesANameTypedAtOnceAndReturnNeverOverwrites
         EXPECT_EQ (proposed.loadFileAsString(), "kept");
 
         // A name typed as soon as the dialog shows.
+        // Typed with no click into the field: once its field shows the focus, as a person sees it
+        // before typing (keys the window system sends before the dialog has the focus go elsewhere).
         ASSERT_TRUE (openDialog (demo, d.button, d.title)) << "no save dialog the second time";
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return nameFieldShowsFocus (demo, d.title); }, 10000))
+            << (demo.keepFiles = true, "the name field does not show the focus the second time");
         demo.type ("Mine");
         demo.key ("Return");
         EXPECT_TRUE (DemoSession::waitUntil ([&] { return files.getChildFile (d.typedFile).existsAsFile(); }, 15000))
