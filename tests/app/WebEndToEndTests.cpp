@@ -4,6 +4,7 @@
 #include "app/MainComponent.h"
 #include "app/WebEndpoints.h"
 #include "app/FirmwareUpdateOffer.h"
+#include "app/SendDevicesToKelmoraServerThread.h"
 
 #include <deque>
 
@@ -109,6 +110,13 @@ protected:
     {
         main = nullptr;
         SimulatedDeviceFixture::TearDown();
+    }
+
+    /** Waits until the device report's thread, if any, has ended; what it posted back is then in the queue. */
+    bool waitForReportThread()
+    {
+        return pumpUntil ([&] { return main->webUpdates.reportThread == nullptr
+                                       || ! main->webUpdates.reportThread->isThreadRunning(); }, 9000);
     }
 
     /** Points the tool at the servers and builds its main component (which starts the version check).
@@ -533,6 +541,9 @@ protected:
         if (! pumpUntil ([&] { return requestsFor (server, WebEndpoints::deviceReportPath).size() >= n; }, 9000))
             return {};
 
+        // The server has the request before the tool has its answer: the thread is waited for, and
+        // what it posted back is then taken from the message loop.
+        EXPECT_TRUE (waitForReportThread());
         pump (1000);
         const auto reports = requestsFor (server, WebEndpoints::deviceReportPath);
         EXPECT_EQ (reports.size(), n);
@@ -620,6 +631,7 @@ TEST_F (WebEndToEndDeviceCore, SendsNoReportAndItsOfferOutlivesTheTool)
     main->startDeviceReport();
 
     pump (6500);
+    EXPECT_TRUE (waitForReportThread());
     EXPECT_EQ (device().productCode, productJorvek + 6);
     EXPECT_TRUE (requestsFor (server, WebEndpoints::deviceReportPath).isEmpty());
 
