@@ -66,8 +66,7 @@ protected:
         ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
         ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
 
-        demo.click (firmwareTab);
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (demo.openTab (firmwareTab)) << "the Firmware tab did not open";
         demo.click (manualUpdate);
         juce::Thread::sleep (300);
     }
@@ -133,8 +132,7 @@ TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdi
         return;
 
     const auto writesBefore = demo.productWrites().size();
-    demo.click (routerTab);
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.openTab (routerTab)) << "the router tab did not open";
     demo.click (firstVirtualInput);
     juce::Thread::sleep (300);
     demo.click (secondVirtualOutput);
@@ -156,15 +154,13 @@ TEST_F (FirmwareUpgradeDemo, AfterTheUpgradeTheQuitPromptStillOffersThePresetsFi
         return;
 
     const auto file = demo.home.getChildFile ("Live.pvp");
-    demo.click (routerTab);
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.openTab (routerTab)) << "the router tab did not open";
     PresetBarDemoSteps::saveThenChangeARoute (demo, file);
 
     if (HasFatalFailure())
         return;
 
-    demo.click (firmwareTab);
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.openTab (firmwareTab)) << "the Firmware tab did not open";
     ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog, or it did not list the file");
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 60000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
