@@ -66,8 +66,7 @@ protected:
         ASSERT_TRUE (demo.start()) << "Xvfb or the demo did not start";
         ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
 
-        demo.click (firmwareTab);
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (demo.openTab (firmwareTab)) << "the Firmware tab did not open";
         demo.click (manualUpdate);
         juce::Thread::sleep (300);
     }
@@ -133,8 +132,7 @@ TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdi
         return;
 
     const auto writesBefore = demo.productWrites().size();
-    demo.click (routerTab);
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.openTab (routerTab)) << "the router tab did not open";
     demo.click (firstVirtualInput);
     juce::Thread::sleep (300);
     demo.click (secondVirtualOutput);
@@ -156,15 +154,13 @@ TEST_F (FirmwareUpgradeDemo, AfterTheUpgradeTheQuitPromptStillOffersThePresetsFi
         return;
 
     const auto file = demo.home.getChildFile ("Live.pvp");
-    demo.click (routerTab);
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.openTab (routerTab)) << "the router tab did not open";
     PresetBarDemoSteps::saveThenChangeARoute (demo, file);
 
     if (HasFatalFailure())
         return;
 
-    demo.click (firmwareTab);
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (demo.openTab (firmwareTab)) << "the Firmware tab did not open";
     ASSERT_TRUE (loadFirmwareFrom (demo, folder)) << (demo.keepFiles = true, "no file dialog, or it did not list the file");
     ASSERT_TRUE (demo.waitForText (DemoSession::statusLine(), "successfully loaded", true, 60000))
         << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
@@ -187,6 +183,19 @@ namespace
     // The mismatch box, centred on the window: the lines of its message.
     const juce::Rectangle<int> mismatchMessage { 210, 262, 440, 42 };
     const juce::Point<int> mismatchMiddle { 400, 300 };
+
+    /** The status line once the tool has taken every input sent before: it is read when the router
+        tab, clicked after them, is drawn in front, and the Firmware tab is brought back then. What
+        those inputs started (an image taken, the product asked to restart) is said by then. */
+    juce::String statusLineOnceTaken (DemoSession& demo)
+    {
+        if (! demo.openTab (routerTab))
+            return "(the router tab did not open)";
+
+        demo.lookAtScreen();
+        const auto status = demo.readText (DemoSession::statusLine(), true);
+        return demo.openTab (firmwareTab) ? status : "(the Firmware tab did not open)";
+    }
 }
 
 // An image for another product (the Gavrel's host core, id 36) while the Jorvek is connected:
@@ -211,9 +220,10 @@ TEST_F (FirmwareUpgradeDemo, TheKeysAtTheMismatchBoxUpgradeNothing)
 
         // No image: "Start upgrade" is inactive, and a click on it restarts nothing.
         demo.click (startUpgrade);
-        EXPECT_FALSE (demo.waitForText (DemoSession::statusLine(), "Bootloader", true, 3000))
-            << (demo.keepFiles = true, "status line read: ") << demo.readText (DemoSession::statusLine(), true);
-        EXPECT_FALSE (demo.readText (DemoSession::statusLine(), true).contains ("loaded with warning"));
+        const auto status = statusLineOnceTaken (demo);
+        EXPECT_FALSE (status.contains ("Bootloader") || status.startsWith ("(")) << (demo.keepFiles = true, "status line read: ") << status;
+        EXPECT_FALSE (status.contains ("loaded with warning")) << status;
+        EXPECT_FALSE (demo.productCommands().contains ("command 1")) << demo.productCommands().joinIntoString (" | ");
     }
 
     EXPECT_TRUE (demo.productWrites().isEmpty()) << demo.productWrites().joinIntoString (" | ");
@@ -256,8 +266,9 @@ TEST_F (FirmwareUpgradeDemo, TheMismatchBoxShowsItsFocusAndReturnGivesTheAnswerS
 
     demo.key ("Return");
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (title); }, 10000)) << (demo.keepFiles = true, "the box stayed");
-    EXPECT_FALSE (demo.waitForText (DemoSession::statusLine(), "loaded with warning", true, 2000))
-        << (demo.keepFiles = true, "Return on \"Cancel\" took the image");
+    const auto status = statusLineOnceTaken (demo);
+    EXPECT_FALSE (status.contains ("loaded with warning") || status.startsWith ("("))
+        << (demo.keepFiles = true, "Return on \"Cancel\" took the image: ") << status;
 
     // The focus seen on "Yes: Upgrade anyway": Return takes the image, as a click would.
     ASSERT_TRUE (openBox()) << (demo.keepFiles = true, "no mismatch box the second time");

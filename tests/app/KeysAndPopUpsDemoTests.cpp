@@ -10,10 +10,9 @@
 
 namespace
 {
-    /** The main tabs' buttons, in window coordinates, and the colour of the tab in front. */
+    /** The main tabs' buttons, in window coordinates. */
     const juce::Point<int> filterTab { 80, 14 }, mapperTab { 240, 14 }, routerTab { 400, 14 }, firmwareTab { 560, 14 },
                            settingsTab { 720, 14 };
-    const juce::Colour frontTabColour (0xff505050);
 
     /** A control that resets or changes the connection, where it lies and how its act shows. */
     struct RiskyControl
@@ -43,13 +42,6 @@ namespace
             count += line.contains (control.actSeen) ? 1 : 0;
 
         return count;
-    }
-
-    bool openTab (DemoSession& demo, juce::Point<int> tab)
-    {
-        demo.click (tab);
-        // The tab in front is filled dark; its text lies in the middle.
-        return DemoSession::waitUntil ([&] { return demo.countLivePixels ({ tab.x - 70, 4, 6, 6 }, frontTabColour, 6) == 36; }, 10000);
     }
 
     /** The focus ring drawn on the control now. */
@@ -156,14 +148,14 @@ TEST (KeysDemo, ATabOpenedByAClickArmsNothing)
     for (auto tab : { filterTab, mapperTab, routerTab, firmwareTab, settingsTab })
     {
         SCOPED_TRACE ("tab at x " + juce::String (tab.x));
-        ASSERT_TRUE (openTab (demo, tab)) << "the tab did not open";
+        ASSERT_TRUE (demo.openTab (tab)) << "the tab did not open";
         demo.key ("Return");
         demo.key ("space");
         EXPECT_TRUE (noBoxShown (demo));
     }
 
     // The sentinel: the first USB-C virtual input routed to the first USB-C virtual output.
-    ASSERT_TRUE (openTab (demo, routerTab));
+    ASSERT_TRUE (demo.openTab (routerTab));
     demo.click ({ 142, 93 });
     demo.click ({ 569, 93 });
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << demo.productWrites().joinIntoString (" | ");
@@ -193,7 +185,7 @@ TEST (KeysDemo, AResetAnswersAKeyOnlyAfterATabDrawnOnIt)
     for (const auto& control : resets)
     {
         SCOPED_TRACE (control.name);
-        ASSERT_TRUE (openTab (demo, control.tab)) << "the tab did not open";
+        ASSERT_TRUE (demo.openTab (control.tab)) << "the tab did not open";
         ASSERT_TRUE (waitUntilEnabled (demo, control.area)) << "the control is not usable";
         const int before = countActs (demo, control);
 
@@ -218,7 +210,7 @@ TEST (KeysDemo, AResetAnswersAKeyOnlyAfterATabDrawnOnIt)
     // "Auto detect" lets the connection go: a key does it only after a Tab drawn on it.
     const juce::Rectangle<int> autoDetect { 112, 80, 120, 20 }, autoDetectTick { 115, 84, 12, 12 };
     const juce::Colour ticked (0xffeb663e);
-    ASSERT_TRUE (openTab (demo, settingsTab));
+    ASSERT_TRUE (demo.openTab (settingsTab));
     ASSERT_GT (demo.countLivePixels (autoDetectTick, ticked, 20), 60) << "Auto detect is not ticked";
     demo.key ("Return");
     demo.key ("space");
@@ -253,7 +245,7 @@ TEST (PopUpsDemo, TheRenamePopUpOpensInsideTheMainWindow)
     {
         SCOPED_TRACE ("window at " + windowAt.toString());
         ASSERT_TRUE (demo.moveWindowTo (windowAt));
-        ASSERT_TRUE (openTab (demo, routerTab));
+        ASSERT_TRUE (demo.openTab (routerTab));
 
         demo.click (firstInputPencil);
         juce::Rectangle<int> line;

@@ -145,8 +145,7 @@ TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
     EXPECT_GT (routePixelsNow (demo), 0) << "preset 2's route is drawn once read";
 
     // The curve editor shows the product's curve once it has read it.
-    demo.click (mapperTab);
-    juce::Thread::sleep (500);
+    EXPECT_TRUE (demo.openTab (mapperTab)) << "the mapper tab did not open";
     demo.click (editCurves);
     EXPECT_TRUE (DemoSession::waitUntil ([&demo] { return curveEditorShown (demo); }, 5000)) << "the curve editor did not open";
     EXPECT_TRUE (DemoSession::waitUntil ([&demo] { return curvePixelsNow (demo) > 0; }, 10000)) << "no curve drawn";

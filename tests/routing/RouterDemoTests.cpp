@@ -98,14 +98,16 @@ namespace
     // With the grid scrolled to its end (eight notches of the wheel): MIDI In 1, MIDI In 5's pencil
     // and MIDI Out 5, the "Ports" button of the keyboard's host input, and the titles of the two
     // pop-ups, which open below their buttons, moved in to lie inside the window.
-    const juce::Point<int> scrolledMidiIn1 { 142, 42 }, scrolledMidiIn5Pencil { 48, 170 }, scrolledMidiOut5 { 570, 170 };
+    const juce::Point<int> scrolledMidiIn1 { 142, 42 }, scrolledMidiIn5Pencil { 48, 170 }, scrolledMidiOut4 { 570, 138 },
+                           scrolledMidiOut5 { 570, 170 };
     const juce::Point<int> keyboardPorts { 48, 282 };
     const juce::Rectangle<int> keyboardRow { 72, 270, 140, 24 };
     const juce::Rectangle<int> portsPanelTitle { 30, 312, 250, 24 }, renameTitle { 30, 238, 240, 24 };
 }
 
 // A click outside an open pop-up, on an output of the selected input, only closes the pop-up: no
-// route is written. The next click on that output writes it.
+// route is written. A click of its own on the output beside it then writes the row with that
+// output alone, and the next click on the first output writes it.
 TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
 {
     if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
@@ -119,10 +121,12 @@ TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
     ASSERT_TRUE (demo.waitForText (keyboardRow, "Studio Keys", true, 15000)) << "read: " << demo.readText (keyboardRow, true);
     demo.click (scrolledMidiIn1);
 
-    struct PopUp { const char* name; juce::Point<int> opener; juce::Rectangle<int> title; const char* titleText; };
+    // MIDI In 1's row as the product holds it after the click on MIDI Out 4 that follows each pop-up:
+    // the route added, then taken away again.
+    struct PopUp { const char* name; juce::Point<int> opener; juce::Rectangle<int> title; const char* titleText; const char* rowAfter; };
 
-    for (const auto& popUp : { PopUp { "cable panel", keyboardPorts, portsPanelTitle, "Studio Keys" },
-                               PopUp { "rename window", scrolledMidiIn5Pencil, renameTitle, "Port rename" } })
+    for (const auto& popUp : { PopUp { "cable panel", keyboardPorts, portsPanelTitle, "Studio Keys", "0x08000000" },
+                               PopUp { "rename window", scrolledMidiIn5Pencil, renameTitle, "Port rename", "0x00000000" } })
     {
         const auto writesBefore = demo.productWrites();
         demo.click (popUp.opener);
@@ -132,10 +136,16 @@ TEST (RouterDemo, AClickThatClosesAPopUpReachesNoOutputBeneathIt)
         demo.click (scrolledMidiOut5);
         ASSERT_TRUE (demo.waitForTextGone (popUp.title, popUp.titleText, true, 10000)) << (demo.keepFiles = true, popUp.name) << " stayed open";
 
-        // A route would be written a second after the click.
-        EXPECT_FALSE (demo.waitForProductWrite ("preset 0 kind 0 ", 3000))
-            << popUp.name << ": " << demo.productWrites().joinIntoString (" | ");
-        EXPECT_EQ (demo.productWrites(), writesBefore) << popUp.name;
+        // A route toggled by the closing click would go out a second after it, before or together
+        // with the row that the click on MIDI Out 4 writes a second after its own: the first write
+        // that comes is that row, holding MIDI Out 4's route alone (or none).
+        demo.click (scrolledMidiOut4);
+        ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().size() > writesBefore.size(); }, 15000))
+            << (demo.keepFiles = true, popUp.name) << ": the click on MIDI Out 4 wrote nothing";
+        auto writes = demo.productWrites();
+        writes.removeRange (0, writesBefore.size());
+        EXPECT_EQ (writes[0], juce::String ("preset 0 kind 0 item 24: ") + popUp.rowAfter) << popUp.name << ": " << writes.joinIntoString (" | ");
+        EXPECT_EQ (writes.size(), 1) << popUp.name << ": " << writes.joinIntoString (" | ");
     }
 
     demo.click (scrolledMidiOut5);
@@ -159,9 +169,9 @@ namespace
 }
 
 // The rename pop-up as a user types into it: it opens with the focus in its name field and the name
-// selected. A name typed over it and Return store it and close the pop-up; a name typed and Escape
-// close it and store nothing. Neither key reaches the grid beneath: the pop-up does not open again,
-// and no route is written.
+// selected. A name typed and Escape close it and store nothing; a name typed over it and Return
+// store it and close the pop-up. Neither key reaches the grid beneath: the pop-up does not open
+// again, and no route is written.
 TEST (RouterDemo, TheRenamePopUpTakesTheKeysReturnStoresAndEscapeDrops)
 {
     if (auto missing = DemoSession::findMissingTool(); missing.isNotEmpty())
@@ -175,9 +185,9 @@ TEST (RouterDemo, TheRenamePopUpTakesTheKeysReturnStoresAndEscapeDrops)
     // The pencils of the first two USB-C virtual inputs (rows at 52 and 84), the titles of their
     // pop-ups, which open below them inside the window, and the rows' input buttons.
     struct Rename { const char* port; int row; const char* typed; const char* key; const char* stored; };
+    const Rename escaped { "USB-C Virtual In 2", 84, "Pads B", "Escape", "" }, returned { "USB-C Virtual In 1", 52, "Keys A", "Return", "Keys A" };
 
-    for (const auto& rename : { Rename { "USB-C Virtual In 1", 52, "Keys A", "Return", "Keys A" },
-                                Rename { "USB-C Virtual In 2", 84, "Pads B", "Escape", "" } })
+    for (const auto& rename : { escaped, returned })
     {
         SCOPED_TRACE (rename.key);
         const juce::Point<int> pencil { 48, 30 + rename.row + 12 };
@@ -190,14 +200,24 @@ TEST (RouterDemo, TheRenamePopUpTakesTheKeysReturnStoresAndEscapeDrops)
         demo.key (rename.key);
         ASSERT_TRUE (demo.waitForTextGone (title, "Port rename", true, 10000)) << (demo.keepFiles = true, "the pop-up stayed");
 
-        // The properties file is saved three seconds after a change.
         const juce::String shown (*rename.stored != 0 ? rename.stored : rename.port);
         EXPECT_TRUE (demo.waitForText (inputButton, shown, true, 10000, false))
             << (demo.keepFiles = true, "the row reads ") << demo.readText (inputButton, true, false);
-        EXPECT_EQ (demo.waitUntil ([&] { return storedPortName (demo, rename.port).isNotEmpty(); }, 6000), *rename.stored != 0);
-        EXPECT_EQ (storedPortName (demo, rename.port), juce::String (rename.stored));
-        EXPECT_FALSE (demo.waitForText (title, "Port rename", true, 1000)) << (demo.keepFiles = true, "the pop-up opened again");
     }
+
+    // The properties file is saved three seconds after a change, with every name stored by then:
+    // once it holds the name that Return stored, it holds whatever Escape had stored before it.
+    EXPECT_TRUE (demo.waitUntil ([&] { return storedPortName (demo, returned.port).isNotEmpty(); }, 10000));
+    EXPECT_EQ (storedPortName (demo, returned.port), juce::String (returned.stored));
+    EXPECT_EQ (storedPortName (demo, escaped.port), juce::String (escaped.stored));
+
+    // A key that reached the grid would have opened a pop-up again long before that save: the
+    // screen shows none now.
+    demo.lookAtScreen();
+
+    for (const auto& rename : { escaped, returned })
+        EXPECT_FALSE (demo.readText ({ 30, 30 + rename.row + 12 + 68, 240, 24 }, true).contains ("Port rename"))
+            << (demo.keepFiles = true, rename.key) << ": the pop-up opened again";
 
     EXPECT_EQ (demo.productWrites(), writesBefore);
 }

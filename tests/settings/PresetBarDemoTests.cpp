@@ -66,12 +66,12 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     ASSERT_TRUE (pressForDialog (loadButton, "Load preset from file...")) << "no load dialog";
     ASSERT_TRUE (answerDialog (file, "Load preset from file...")) << "the load dialog stayed";
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 15000)) << "nothing written after the load";
-    juce::Thread::sleep (1000);
+    EXPECT_FALSE (pressForDialog (saveButton, "Save preset to file...", 1500)) << "Save still active after loading the file";
 
+    // Counted once the click on Save has had its time, in which a second write would have come.
     const auto writes = demo.productWrites();
     EXPECT_EQ (writes.size(), writesBefore + 1) << writes.joinIntoString ("\n");
     EXPECT_EQ (lastWrite (demo), "preset 0 kind 0 item 16: 0x00000000") << "the route is not taken back";
-    EXPECT_FALSE (pressForDialog (saveButton, "Save preset to file...", 1500)) << "Save still active after loading the file";
 }
 
 // Quitting with a preset changed since it was saved: Return and Escape, pressed as the prompt

@@ -394,6 +394,17 @@ bool DemoSession::click (juce::Point<int> windowPosition)
     return runTool (moveMouseTo (windowPosition + windowOrigin, { "click", "1" }));
 }
 
+bool DemoSession::openTab (juce::Point<int> tabButton, int timeoutMs)
+{
+    // The tab in front is filled dark; its text lies in the middle.
+    const juce::Colour frontTabColour (0xff505050);
+
+    if (! click (tabButton))
+        return false;
+
+    return waitUntil ([&] { return countLivePixels ({ tabButton.x - 70, 4, 6, 6 }, frontTabColour, 6) == 36; }, timeoutMs);
+}
+
 bool DemoSession::drag (juce::Point<int> from, juce::Point<int> to)
 {
     const auto a = from + windowOrigin, b = to + windowOrigin, middle = (a + b) / 2;

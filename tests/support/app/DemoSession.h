@@ -108,6 +108,9 @@ public:
 
     /** A left click at a position of the window. */
     bool click (juce::Point<int> windowPosition);
+    /** Clicks a main tab's button, at a position of the tab bar, and waits until that tab is drawn in
+        front (filled dark): a click after it comes after every input sent before it was taken. */
+    bool openTab (juce::Point<int> tabButton, int timeoutMs = 10000);
     /** Presses the left button at one position of the window, moves to another and lets go there. */
     bool drag (juce::Point<int> from, juce::Point<int> to);
     /** Moves the mouse to a position of the window. */
