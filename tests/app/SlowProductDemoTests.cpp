@@ -67,11 +67,19 @@ namespace
 
     /** Closes the device object's alerts ("Info": a request went unanswered), which would take the
         clicks meant for the window. */
+    /** Takes the mouse off the window, so that no tooltip of the control it was left on comes up
+        over an area that is looked at: a tooltip's outline has the colour of a route and a curve. */
+    void parkMouse (DemoSession& demo)
+    {
+        demo.moveMouse ({ -40, -40 });
+    }
+
     void closeAlerts (DemoSession& demo)
     {
         for (int i = 0; i < 5 && demo.isWindowShown ("Info"); ++i)
         {
             demo.clickBoxButton ("Info", 0);
+            parkMouse (demo);
             DemoSession::waitUntil ([&demo] { return ! demo.isWindowShown ("Info"); }, 300);
         }
     }
@@ -90,6 +98,7 @@ namespace
             demo.click (mapperTab);
             closeAlerts (demo);
             demo.click (editCurves);
+            parkMouse (demo);
             return DemoSession::waitUntil ([&demo] { return curveEditorShown (demo); }, 3000);
         }, 60000);
     }
@@ -187,6 +196,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
 
     // A stroke across the drawing, then a while for a write to go out.
     demo.drag ({ 380, 440 }, { 690, 120 });
+    parkMouse (demo);
     juce::Thread::sleep (500);
     closeAlerts (demo);
     EXPECT_EQ (curvePixelsNow (demo), 0) << "the stroke was taken";
