@@ -66,6 +66,16 @@ namespace
         return names;
     }
 
+    juce::String framesText (const juce::SortedSet<int>& frames)
+    {
+        juce::StringArray numbers;
+
+        for (auto frame : frames)
+            numbers.add (juce::String (frame));
+
+        return numbers.joinIntoString (",");
+    }
+
     bool isRepaintPlumbing (const juce::String& name)
     {
         return name.startsWith ("juce::Component::internalRepaint") || name.startsWith ("juce::Component::repaint")
@@ -87,23 +97,59 @@ private:
     RepaintProbe& probe;
 };
 
+class RepaintProbe::FrameNoter final : public juce::Component
+{
+public:
+    explicit FrameNoter (RepaintProbe& p) : probe (p)
+    {
+        setInterceptsMouseClicks (false, false);
+    }
+
+    /** Draws nothing: notes the frame's clip, measured on a grid of 4 pixels. */
+    void paint (juce::Graphics& g) override
+    {
+        Frame frame;
+        frame.bounds = g.getClipBounds();
+
+        for (int y = frame.bounds.getY(); y < frame.bounds.getBottom(); y += 4)
+            for (int x = frame.bounds.getX(); x < frame.bounds.getRight(); x += 4)
+                if (g.clipRegionIntersects ({ x, y, 1, 1 }))
+                    frame.pixels += 16;
+
+        probe.frames.push_back (frame);
+    }
+
+private:
+    RepaintProbe& probe;
+};
+
 RepaintProbe::RepaintProbe (juce::Component& windowToWatch) : window (windowToWatch)
 {
+    frameNoter = std::make_unique<FrameNoter> (*this);
+    window.addAndMakeVisible (*frameNoter);
+    frameNoter->setBounds (window.getLocalBounds());
+
+    if (auto* peer = window.getPeer())
+        peer->performAnyPendingRepaintsNow();
+
+    frames.clear();
     window.setCachedComponentImage (new Listener (*this));
 }
 
 RepaintProbe::~RepaintProbe()
 {
     window.setCachedComponentImage (nullptr);
+    window.removeChildComponent (frameNoter.get());
 }
 
 void RepaintProbe::note (juce::Rectangle<int> area)
 {
-    void* frames[framesKept];
-    const int depth = backtrace (frames, framesKept);
-    auto& caller = callers[std::vector<void*> (frames, frames + depth)];
+    void* stack[framesKept];
+    const int depth = backtrace (stack, framesKept);
+    auto& caller = callers[std::vector<void*> (stack, stack + depth)];
     const auto pixels = (juce::int64) area.getWidth() * area.getHeight();
     caller.pixels += pixels;
+    caller.frames.add ((int) frames.size());
     ++caller.calls;
     totalPixels += pixels;
     ++totalCalls;
@@ -135,6 +181,7 @@ void RepaintProbe::writeReport (juce::OutputStream& out, int callersShown) const
         auto& total = byPath[path.joinIntoString ("\n      <- ")];
         total.pixels += caller.pixels;
         total.calls += caller.calls;
+        total.frames.addSet (caller.frames);
     }
 
     std::vector<std::pair<juce::String, Caller>> sorted (byPath.begin(), byPath.end());
@@ -142,8 +189,14 @@ void RepaintProbe::writeReport (juce::OutputStream& out, int callersShown) const
 
     const auto windowPixels = (double) window.getWidth() * window.getHeight();
     out << "repaints: " << totalCalls << " calls, " << juce::String ((double) totalPixels / windowPixels, 2) << " windows of area\n";
+    out << "frames: " << (int) frames.size() << "\n";
+
+    for (size_t i = 0; i < frames.size(); ++i)
+        out << "  frame " << (int) i << ": " << juce::String ((double) frames[i].pixels / windowPixels, 3) << " of the window, within "
+            << frames[i].bounds.toString() << "\n";
 
     for (int i = 0; i < (int) sorted.size() && i < callersShown; ++i)
         out << juce::String ((double) sorted[(size_t) i].second.pixels / windowPixels, 3) << " windows, "
-            << sorted[(size_t) i].second.calls << " calls:\n      " << sorted[(size_t) i].first << "\n";
+            << sorted[(size_t) i].second.calls << " calls, before frames " << framesText (sorted[(size_t) i].second.frames) << ":\n      "
+            << sorted[(size_t) i].first << "\n";
 }

@@ -22,17 +22,28 @@ public:
 private:
     /** What the window owns as its cached image while the probe is attached. */
     class Listener;
+    /** A see-through component over the whole window that notes the area each frame paints. */
+    class FrameNoter;
 
     struct Caller
     {
         juce::int64 pixels = 0;
         int calls = 0;
+        juce::SortedSet<int> frames;
+    };
+
+    struct Frame
+    {
+        juce::Rectangle<int> bounds;
+        juce::int64 pixels = 0;
     };
 
     void note (juce::Rectangle<int> area);
 
     juce::Component& window;
     std::map<std::vector<void*>, Caller> callers;
+    std::vector<Frame> frames;
+    std::unique_ptr<FrameNoter> frameNoter;
     juce::int64 totalPixels = 0;
     int totalCalls = 0;
 };
