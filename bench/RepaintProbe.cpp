@@ -150,6 +150,7 @@ void RepaintProbe::note (juce::Rectangle<int> area)
     const auto pixels = (juce::int64) area.getWidth() * area.getHeight();
     caller.pixels += pixels;
     caller.frames.add ((int) frames.size());
+    caller.within = caller.within.isEmpty() ? area : caller.within.getUnion (area);
     ++caller.calls;
     totalPixels += pixels;
     ++totalCalls;
@@ -182,6 +183,7 @@ void RepaintProbe::writeReport (juce::OutputStream& out, int callersShown) const
         total.pixels += caller.pixels;
         total.calls += caller.calls;
         total.frames.addSet (caller.frames);
+        total.within = total.within.isEmpty() ? caller.within : total.within.getUnion (caller.within);
     }
 
     std::vector<std::pair<juce::String, Caller>> sorted (byPath.begin(), byPath.end());
@@ -197,6 +199,7 @@ void RepaintProbe::writeReport (juce::OutputStream& out, int callersShown) const
 
     for (int i = 0; i < (int) sorted.size() && i < callersShown; ++i)
         out << juce::String ((double) sorted[(size_t) i].second.pixels / windowPixels, 3) << " windows, "
-            << sorted[(size_t) i].second.calls << " calls, before frames " << framesText (sorted[(size_t) i].second.frames) << ":\n      "
+            << sorted[(size_t) i].second.calls << " calls, before frames " << framesText (sorted[(size_t) i].second.frames)
+            << ", within " << sorted[(size_t) i].second.within.toString() << ":\n      "
             << sorted[(size_t) i].first << "\n";
 }

@@ -30,6 +30,7 @@ private:
         juce::int64 pixels = 0;
         int calls = 0;
         juce::SortedSet<int> frames;
+        juce::Rectangle<int> within;
     };
 
     struct Frame
