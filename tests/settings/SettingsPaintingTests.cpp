@@ -104,3 +104,64 @@ TEST_F (SettingsPainting, APanelsFrameDrawsNothingBeneathItAndTheSamePixels)
         backdrop.removeChildComponent (c.panel.get());
     }
 }
+
+namespace
+{
+    /** Notes the areas a component is asked to repaint (it sits on it as its cached image, which the
+        framework tells of each repaint; the component paints as before). */
+    class DirtyAreas : public juce::CachedComponentImage
+    {
+    public:
+        explicit DirtyAreas (juce::RectangleList<int>& areasToNote) : areas (areasToNote) {}
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                                 { areas.add ({ 0, 0, 1 << 16, 1 << 16 }); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override   { areas.add (area); return true; }
+        void releaseResources() override {}
+
+    private:
+        juce::RectangleList<int>& areas;
+    };
+}
+
+TEST_F (SettingsPainting, ASecondResetForTheSameProductDirtiesNothing)
+{
+    Settings page { nullptr };
+    page.setBounds (0, 0, 800, 560);
+    page.setVisible (true);
+
+    auto resetForProduct = [&page]
+    {
+        page.buildDeviceTabs();
+        page.resetDeviceSettings();
+        page.updateEnablement (editorIdle);
+    };
+
+    for (int product : { productCalder, productJorvek, productNorrim })
+    {
+        SCOPED_TRACE (product);
+        device().setProductCode (product);
+        resetForProduct();
+
+        juce::RectangleList<int> dirty;
+        page.setCachedComponentImage (new DirtyAreas (dirty));
+        dirty.clear();   // what taking the notes on repainted
+        resetForProduct();
+        page.setCachedComponentImage (nullptr);
+
+        juce::String areas;
+
+        for (auto r : dirty)
+        {
+            areas << r.toString() << " (";
+
+            for (auto* child : page.getChildren())
+                if (child->getBounds().intersects (r))
+                    areas << child->getName() << "/" << typeid (*child).name() << " ";
+
+            areas << ") ";
+        }
+
+        EXPECT_TRUE (dirty.isEmpty()) << areas;
+    }
+}
