@@ -34,6 +34,7 @@
 #include "support/headless/TestFolders.h"
 #include "StartupProbe.h"
 #include "IdleTimersProbe.h"
+#include "RepaintProbe.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -509,9 +510,15 @@ namespace
             return;
         }
 
+        // With PELLION_BENCH_REPAINTS naming a folder, the areas the reads asked to repaint, by
+        // caller, go there as a text file named after the case.
+        const auto* repaintsFolder = std::getenv ("PELLION_BENCH_REPAINTS");
+        std::unique_ptr<RepaintProbe> repaints;
+
         for (auto _ : state)
         {
             state.PauseTiming();
+            repaints = nullptr;
 
             // The window shows no product before each read, as at a plug-in.
             if (! whole.unplug())
@@ -521,6 +528,10 @@ namespace
             }
 
             MessagePump::runFor (300);
+
+            if (repaintsFolder != nullptr && *repaintsFolder != 0)
+                repaints = std::make_unique<RepaintProbe> (whole.window);
+
             state.ResumeTiming();
 
             if (! readFromPlugIn (whole, code, replyDelayMs))
@@ -528,6 +539,15 @@ namespace
                 state.SkipWithError ("the read from plug-in did not end");
                 break;
             }
+        }
+
+        if (repaints != nullptr)
+        {
+            const auto file = juce::File (repaintsFolder).getChildFile (caseName.replaceCharacter ('/', '-') + "-repaints.txt");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            repaints->writeReport (out, 25);
+            repaints = nullptr;
         }
 
         keepFrameOfReadEnd (whole.window, caseName);

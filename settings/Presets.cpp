@@ -40,6 +40,8 @@ namespace
 Presets::Presets (EditorHost* ownerComponent) : owner (ownerComponent)
 {
     setName ("Presets");
+    // paint() covers the whole panel in the panel colour: nothing beneath it is drawn for its frames.
+    setOpaque (true);
 
     presetSelector.setName ("new component");
     addAndMakeVisible (presetSelector);

@@ -24,6 +24,8 @@ namespace
 Settings::Settings (EditorHost* owner) : host (owner)
 {
     setName ("Settings");
+    // paint() covers the whole panel in the panel colour: nothing beneath it is drawn for its frames.
+    setOpaque (true);
     resetSlots();
 
     PanelStyle::styleGroup (midiSettingsGroup, TRANS ("MIDI Settings"));

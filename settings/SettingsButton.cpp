@@ -11,6 +11,8 @@ namespace
 SettingsButton::SettingsButton()
 {
     setName ("SettingsButton");
+    // paint() covers the whole panel in the panel colour: nothing beneath it is drawn for its frames.
+    setOpaque (true);
 
     PanelStyle::styleGroup (group, TRANS ("Button Settings (Short push)"));
 

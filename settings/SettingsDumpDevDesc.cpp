@@ -13,6 +13,8 @@
 SettingsDumpDevDesc::SettingsDumpDevDesc (Settings* ownerPage) : owner (ownerPage)
 {
     setName ("SettingsDumpDevDesc");
+    // paint() covers the whole panel in the panel colour: nothing beneath it is drawn for its frames.
+    setOpaque (true);
 
     PanelStyle::styleButton (startDumpButton, "new button", TRANS ("Start device dump"),
                                TRANS ("Disconnect Hub if connected, click this button and connect the device which is not "

@@ -6,6 +6,8 @@
 SettingsPowerDown::SettingsPowerDown()
 {
     setName ("SettingsPowerDown");
+    // paint() covers the whole panel in the panel colour: nothing beneath it is drawn for its frames.
+    setOpaque (true);
 
     PanelStyle::styleGroup (group, TRANS ("Power Down Settings"));
 

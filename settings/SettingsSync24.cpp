@@ -13,6 +13,8 @@ namespace
 SettingsSync24::SettingsSync24()
 {
     setName ("SettingsSync24");
+    // paint() covers the whole panel in the panel colour: nothing beneath it is drawn for its frames.
+    setOpaque (true);
 
     inputList.setName ("new combo box");
     PanelStyle::styleList (inputList, TRANS ("Select a USB or MIDI input..."), TRANS ("(no choices)"),

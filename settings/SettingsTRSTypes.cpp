@@ -12,6 +12,8 @@ namespace
 SettingsTRSTypes::SettingsTRSTypes (Settings* ownerPage) : owner (ownerPage)
 {
     setName ("SettingsTRSTypes");
+    // paint() covers the whole panel in the panel colour: nothing beneath it is drawn for its frames.
+    setOpaque (true);
 
     PanelStyle::styleGroup (group, TRANS ("TRS Output"));
 
