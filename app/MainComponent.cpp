@@ -68,6 +68,15 @@ MainComponent::MainComponent()
     infoLabel->setFont (infoLabel->getFont().withExtraKerningFactor (-0.023f));
     addAndMakeVisible (*infoLabel);
 
+    // The status and information lines change on many replies. They lie on the plain panel colour,
+    // clear of the logo, so each fills its own ground: a new line repaints itself alone, not the
+    // window beneath it.
+    for (auto* line : { statusLabel.get(), infoLabel.get() })
+    {
+        line->setColour (juce::Label::backgroundColourId, PanelStyle::panelBackground);
+        line->setOpaque (true);
+    }
+
     versionLabel = PanelStyle::makeLabel ("new label", "Version", 13.0f, juce::Justification::centredLeft);
     addAndMakeVisible (*versionLabel);
 
