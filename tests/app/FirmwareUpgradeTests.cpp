@@ -1228,7 +1228,12 @@ TEST_P (FirmwareUpgradeInterference, FlashGetsTheFirstImageOnlyAndNoOfferOpens)
     }
 
     ASSERT_TRUE (waitForStatus (successStatus, 15000)) << statuses().joinIntoString ("\n");
-    pump (kind == InterferenceCase::pendingCatalogueDownload ? 2000 : 300);
+    pump (300);
+
+    // What the cancelled catalogue download would bring, it has brought once its thread has ended
+    // (the server holds its answer back for a while, in real time).
+    ASSERT_TRUE (pumpUntilWorkerEnds (main->webUpdates.fileDownloadThread));
+    MessagePump::runWaiting();
 
     const auto requests = commandsAndProgramming (*product);
     EXPECT_EQ (countOf (requests, "start"), 1) << requests.joinIntoString ("|");

@@ -888,12 +888,12 @@ TEST_P (QuitRoadAcceptedFirmware, TheUpgradeStartsAfterCancelAndNothingIsProgram
     const bool stays = juce::String (c.answer) == Presets::stayOpenButton;
     const auto image = FirmwareImages::makeFirmware (38, 600);
 
-    // The firmware file, answered after a while in real time: the download runs while the tool
-    // goes on, on the virtual clock.
+    // The firmware file, held by the server until the step the case has it arrive at (under the
+    // prompt, or after the answer): the download runs while the tool goes on, on the virtual clock.
     LocalHttpServer server;
     auto file = LocalHttpServer::Response::text (image.hexText);
     file.contentType = "text/plain";
-    file.delayMs = c.road == AcceptedFirmwareCase::waitsForSettings ? 0 : c.arrivesUnderPrompt ? 700 : 1000;
+    file.held = true;
     server.setResponse ("/fw/new.hex", file);
 
     FirmwareVersionInfo offered;
@@ -973,6 +973,7 @@ TEST_P (QuitRoadAcceptedFirmware, TheUpgradeStartsAfterCancelAndNothingIsProgram
     {
         if (c.arrivesUnderPrompt)
         {
+            server.releaseHeldAnswers();
             ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0 && ! downloadRuns(); }, 20000));
             pump (200);
             EXPECT_EQ (sent (SYSX_TYPE_COMMAND, SYSX_CMD_RESTART_BOOTLOADER), 0) << "an upgrade started under the prompt";
@@ -984,6 +985,7 @@ TEST_P (QuitRoadAcceptedFirmware, TheUpgradeStartsAfterCancelAndNothingIsProgram
     }
 
     ASSERT_TRUE (main->answerBox (c.answer));
+    server.releaseHeldAnswers();
 
     if (stays)
     {

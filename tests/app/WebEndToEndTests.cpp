@@ -5,6 +5,7 @@
 #include "app/WebEndpoints.h"
 #include "app/FirmwareUpdateOffer.h"
 #include "app/SendDevicesToKelmoraServerThread.h"
+#include "app/FileDownloadThread.h"
 
 #include <deque>
 
@@ -110,13 +111,6 @@ protected:
     {
         main = nullptr;
         SimulatedDeviceFixture::TearDown();
-    }
-
-    /** Waits until the device report's thread, if any, has ended; what it posted back is then in the queue. */
-    bool waitForReportThread()
-    {
-        return pumpUntil ([&] { return main->webUpdates.reportThread == nullptr
-                                       || ! main->webUpdates.reportThread->isThreadRunning(); }, 9000);
     }
 
     /** Points the tool at the servers and builds its main component (which starts the version check).
@@ -457,6 +451,10 @@ TEST_P (WebEndToEndOfferOwner, TheOfferGoesWithItsProductAndItsAnswerFetchesNoth
     offer->answer (0);
     pump (2000);
 
+    // A download the answer started by mistake would have reached the server by the time its
+    // thread ends (the Calder's catalogue look-up, if any, ends too).
+    ASSERT_TRUE (pumpUntilWorkerEnds (main->webUpdates.fileDownloadThread));
+    MessagePump::runWaiting();
     EXPECT_TRUE (requestsFor (server, filePath).isEmpty()) << "the Jorvek's image was fetched";
     EXPECT_NE (status(), FirmwareUpdateOffer::downloadingStatus);
     EXPECT_EQ (device().firmwareImageSize, 0u);
@@ -543,7 +541,7 @@ protected:
 
         // The server has the request before the tool has its answer: the thread is waited for, and
         // what it posted back is then taken from the message loop.
-        EXPECT_TRUE (waitForReportThread());
+        EXPECT_TRUE (pumpUntilWorkerEnds (main->webUpdates.reportThread));
         pump (1000);
         const auto reports = requestsFor (server, WebEndpoints::deviceReportPath);
         EXPECT_EQ (reports.size(), n);
@@ -631,7 +629,7 @@ TEST_F (WebEndToEndDeviceCore, SendsNoReportAndItsOfferOutlivesTheTool)
     main->startDeviceReport();
 
     pump (6500);
-    EXPECT_TRUE (waitForReportThread());
+    EXPECT_TRUE (pumpUntilWorkerEnds (main->webUpdates.reportThread));
     EXPECT_EQ (device().productCode, productJorvek + 6);
     EXPECT_TRUE (requestsFor (server, WebEndpoints::deviceReportPath).isEmpty());
 

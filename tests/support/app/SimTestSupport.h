@@ -2,6 +2,7 @@
 
 #include "support/headless/SimulatedDeviceFixture.h"
 #include "app/MainComponent.h"
+#include "support/headless/MessagePump.h"
 
 /** A simulated port system that also notes every port scan and every message the tool
     sends to any output (even to a port whose product is gone). */
@@ -117,3 +118,12 @@ juce::File toolPropertiesFile();
     a main component reads them; returns the file. */
 juce::File writeServerOrigins (const juce::File& home, const juce::String& update, const juce::String& catalogue,
                                const juce::String& report);
+
+/** Pumps until a worker thread of the tool (held by the tool in this pointer) is gone or has ended;
+    false on time-out. What it posted back is then in the queue, and what it would have done, it
+    has done: a check that a worker did nothing waits for this first. */
+template <typename Worker>
+bool pumpUntilWorkerEnds (const std::unique_ptr<Worker>& worker, int timeoutMs = 20000)
+{
+    return MessagePump::runUntil ([&worker] { return worker == nullptr || ! worker->isThreadRunning(); }, timeoutMs);
+}

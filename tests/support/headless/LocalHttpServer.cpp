@@ -248,9 +248,14 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
             response = found->second;
     }
 
-    // A stall ends early when the client goes away, so the next request is served.
-    for (auto start = juce::Time::getMillisecondCounter();
-         (int) (juce::Time::getMillisecondCounter() - start) < response.delayMs && ! shouldStop();)
+    // A stall or a hold ends early when the client goes away, so the next request is served.
+    auto waits = [&, start = juce::Time::getMillisecondCounter()]
+    {
+        return (int) (juce::Time::getMillisecondCounter() - start) < response.delayMs
+            || (response.held && ! heldAnswersReleased);
+    };
+
+    while (waits() && ! shouldStop())
     {
         if (connection.waitUntilReady (true, 10) != 0)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -8,7 +9,8 @@
 
     It serves canned answers per path (the query is ignored when matching),
     each with a chosen status, an optional delay before anything is sent (to
-    stall a client) and an optional redirect. Unknown paths get 404. It records
+    stall a client), an optional hold until the test lets the answer go (to
+    have an answer arrive at a chosen step of a test) and an optional redirect. Unknown paths get 404. It records
     the method, target, headers and body of every request. One connection is
     served at a time and then closed. Its life is bounded: it stops by itself
     after maxRequests requests or lifetimeMs, and at once when it is deleted.
@@ -23,6 +25,7 @@ public:
         juce::String contentType = "application/json";
         juce::String location;  ///< sent as "Location" when not empty
         int delayMs = 0;        ///< wait before sending anything
+        bool held = false;      ///< send nothing until releaseHeldAnswers() (at once when it came before)
 
         static Response text (const juce::String& body, int status = 200);
         static Response redirect (const juce::String& location, int status = 302);
@@ -51,6 +54,8 @@ public:
     juce::String getOrigin() const;
 
     void setResponse (const juce::String& path, const Response& response);
+    /** Lets the held answers go: those waiting now and every one asked for later. */
+    void releaseHeldAnswers() noexcept  { heldAnswersReleased = true; }
 
     juce::Array<Request> getRequests() const;
     int getNumRequests() const;
@@ -69,6 +74,8 @@ private:
     int port = 0;
     const int maxRequests;
     const juce::uint32 deadline;
+
+    std::atomic<bool> heldAnswersReleased { false };
 
     mutable juce::CriticalSection lock;
     std::map<juce::String, Response> responses;
