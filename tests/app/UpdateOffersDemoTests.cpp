@@ -77,29 +77,55 @@ TEST (UpdateOffersDemo, TheOffersShowTheirFocusAndReturnGivesTheAnswerShown)
         return DemoSession::waitUntil ([&] { return ! demo.isWindowShown (title); }, 10000);
     };
 
-    // The application: round with Tab, then Return on "No".
+    // The application's offer and the device core's come in the order their answers reach the tool:
+    // the version list is asked for once the window is drawn, the catalogue once the product has
+    // named its core, and a box waits behind the one shown. The host core is offered only once the
+    // device core's offer was declined. Each box is answered as it comes.
     const juce::String appTitle (AppUpdateOffer::title);
-    ASSERT_TRUE (openedWithFocusOnNo (appTitle)) << (demo.keepFiles = true, seen);
-    ASSERT_TRUE (tabTo (appTitle, yes)) << (demo.keepFiles = true, seen);
-    ASSERT_TRUE (tabTo (appTitle, no)) << (demo.keepFiles = true, seen);
-    demo.key ("Return");
-    ASSERT_TRUE (answered (appTitle)) << (demo.keepFiles = true, "the application offer stayed");
-
-    // The device core: Escape with the focus on "Yes, upgrade" still declines.
     const auto deviceCoreTitle = "New firmware available" + FirmwareUpdateOffer::getCoreSuffix (productJorvekDevice);
-    ASSERT_TRUE (openedWithFocusOnNo (deviceCoreTitle)) << (demo.keepFiles = true, seen);
-    ASSERT_TRUE (tabTo (deviceCoreTitle, yes)) << (demo.keepFiles = true, seen);
-    demo.key ("Escape");
-    ASSERT_TRUE (answered (deviceCoreTitle)) << (demo.keepFiles = true, "the device core's offer stayed");
-
-    // The host core, offered once the device core's offer was declined: Return once the focus is
-    // seen on "Yes, upgrade".
     const auto hostCoreTitle = "New firmware available" + FirmwareUpdateOffer::getCoreSuffix (productJorvek);
-    ASSERT_TRUE (openedWithFocusOnNo (hostCoreTitle)) << (demo.keepFiles = true, seen);
-    EXPECT_EQ (countRequestsUnder (server, "/dl/") + countRequestsUnder (server, "/fw/"), 0) << "a declined offer downloaded";
-    ASSERT_TRUE (tabTo (hostCoreTitle, yes)) << (demo.keepFiles = true, seen);
-    demo.key ("Return");
-    ASSERT_TRUE (answered (hostCoreTitle)) << (demo.keepFiles = true, "the host core's offer stayed");
+    juce::StringArray unanswered { appTitle, deviceCoreTitle, hostCoreTitle };
+
+    while (! unanswered.isEmpty())
+    {
+        juce::String shown;
+
+        ASSERT_TRUE (DemoSession::waitUntil ([&]
+        {
+            for (auto& title : unanswered)
+                if (demo.isWindowShown (title))
+                    return (shown = title), true;
+
+            return false;
+        }, 60000)) << (demo.keepFiles = true, "no box of " + unanswered.joinIntoString (", "));
+
+        ASSERT_TRUE (openedWithFocusOnNo (shown)) << (demo.keepFiles = true, seen);
+
+        if (shown == appTitle)
+        {
+            // The application: round with Tab, then Return on "No".
+            ASSERT_TRUE (tabTo (appTitle, yes)) << (demo.keepFiles = true, seen);
+            ASSERT_TRUE (tabTo (appTitle, no)) << (demo.keepFiles = true, seen);
+            demo.key ("Return");
+        }
+        else if (shown == deviceCoreTitle)
+        {
+            // The device core: Escape with the focus on "Yes, upgrade" still declines.
+            ASSERT_TRUE (tabTo (deviceCoreTitle, yes)) << (demo.keepFiles = true, seen);
+            demo.key ("Escape");
+        }
+        else
+        {
+            // The host core: Return once the focus is seen on "Yes, upgrade".
+            EXPECT_FALSE (unanswered.contains (deviceCoreTitle)) << "the host core was offered before the device core's offer was answered";
+            EXPECT_EQ (countRequestsUnder (server, "/dl/") + countRequestsUnder (server, "/fw/"), 0) << "a declined offer downloaded";
+            ASSERT_TRUE (tabTo (hostCoreTitle, yes)) << (demo.keepFiles = true, seen);
+            demo.key ("Return");
+        }
+
+        ASSERT_TRUE (answered (shown)) << (demo.keepFiles = true, "the offer stayed: " + shown);
+        unanswered.removeString (shown);
+    }
 
     EXPECT_TRUE (DemoSession::waitUntil ([&] { return countRequestsUnder (server, "/fw/jorvekpro.hex") == 1; }, 15000))
         << (demo.keepFiles = true, "no firmware fetched after Return on \"Yes, upgrade\"");
