@@ -7,8 +7,9 @@
     its inputs in the order they were sent, so once both are drawn every key and click sent before
     the fence was taken, and what they changed on the screen is drawn too. Unlike a tab opened,
     it leaves the tab in front and the keyboard focus where they are; the preset bar is shown
-    beside every tab. A modal window (a box, a file dialog) keeps the mouse from the main window:
-    the fence then does not pass.
+    beside every tab. The selector draws no hover while it is inactive (while the tool reads its
+    product, say): the fence then passes once it is active again. A modal window (a box, a file
+    dialog) keeps the mouse from the main window: the fence then does not pass.
 */
 namespace InputFence
 {
@@ -35,5 +36,36 @@ namespace InputFence
 
         demo.moveMouse (restingPlace);
         return DemoSession::waitUntil ([&demo] { return arrowHoverPixels (demo) == 0; }, timeoutMs);
+    }
+
+    /** Clicks at a position of the window until the tool has drawn what the click does: a control
+        that is inactive for a while (as the grid's are while a write is under way) takes no click
+        and changes nothing, and the fence after each click tells that it was taken. */
+    inline bool clickUntil (DemoSession& demo, juce::Point<int> position, std::function<bool()> drawn, int attempts = 50)
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt)
+        {
+            demo.click (position);
+
+            if (! pass (demo))
+                return false;
+
+            if (drawn())
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Clicks a main tab's button or a control of a page and waits until the tool has taken the
+        click: a tab once it is drawn in front, a control once a fence has passed after it. */
+    inline bool clickTaken (DemoSession& demo, juce::Point<int> position)
+    {
+        constexpr int tabBarHeight = 30;
+
+        if (position.y < tabBarHeight)
+            return demo.openTab (position);
+
+        return demo.click (position) && pass (demo);
     }
 }
