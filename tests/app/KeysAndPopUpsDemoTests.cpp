@@ -54,18 +54,19 @@ namespace
     /** Presses Tab until the focus ring is drawn on the control; false when it never comes. A busy
         tool reads a Tab only after the screen was looked at, so a Tab pressed while the one before
         was still on its way can carry the focus past the control: once the ring is seen, a fence
-        lets every Tab pressed be taken, and a ring gone by then is brought back with Shift-Tab. */
+        lets every Tab pressed be taken, and a ring gone by then (the fence gives up as soon as it
+        goes) is brought back with Shift-Tab. */
     bool tabOnto (DemoSession& demo, juce::Rectangle<int> area)
     {
         for (int keys = 0; keys < 200; ++keys)
         {
             if (focusDrawnOn (demo, area))
             {
-                if (! InputFence::pass (demo))
-                    return false;
+                if (InputFence::pass (demo, 10000, [&] { return ! focusDrawnOn (demo, area); }))
+                    return true;
 
                 if (focusDrawnOn (demo, area))
-                    return true;
+                    return false;
 
                 demo.key ("shift+Tab");
                 DemoSession::waitUntil ([&] { return focusDrawnOn (demo, area); }, 5000);

@@ -26,16 +26,29 @@ namespace InputFence
         return demo.countLivePixels (selectorArrowArea, arrowHoverColour, 24);
     }
 
-    /** Passes the fence; false when the tool did not draw it within the time. */
-    inline bool pass (DemoSession& demo, int timeoutMs = 10000)
+    /** Passes the fence; false when the tool did not draw it within the time, or as soon as
+        giveUp holds (something the test looks for that a late input would change). The mouse is
+        first brought to rest, so that a fence left half-way starts again from a plain arrow. */
+    inline bool pass (DemoSession& demo, int timeoutMs = 10000, std::function<bool()> giveUp = [] { return false; })
     {
+        auto drawn = [&] (bool hovered)
+        {
+            return DemoSession::waitUntil ([&] { return giveUp() || (arrowHoverPixels (demo) >= 8) == hovered; }, timeoutMs)
+                     && ! giveUp();
+        };
+
+        demo.moveMouse (restingPlace);
+
+        if (! drawn (false))
+            return false;
+
         demo.moveMouse (selectorArrow);
 
-        if (! DemoSession::waitUntil ([&demo] { return arrowHoverPixels (demo) >= 8; }, timeoutMs))
+        if (! drawn (true))
             return false;
 
         demo.moveMouse (restingPlace);
-        return DemoSession::waitUntil ([&demo] { return arrowHoverPixels (demo) == 0; }, timeoutMs);
+        return drawn (false);
     }
 
     /** Clicks at a position of the window until the tool has drawn what the click does: a control
