@@ -1,6 +1,7 @@
 #include "support/app/DemoSession.h"
 #include "support/app/PresetBarDemoSteps.h"
 #include "support/app/FirmwareImages.h"
+#include "support/app/InputFence.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,7 @@ protected:
         ASSERT_TRUE (demo.waitUntilConnected()) << "screenshots in " << (demo.keepFiles = true, demo.folder.getFullPathName());
 
         ASSERT_TRUE (demo.openTab (firmwareTab)) << "the Firmware tab did not open";
-        demo.click (manualUpdate);
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (InputFence::clickTaken (demo, manualUpdate)) << "the manual update was not taken";
     }
 
     /** Loads the image, starts the upgrade, and presses the close button once the restart into
@@ -134,7 +134,6 @@ TEST_F (FirmwareUpgradeDemo, AfterASuccessfulUpgradeTheProductComesBackAndTheEdi
     const auto writesBefore = demo.productWrites().size();
     ASSERT_TRUE (demo.openTab (routerTab)) << "the router tab did not open";
     demo.click (firstVirtualInput);
-    juce::Thread::sleep (300);
     demo.click (secondVirtualOutput);
 
     const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 16:", 30000);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/app/DemoSession.h"
+#include "support/app/InputFence.h"
 #include "ui/LookAndFeelCustom.h"
 
 // The demo build as a person meets it with the keyboard and the router's pop-ups: a tab opened by a
@@ -52,16 +53,20 @@ namespace
 
     /** Presses Tab until the focus ring is drawn on the control; false when it never comes. A busy
         tool reads a Tab only after the screen was looked at, so a Tab pressed while the one before
-        was still on its way can carry the focus past the control: the ring is then seen leaving
-        it, and Shift-Tab brings the focus back. */
+        was still on its way can carry the focus past the control: once the ring is seen, a fence
+        lets every Tab pressed be taken, and a ring gone by then (the fence gives up as soon as it
+        goes) is brought back with Shift-Tab. */
     bool tabOnto (DemoSession& demo, juce::Rectangle<int> area)
     {
         for (int keys = 0; keys < 200; ++keys)
         {
             if (focusDrawnOn (demo, area))
             {
-                if (! DemoSession::waitUntil ([&] { return ! focusDrawnOn (demo, area); }, 1500))
+                if (InputFence::pass (demo, 10000, [&] { return ! focusDrawnOn (demo, area); }))
                     return true;
+
+                if (focusDrawnOn (demo, area))
+                    return false;
 
                 demo.key ("shift+Tab");
                 DemoSession::waitUntil ([&] { return focusDrawnOn (demo, area); }, 5000);

@@ -28,9 +28,8 @@ TEST (QuitRoadDemo, CancelAtSettingsNotWrittenAndTheEditReachesTheProductOnceItA
 
     // The link goes deaf; a route is clicked and held by the grid's debounce, and close is pressed.
     demo.setLinkFaults ("deaf");
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (demo.waitUntilLinkFaultsTaken()) << "the product did not fall silent";
     ASSERT_TRUE (demo.click (firstVirtualInput));
-    juce::Thread::sleep (300);
     ASSERT_TRUE (demo.click (secondVirtualOutput));
     ASSERT_TRUE (demo.pressCloseButton());
 

@@ -6,6 +6,7 @@
 
 #include "support/app/DemoSession.h"
 #include "support/app/FirmwareImages.h"
+#include "support/app/InputFence.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,7 @@ TEST_P (UndecodableNamesDemo, TheChooserLeavesThemOutOpensTheFileBesideThemAndTh
     // curves first), so it is clicked until its dialog shows. A click that lands while the dialog
     // opens goes nowhere: the dialog is modal from its first moment.
     for (size_t i = 0; i + 1 < chooser.clicksToOpen.size(); ++i)
-    {
-        demo.click (chooser.clicksToOpen[i]);
-        juce::Thread::sleep (300);
-    }
+        ASSERT_TRUE (InputFence::clickTaken (demo, chooser.clicksToOpen[i])) << (demo.keepFiles = true, "a click on the way was not taken");
 
     ASSERT_TRUE (DemoSession::waitUntil ([&]
     {

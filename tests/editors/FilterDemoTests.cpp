@@ -31,20 +31,14 @@ TEST (FilterDemo, ChannelClickOnAChosenPortReachesTheProductAboutASecondLater)
 
     // The list opens over the pointer; the port after the one under the pointer is chosen with the keyboard.
     ASSERT_TRUE (demo.click (portList));
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (demo.waitForMenu (10000)) << "the port list did not open";
     ASSERT_TRUE (demo.key ("Down"));
     ASSERT_TRUE (demo.key ("Return"));
-    juce::Thread::sleep (500);
-    demo.lookAtScreen();
-    const auto chosen = demo.readText (portListText, true);
-    EXPECT_FALSE (chosen.contains ("Select")) << "read: " << chosen;
+    EXPECT_TRUE (demo.waitForTextGone (portListText, "Select", true, 15000)) << "read: " << demo.readText (portListText, true);
 
     const auto writesBefore = demo.productWrites().size();
     const auto clicked = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (demo.click (channelButton5));
-
-    juce::Thread::sleep (500);
-    EXPECT_EQ (demo.productWrites().size(), writesBefore) << "the write waits for the debounce";
 
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 1 item ", 4000))
         << demo.productWrites().joinIntoString ("\n") << "\nkept in " << demo.folder.getFullPathName();
@@ -54,7 +48,7 @@ TEST (FilterDemo, ChannelClickOnAChosenPortReachesTheProductAboutASecondLater)
     const auto writes = demo.productWrites();
     ASSERT_EQ (writes.size(), writesBefore + 1) << writes.joinIntoString ("\n");
     EXPECT_TRUE (writes[writes.size() - 1].endsWith (": 0x00000010")) << writes[writes.size() - 1];
-    EXPECT_GE (delay, 900);
+    EXPECT_GE (delay, 900) << "the write waits for the debounce";
     EXPECT_LE (delay, 2500);
 
     demo.lookAtScreen();

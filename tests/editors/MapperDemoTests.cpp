@@ -3,6 +3,7 @@
 // Jorvek's writes.
 
 #include "support/app/DemoSession.h"
+#include "support/app/PopUpList.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,10 @@ namespace
         return demo.liveColourAt (popUpPoint) == juce::Colours::white;
     }
 
-    /** Waits until a list's pop-up is open and ready for a click on one of its entries (a pop-up
-        takes no click in the first moments after it opened). */
-    bool waitUntilReady (DemoSession& demo, juce::Point<int> popUpPoint, int timeoutMs)
+    /** Waits until a list's pop-up is open and drawn. */
+    bool waitUntilOpen (DemoSession& demo, juce::Point<int> popUpPoint, int timeoutMs)
     {
-        if (! DemoSession::waitUntil ([&] { return isOpen (demo, popUpPoint); }, timeoutMs))
-            return false;
-
-        juce::Thread::sleep (400);
-        return true;
+        return DemoSession::waitUntil ([&] { return isOpen (demo, popUpPoint); }, timeoutMs);
     }
 }
 
@@ -65,13 +61,13 @@ TEST (MapperDemo, AListOpenedWhileTheLastChangeGoesOutStaysOpen)
     const juce::String mapperWrite ("preset 0 kind 3 item 0:");
     demo.click (mapperTab);
     ASSERT_TRUE (DemoSession::waitUntil ([&] { demo.click (inStatusList);
-                                               return waitUntilReady (demo, inStatusPopUp, 1500); }, 10000))
+                                               return waitUntilOpen (demo, inStatusPopUp, 1500); }, 10000))
         << "no status list";
-    demo.click (inStatusCtrlChange);
+    ASSERT_TRUE (PopUpList::choose (demo, inStatusCtrlChange)) << "the status list took no click";
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! isOpen (demo, inStatusPopUp); }, 15000));
     demo.click (outStatusList);
-    ASSERT_TRUE (waitUntilReady (demo, outStatusPopUp, 5000)) << "no output status list";
-    demo.click (outStatusCtrlChange);
+    ASSERT_TRUE (waitUntilOpen (demo, outStatusPopUp, 5000)) << "no output status list";
+    ASSERT_TRUE (PopUpList::choose (demo, outStatusCtrlChange)) << "the output status list took no click";
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return countWrites (demo, mapperWrite) > 0; }, 15000)) << demo.productWrites().joinIntoString (" | ");
 
     int overlapping = 0;
@@ -84,8 +80,8 @@ TEST (MapperDemo, AListOpenedWhileTheLastChangeGoesOutStaysOpen)
 
         // The minimum channel goes from 1 to 2 and back, a change every round.
         demo.click (channelMinList);
-        ASSERT_TRUE (waitUntilReady (demo, channelMinPopUp, 5000)) << "the minimum list did not open";
-        demo.click (channelMinEntry (round % 2 == 0 ? 2 : 1));
+        ASSERT_TRUE (waitUntilOpen (demo, channelMinPopUp, 5000)) << "the minimum list did not open";
+        ASSERT_TRUE (PopUpList::choose (demo, channelMinEntry (round % 2 == 0 ? 2 : 1))) << "the minimum list took no click";
         demo.click (channelMaxList);
 
         ASSERT_TRUE (DemoSession::waitUntil ([&] { return isOpen (demo, channelMaxPopUp); }, 15000)) << "the maximum list did not open";

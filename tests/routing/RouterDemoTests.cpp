@@ -25,7 +25,6 @@ TEST (RouterDemo, AClickOnAnOutputReachesTheProductASecondLater)
 
     // The Jorvek's first USB-C virtual input (row at 52), then its second USB-C virtual output (row at 84).
     ASSERT_TRUE (demo.click (inputRowCentre (52)));
-    juce::Thread::sleep (300);
     const auto writesBefore = demo.productWrites().size();
     // The tool may take the click before the click command returns, never before it starts: the
     // debounce is counted from the start, the longest wait from the return.
@@ -76,15 +75,21 @@ TEST (RouterDemo, AnInputClickedWhileAWriteWaitsIsSelectedAndEachRowGetsOnlyItsO
     ASSERT_TRUE (demo.click (outputRowCentre (midi2Row)));
 
     const bool written = demo.waitForProductWrite ("preset 0 kind 0 item 25:", 5000);
-    juce::Thread::sleep (1500);
-    const auto writes = demo.productWrites();
     demo.keepFiles = ! written;
-    ASSERT_TRUE (written) << "product writes: " << writes.joinIntoString (" | ");
+    ASSERT_TRUE (written) << "product writes: " << demo.productWrites().joinIntoString (" | ");
+
+    // MIDI Out 2 clicked again takes the second row's route back: every write the first clicks
+    // brought goes out before that one.
+    const juce::String takenBack ("preset 0 kind 0 item 25: 0x00000000");
+    ASSERT_TRUE (demo.click (outputRowCentre (midi2Row)));
+    ASSERT_TRUE (demo.waitForProductWrite (takenBack, 15000)) << (demo.keepFiles = true, "product writes: ")
+                                                                << demo.productWrites().joinIntoString (" | ");
+    const auto writes = demo.productWrites();
 
     // The simulated product starts without routes: each row gets its own output, and nothing else.
     juce::StringArray routerWrites;
 
-    for (int i = writesBefore; i < writes.size(); ++i)
+    for (int i = writesBefore; i < writes.size() && writes[i] != takenBack; ++i)
         if (writes[i].startsWith ("preset 0 kind 0 "))
             routerWrites.add (writes[i]);
 

@@ -1,3 +1,4 @@
+#include "support/app/PopUpList.h"
 #include "support/app/PresetBarDemoSteps.h"
 
 /* The preset bar in the demo build, as a person uses it: clicked and typed into on a virtual display,
@@ -48,11 +49,10 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     EXPECT_TRUE (juce::JSON::parse (file)["PresetName"] == "Live");
 
     // The preset equals its file: Save is inactive and a click opens nothing.
-    EXPECT_FALSE (pressForDialog (saveButton, "Save preset to file...", 1500)) << "Save still active after the save";
+    EXPECT_FALSE (clickOpensDialog (demo, saveButton, "Save preset to file...")) << "Save still active after the save";
 
     // A route changed on screen makes Save active again.
     demo.click (firstVirtualInput);
-    juce::Thread::sleep (300);
     demo.click (secondVirtualOutput);
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000))
         << "the route did not reach the product: " << demo.productWrites().joinIntoString (" | ");
@@ -66,12 +66,22 @@ TEST_F (PresetBarDemo, SaveWritesAFileAChangeMakesSaveActiveAndLoadWritesTheDiff
     ASSERT_TRUE (pressForDialog (loadButton, "Load preset from file...")) << "no load dialog";
     ASSERT_TRUE (answerDialog (file, "Load preset from file...")) << "the load dialog stayed";
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().size() > writesBefore; }, 15000)) << "nothing written after the load";
-    EXPECT_FALSE (pressForDialog (saveButton, "Save preset to file...", 1500)) << "Save still active after loading the file";
+    EXPECT_FALSE (clickOpensDialog (demo, saveButton, "Save preset to file...")) << "Save still active after loading the file";
 
-    // Counted once the click on Save has had its time, in which a second write would have come.
+    // The route clicked again: every write the load brought goes out before the route's.
+    const juce::String routeAgain ("preset 0 kind 0 item 16: 0x00020000");
+    ASSERT_TRUE (clickRoute (demo, firstVirtualInput, secondVirtualOutput)) << "the grid took no click";
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.productWrites().indexOf (routeAgain, false, writesBefore) >= 0; }, 15000))
+        << "the route clicked again did not reach the product: " << demo.productWrites().joinIntoString (" | ");
+
     const auto writes = demo.productWrites();
-    EXPECT_EQ (writes.size(), writesBefore + 1) << writes.joinIntoString ("\n");
-    EXPECT_EQ (lastWrite (demo), "preset 0 kind 0 item 16: 0x00000000") << "the route is not taken back";
+    juce::StringArray loadWrites;
+
+    for (int i = writesBefore; i < writes.indexOf (routeAgain, false, writesBefore); ++i)
+        loadWrites.add (writes[i]);
+
+    ASSERT_EQ (loadWrites.size(), 1) << writes.joinIntoString ("\n");
+    EXPECT_EQ (loadWrites[0], "preset 0 kind 0 item 16: 0x00000000") << "the route is not taken back";
 }
 
 // Quitting with a preset changed since it was saved: Return and Escape, pressed as the prompt
@@ -239,8 +249,8 @@ TEST_F (PresetBarDemo, TwoChangedPresetsOfOneFileAreNamedAtQuitAndTheFileHoldsTh
     ASSERT_TRUE (DemoSession::waitUntil ([this] { return pressForDialog (loadButton, "Load preset from file...", 1500); }, 15000)) << "no load dialog";
     ASSERT_TRUE (answerDialog (file, "Load preset from file...")) << "the load dialog stayed";
     ASSERT_TRUE (demo.waitForProductWrite ("preset 1 kind 7 item 1:", 15000)) << "the file's name did not reach preset 2";
-    juce::Thread::sleep (1000);
-    demo.click (thirdVirtualOutput);
+    ASSERT_TRUE (InputFence::clickUntil (demo, thirdVirtualOutput, [this] { return drawnTicked (demo, thirdVirtualOutput); }))
+        << "the output took no click";
     ASSERT_TRUE (demo.waitForProductWrite ("preset 1 kind 0 item 16: 0x00040000", 15000)) << demo.productWrites().joinIntoString (" | ");
     const auto saved = file.loadFileAsString();
 
@@ -312,18 +322,10 @@ TEST_F (PresetBarDemo, OfTwoPresetsOfOneNameTheFirstLineOfTheListChoosesTheFirst
     const auto list = demo.windowArea ("menu");
     const auto firstLine = juce::Point<int> (list.getCentreX(), list.getY() + list.getHeight() / 12) - demo.windowOrigin;
     demo.moveMouse (firstLine);
-    ASSERT_TRUE (DemoSession::waitUntil ([&] { return demo.liveColourAt (firstLine.withX (list.getX() + 6 - demo.windowOrigin.x)).getBrightness() < 0.9f; }, 10000))
+    ASSERT_TRUE (DemoSession::waitUntil ([&] { return PopUpList::lineHighlighted (demo, firstLine.y); }, 10000))
         << "the first line is not highlighted under the pointer";
 
-    // A list lets go of a release that comes within a quarter second of its opening (it takes it for
-    // the end of the click that opened it), however the machine is loaded: clicked again while open.
-    for (int attempt = 0; attempt < 5 && demo.isWindowShown ("menu"); ++attempt)
-    {
-        demo.click (firstLine);
-        DemoSession::waitUntil ([this] { return ! demo.isWindowShown ("menu"); }, 1000);
-    }
-
-    ASSERT_FALSE (demo.isWindowShown ("menu")) << "the list took no click";
+    ASSERT_TRUE (PopUpList::click (demo, firstLine)) << "the list took no click";
 
     EXPECT_TRUE (DemoSession::waitUntil ([this]
     {

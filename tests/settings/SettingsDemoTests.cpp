@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/app/DemoSession.h"
+#include "support/app/PopUpList.h"
 
 // The demo build's Settings tab, as a person sees and uses it: its window on a virtual display of its
 // own, clicked with xdotool and read back by OCR; what reaches the simulated Jorvek is read from its log.
@@ -53,8 +54,8 @@ TEST (SettingsDemo, JorvekSettingsTabShowsItsCaptionsAndSubTabsAndWritesATrsType
     ASSERT_TRUE (demo.click (trsTypesTab));
     EXPECT_TRUE (demo.waitForText (subTabBar, "Presets", true, 15000)) << "sub-tabs read: " << demo.readText (subTabBar, true);
     ASSERT_TRUE (demo.click (trsOutputList));
-    juce::Thread::sleep (500);
-    ASSERT_TRUE (demo.click (thirdTrsOutput));
+    ASSERT_TRUE (demo.waitForMenu (10000)) << "the TRS output list did not open";
+    ASSERT_TRUE (PopUpList::choose (demo, thirdTrsOutput)) << "the TRS output list took no click";
     EXPECT_TRUE (demo.waitForText ({ 290, 281, 220, 24 }, "TRS Output 3", true, 15000));
     ASSERT_TRUE (demo.click (typeBButton));
     EXPECT_TRUE (demo.waitForProductWrite ("preset 0 kind 5 item 0: 0xFFFBFFFF", 15000))

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include "support/app/DemoSession.h"
+#include "support/app/InputFence.h"
+#include "support/app/PresetBarDemoSteps.h"
 #include "support/app/ScreenTools.h"
 #include "ui/LookAndFeelCustom.h"
 
@@ -123,10 +125,7 @@ TEST_P (FileDialogDemo, ASaveDialogTakesANameTypedAtOnceAndReturnNeverOverwrites
         ASSERT_TRUE (proposed.replaceWithText ("kept"));
 
         for (auto p : d.wayThere)
-        {
-            demo.click (p);
-            juce::Thread::sleep (500);
-        }
+            ASSERT_TRUE (InputFence::clickTaken (demo, p)) << (demo.keepFiles = true, "a click on the way was not taken");
 
         ASSERT_TRUE (openDialog (demo, d.button, d.title)) << (demo.keepFiles = true, "no save dialog");
         EXPECT_TRUE (DemoSession::waitUntil ([&] { return nameFieldShowsFocus (demo, d.title); }, 10000))
@@ -197,17 +196,15 @@ TEST_P (FileDialogDemo, EscapeCancelsEveryFileDialogWhereverItsFocusIs)
         SCOPED_TRACE (d.name);
 
         for (auto p : d.wayThere)
-        {
-            demo.click (p);
-            juce::Thread::sleep (500);
-        }
+            ASSERT_TRUE (InputFence::clickTaken (demo, p)) << (demo.keepFiles = true, "a click on the way was not taken");
 
         ASSERT_TRUE (openDialog (demo, d.button, d.title)) << (demo.keepFiles = true, "no dialog");
 
         for (auto p : d.focusClicks)
         {
-            // The dialog's content takes clicks once it is drawn.
-            juce::Thread::sleep (300);
+            // The dialog's content takes clicks once it is drawn: its title is drawn with the rest.
+            ASSERT_TRUE (demo.waitForText (PresetBarDemoSteps::dialogTitle, PresetBarDemoSteps::shownTitleOf (d.title), true, 10000))
+                << (demo.keepFiles = true, "the dialog was not drawn");
             ASSERT_TRUE (clickInWindow (demo, d.title, p));
         }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/app/DemoSession.h"
+#include "support/app/InputFence.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,36 @@ namespace PresetBarDemoSteps
         return opened && demo.waitForText (dialogTitle, shownTitleOf (title), true, timeoutMs);
     }
 
+    /** Clicks a button of the bar and tells whether a file dialog with that title came up. Once a
+        fence has passed after the click, the tool has taken it, and a dialog it opened is on the
+        screen (and holds the mouse from the main window, so that the fence does not pass). */
+    inline bool clickOpensDialog (DemoSession& demo, juce::Point<int> button, const juce::String& title)
+    {
+        demo.click (button);
+        InputFence::pass (demo);
+        return demo.isWindowShown (title);
+    }
+
+    /** What the grid draws: a selected input filled coral, an output's tick in its box. */
+    inline bool drawnSelected (DemoSession& demo, juce::Point<int> input)
+    {
+        return demo.countLivePixels ({ input.x - 60, input.y - 6, 120, 12 }, juce::Colour (0xffeb663e), 30) >= 100;
+    }
+
+    inline bool drawnTicked (DemoSession& demo, juce::Point<int> output)
+    {
+        return demo.countLivePixels ({ output.x - 9, output.y - 9, 18, 18 }, juce::Colour (0xffeb663e), 20) >= 20;
+    }
+
+    /** Clicks a route in the grid: the input, then the output, each until the tool has taken the
+        click and drawn it. The grid takes clicks only while the tab is idle, once the reply to the
+        last write is in, and a click it refuses changes nothing. */
+    inline bool clickRoute (DemoSession& demo, juce::Point<int> input, juce::Point<int> output)
+    {
+        return InputFence::clickUntil (demo, input, [&] { return drawnSelected (demo, input); })
+                 && InputFence::clickUntil (demo, output, [&] { return drawnTicked (demo, output); });
+    }
+
     /** Waits until the dialog's window has gone. The window under it keeps the dialog's pixels until
         the demo has repainted there, which a busy machine can put off for a long while: that is
         waited for too, but only the window tells. */
@@ -69,7 +100,6 @@ namespace PresetBarDemoSteps
         demo.key ("ctrl+a");
         demo.type (file.getFullPathName());
         demo.key ("Return");
-        juce::Thread::sleep (300);
         demo.key ("Return");
     }
 
@@ -88,7 +118,6 @@ namespace PresetBarDemoSteps
         ASSERT_TRUE (DemoSession::waitUntil ([&] { return file.existsAsFile() && lastWrite (demo).contains ("kind 7"); }, 15000)) << "no file written";
 
         demo.click (firstVirtualInput);
-        juce::Thread::sleep (300);
         demo.click (secondVirtualOutput);
         ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << "the route did not reach the product";
     }
