@@ -165,3 +165,36 @@ TEST_F (SettingsPainting, ASecondResetForTheSameProductDirtiesNothing)
         EXPECT_TRUE (dirty.isEmpty()) << areas;
     }
 }
+
+// The preset bar's list is filled again and set back to its first preset when the product is
+// identified (for each of its cores): for the same product the bar shows the same, and is not
+// drawn again.
+TEST_F (SettingsPainting, TheSameProductsPresetListFilledAgainDirtiesNothing)
+{
+    Presets bar { nullptr };
+    bar.setBounds (0, 0, 800, 60);
+    bar.setVisible (true);
+
+    auto resetForProduct = [&bar]
+    {
+        bar.fillPresetSelector();
+        bar.resetPresetList();
+    };
+
+    for (int product : { productCalder, productJorvek, productNorrim })
+    {
+        SCOPED_TRACE (product);
+        device().setProductCode (product);
+        resetForProduct();
+        const auto shown = bar.createComponentSnapshot (bar.getLocalBounds());
+
+        juce::RectangleList<int> dirty;
+        bar.setCachedComponentImage (new DirtyAreas (dirty));
+        dirty.clear();
+        resetForProduct();
+        bar.setCachedComponentImage (nullptr);
+
+        EXPECT_TRUE (dirty.isEmpty()) << dirty.getBounds().toString();
+        EXPECT_TRUE (samePixels (bar.createComponentSnapshot (bar.getLocalBounds()), shown));
+    }
+}
