@@ -122,6 +122,17 @@ namespace
     private:
         juce::RectangleList<int>& areas;
     };
+
+    /** The areas of a shown component that an action asks to repaint. */
+    juce::RectangleList<int> areasDirtiedBy (juce::Component& component, const std::function<void()>& action)
+    {
+        juce::RectangleList<int> dirty;
+        component.setCachedComponentImage (new DirtyAreas (dirty));
+        dirty.clear();   // what taking the notes on repainted
+        action();
+        component.setCachedComponentImage (nullptr);
+        return dirty;
+    }
 }
 
 TEST_F (SettingsPainting, ASecondResetForTheSameProductDirtiesNothing)
@@ -143,11 +154,7 @@ TEST_F (SettingsPainting, ASecondResetForTheSameProductDirtiesNothing)
         device().setProductCode (product);
         resetForProduct();
 
-        juce::RectangleList<int> dirty;
-        page.setCachedComponentImage (new DirtyAreas (dirty));
-        dirty.clear();   // what taking the notes on repainted
-        resetForProduct();
-        page.setCachedComponentImage (nullptr);
+        const auto dirty = areasDirtiedBy (page, resetForProduct);
 
         juce::String areas;
 
@@ -175,24 +182,15 @@ TEST_F (SettingsPainting, TheSameProductsPresetListFilledAgainDirtiesNothing)
     bar.setBounds (0, 0, 800, 60);
     bar.setVisible (true);
 
-    auto resetForProduct = [&bar]
-    {
-        bar.fillPresetSelector();
-        bar.resetPresetList();
-    };
-
     for (int product : { productCalder, productJorvek, productNorrim })
     {
         SCOPED_TRACE (product);
         device().setProductCode (product);
-        resetForProduct();
+        bar.fillPresetSelector();
+        bar.resetPresetList();
         const auto shown = bar.createComponentSnapshot (bar.getLocalBounds());
 
-        juce::RectangleList<int> dirty;
-        bar.setCachedComponentImage (new DirtyAreas (dirty));
-        dirty.clear();
-        resetForProduct();
-        bar.setCachedComponentImage (nullptr);
+        const auto dirty = areasDirtiedBy (bar, [&bar] { bar.fillPresetSelector(); bar.resetPresetList(); });
 
         EXPECT_TRUE (dirty.isEmpty()) << dirty.getBounds().toString();
         EXPECT_TRUE (samePixels (bar.createComponentSnapshot (bar.getLocalBounds()), shown));
