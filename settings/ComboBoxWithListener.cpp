@@ -33,6 +33,12 @@ juce::Label* ComboBoxWithListener::createComboBoxTextBox (juce::ComboBox&)
 
 void ComboBoxWithListener::showItem (int itemIndex, const juce::String& text)
 {
+    // What the list shows already stays as it is: selecting the item again would first put the
+    // item's text (or none, where the list has no such item) and then this one back in the box,
+    // and the box would be drawn again for the same pixels.
+    if ((int) comboBox.getSelectedIdAsValue().getValue() == comboBox.getItemId (itemIndex) && comboBox.getText() == text)
+        return;
+
     // The framework's setText would select the first item of that text.
     comboBox.setSelectedItemIndex (itemIndex, juce::dontSendNotification);
 

@@ -122,14 +122,37 @@ void Presets::resized()
 }
 
 //==============================================================================
+namespace
+{
+    juce::String defaultPresetItemText (int item)
+    {
+        return "Preset " + juce::String (item);
+    }
+
+    /** Whether the list holds exactly the items "Preset 1" to "Preset N" (ids 1 to N). */
+    bool holdsDefaultPresetItems (const juce::ComboBox& selector, int items)
+    {
+        if (selector.getNumItems() != items)
+            return false;
+
+        for (int i = 0; i < items; ++i)
+            if (selector.getItemId (i) != i + 1 || selector.getItemText (i) != defaultPresetItemText (i + 1))
+                return false;
+
+        return true;
+    }
+}
+
 void Presets::fillPresetSelector()
 {
     auto* device = getDevice();
     auto& selector = presetSelector.comboBox;
-    selector.clear (juce::dontSendNotification);
 
     if (device == nullptr)
+    {
+        selector.clear (juce::dontSendNotification);
         return;
+    }
 
     // The files stay linked to the presets of the product they came from, across a replug or an upgrade.
     fileRecords.productIdentified (device->serialText);
@@ -137,8 +160,18 @@ void Presets::fillPresetSelector()
     selector.setTooltip (TRANS (PresetSelectorRules::getTooltip (*device)));
     selector.setTextWhenNothingSelected (TRANS (PresetSelectorRules::getTextWhenNothingSelected (*device)));
 
-    for (int i = 1; i <= PresetSelectorRules::getNumItems (*device); ++i)
-        selector.addItem ("Preset " + juce::String (i), i);
+    // A list that holds these items already keeps them: cleared, a list that cannot be edited would
+    // blank its box, which the preset list's reset then fills again, and the bar would be drawn
+    // again for the same pixels.
+    const int items = PresetSelectorRules::getNumItems (*device);
+
+    if (! holdsDefaultPresetItems (selector, items))
+    {
+        selector.clear (juce::dontSendNotification);
+
+        for (int i = 1; i <= items; ++i)
+            selector.addItem (defaultPresetItemText (i), i);
+    }
 
     selector.setEditableText (PresetSelectorRules::isNameEditable (*device));
 }
@@ -159,7 +192,7 @@ void Presets::resetPresetList()
     const int presets = device->getNumPresets();
 
     for (int i = 1; i <= juce::jmin (presets, selector.getNumItems()); ++i)
-        selector.changeItemText (i, "Preset " + juce::String (i));
+        selector.changeItemText (i, defaultPresetItemText (i));
 }
 
 void Presets::selectPreset (int preset)

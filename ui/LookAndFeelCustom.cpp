@@ -1,5 +1,6 @@
 #include "ui/LookAndFeelCustom.h"
 #include "ui/EditorHost.h"
+#include "ui/GlyphCacheReserve.h"
 #include "device/MidiController.h"
 
 namespace
@@ -58,6 +59,9 @@ LookAndFeelCustom::LookAndFeelCustom()
     setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xfefefefe));
     setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0xffeb663e));
     setColour (juce::TooltipWindow::textColourId, juce::Colour (0xff303030));
+
+    // The glyphs of a whole page stay cached from one frame to the next.
+    GlyphCacheReserve::reserveForApplication();
 }
 
 LookAndFeelCustom::~LookAndFeelCustom() = default;

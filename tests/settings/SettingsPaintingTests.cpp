@@ -122,6 +122,17 @@ namespace
     private:
         juce::RectangleList<int>& areas;
     };
+
+    /** The areas of a shown component that an action asks to repaint. */
+    juce::RectangleList<int> areasDirtiedBy (juce::Component& component, const std::function<void()>& action)
+    {
+        juce::RectangleList<int> dirty;
+        component.setCachedComponentImage (new DirtyAreas (dirty));
+        dirty.clear();   // what taking the notes on repainted
+        action();
+        component.setCachedComponentImage (nullptr);
+        return dirty;
+    }
 }
 
 TEST_F (SettingsPainting, ASecondResetForTheSameProductDirtiesNothing)
@@ -143,11 +154,7 @@ TEST_F (SettingsPainting, ASecondResetForTheSameProductDirtiesNothing)
         device().setProductCode (product);
         resetForProduct();
 
-        juce::RectangleList<int> dirty;
-        page.setCachedComponentImage (new DirtyAreas (dirty));
-        dirty.clear();   // what taking the notes on repainted
-        resetForProduct();
-        page.setCachedComponentImage (nullptr);
+        const auto dirty = areasDirtiedBy (page, resetForProduct);
 
         juce::String areas;
 
@@ -163,5 +170,29 @@ TEST_F (SettingsPainting, ASecondResetForTheSameProductDirtiesNothing)
         }
 
         EXPECT_TRUE (dirty.isEmpty()) << areas;
+    }
+}
+
+// The preset bar's list is filled again and set back to its first preset when the product is
+// identified (for each of its cores): for the same product the bar shows the same, and is not
+// drawn again.
+TEST_F (SettingsPainting, TheSameProductsPresetListFilledAgainDirtiesNothing)
+{
+    Presets bar { nullptr };
+    bar.setBounds (0, 0, 800, 60);
+    bar.setVisible (true);
+
+    for (int product : { productCalder, productJorvek, productNorrim })
+    {
+        SCOPED_TRACE (product);
+        device().setProductCode (product);
+        bar.fillPresetSelector();
+        bar.resetPresetList();
+        const auto shown = bar.createComponentSnapshot (bar.getLocalBounds());
+
+        const auto dirty = areasDirtiedBy (bar, [&bar] { bar.fillPresetSelector(); bar.resetPresetList(); });
+
+        EXPECT_TRUE (dirty.isEmpty()) << dirty.getBounds().toString();
+        EXPECT_TRUE (samePixels (bar.createComponentSnapshot (bar.getLocalBounds()), shown));
     }
 }
