@@ -109,7 +109,7 @@ TEST_F (PresetBarDemo, TheQuitPromptsKeysOnlyStayAndLeaveTheFileAsItWas)
         demo.moveMouse (quitPromptMiddle);
         demo.key (key);
         ASSERT_TRUE (promptGone()) << "the prompt stayed after " << key;
-        EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after " << key;
+        EXPECT_TRUE (stayed (demo)) << "the tool quit after " << key;
         EXPECT_EQ (file.loadFileAsString(), saved) << "the file was written after " << key;
     }
 
@@ -165,7 +165,7 @@ TEST_F (PresetBarDemo, TheQuitPromptShowsItsFocusAndReturnGivesTheAnswerShown)
 
     demo.key ("Return");
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (title); }, 10000)) << "the prompt stayed";
-    EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after Return on \"Cancel\"";
+    EXPECT_TRUE (stayed (demo)) << "the tool quit after Return on \"Cancel\"";
     EXPECT_EQ (file.loadFileAsString(), saved) << "the file was written after Return on \"Cancel\"";
 
     // Twice Tab: the focus seen on "Yes, save file(s)", Return writes the file and the tool quits.
@@ -215,7 +215,7 @@ TEST_F (PresetBarDemo, TheSaveFailureBoxShowsItsFocusAndReturnGivesTheAnswerShow
 
     demo.key ("Return");
     ASSERT_TRUE (DemoSession::waitUntil ([&] { return ! demo.isWindowShown (failureTitle); }, 10000)) << "the box stayed";
-    EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after Return on \"Cancel\"";
+    EXPECT_TRUE (stayed (demo)) << "the tool quit after Return on \"Cancel\"";
 }
 
 namespace
@@ -276,7 +276,7 @@ TEST_F (PresetBarDemo, TwoChangedPresetsOfOneFileAreNamedAtQuitAndTheFileHoldsTh
     EXPECT_TRUE (demo.waitForFocusedButton ("One file for several presets", 3, 2, 5000, seen)) << "not on \"Cancel\": " << seen;
     demo.key ("Escape");
     ASSERT_TRUE (demo.waitForTextGone (sharedFileTitle, "One file for several presets", true, 10000, false)) << "the box stayed after Escape";
-    EXPECT_FALSE (demo.waitUntilEnded (2000)) << "the tool quit after Escape";
+    EXPECT_TRUE (stayed (demo)) << "the tool quit after Escape";
     EXPECT_EQ (file.loadFileAsString(), saved) << "the file was written after Escape";
 
     // A click on "Preset 2" writes preset 2 into the file, and the tool quits.

@@ -122,6 +122,26 @@ namespace PresetBarDemoSteps
         ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 0 item 16:", 15000)) << "the route did not reach the product";
     }
 
+    /** What the product logs of the close-connection request, which a tool that goes sends first. */
+    inline const juce::String closeConnectionCommand ("command 7");
+
+    /** Tells whether the tool stayed after an answer that keeps it: once a fence has passed (the main
+        window takes the mouse again, so the answer was handled and no box is in the way), the tool
+        still runs and has not told the product that it goes, which it does before it quits. */
+    inline ::testing::AssertionResult stayed (DemoSession& demo)
+    {
+        if (! InputFence::pass (demo))
+            return ::testing::AssertionFailure() << (demo.isRunning() ? "the main window took no input" : "the tool ended");
+
+        if (demo.productCommands().contains (closeConnectionCommand))
+            return ::testing::AssertionFailure() << "the product was told that the tool goes";
+
+        if (! demo.isRunning())
+            return ::testing::AssertionFailure() << "the tool ended";
+
+        return ::testing::AssertionSuccess();
+    }
+
     /** Presses the close button and waits for the quit prompt. */
     inline bool closeForQuitPrompt (DemoSession& demo, int timeoutMs = 15000)
     {
