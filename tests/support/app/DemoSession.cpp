@@ -442,7 +442,7 @@ bool DemoSession::key (const juce::String& keyName)
 juce::StringArray DemoSession::readProductLog (const juce::String& fileName) const
 {
     const auto text = home.getChildFile (fileName).loadFileAsString();
-    return juce::StringArray::fromLines (text.substring (0, text.lastIndexOfChar ('\n')));
+    return juce::StringArray::fromLines (text.substring (0, text.lastIndexOfChar ('\n') + 1).trimEnd());
 }
 
 juce::StringArray DemoSession::productWrites() const
