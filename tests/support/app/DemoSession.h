@@ -5,8 +5,9 @@
 
 /** The demo build as a person uses it: its window on a virtual display of its own, clicked and typed
     into with xdotool, and read back by OCR from the display's pixels. The simulated Jorvek inside the demo
-    logs every settings write it carries out into a file of the session's home, so that a test can
-    see what reached the product.
+    logs every settings write it carries out, every command, every request that reaches it and every
+    message it sends into files of the session's home, so that a test can see what reached the
+    product and wait for it.
 
     The main window (800 x 600) sits centred on the 1280 x 1024 screen; positions given to click and
     readText are in window coordinates. Everything the session made is deleted when it goes, unless
