@@ -21,6 +21,10 @@
     The file pellion-demo-plug-in-after.txt of the home, when there is one, holds how many
     milliseconds after start the product is plugged in, in place of two seconds.
 
+    What passes over the product's link is logged in the home: pellion-demo-product-requests.txt
+    holds every request that reaches the product, pellion-demo-product-answers.txt every message it
+    sends, one a line, as SimulatedProduct::describeMessage gives them.
+
     Started with the file pellion-demo-no-product.txt in its home, the demo has no product to
     plug in; with pellion-demo-no-midi.txt, the computer's MIDI system can't be opened either. */
 class DemoApplication : public brisaHostAppApplication
@@ -73,6 +77,21 @@ public:
 
             if (replyDelay.existsAsFile())
                 demoProduct->setReplyDelay (replyDelay.loadFileAsString().trim().getIntValue());
+
+            // Every request that reaches the product and every message it sends, one a line
+            // ("read kind 0 item 3"), in the order they go.
+            const auto requestLog = home.getChildFile ("pellion-demo-product-requests.txt");
+            const auto answerLog = home.getChildFile ("pellion-demo-product-answers.txt");
+            requestLog.deleteFile();
+            answerLog.deleteFile();
+            demoProduct->onRequestReceived = [requestLog] (const juce::MemoryBlock& request)
+            {
+                requestLog.appendText (SimulatedProduct::describeMessage (request) + "\n");
+            };
+            demoProduct->onMessageSent = [answerLog] (const juce::MemoryBlock& message)
+            {
+                answerLog.appendText (SimulatedProduct::describeMessage (message) + "\n");
+            };
 
             demoProduct->plugIn();
 

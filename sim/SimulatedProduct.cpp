@@ -1109,6 +1109,18 @@ juce::String SimulatedProduct::describe (const AppliedWrite& write)
     return line;
 }
 
+juce::String SimulatedProduct::describeMessage (const juce::MemoryBlock& message)
+{
+    auto* bytes = static_cast<const juce::uint8*> (message.getData());
+    const auto size = (int) message.getSize();
+    const char* const typeNames[] = { "command", "info", "read", "write", "programming" };
+
+    if (size < 10 || bytes[0] != 0xF0 || (bytes[6] & 0x0F) >= (int) std::size (typeNames))
+        return "other";
+
+    return juce::String::formatted ("%s kind %d item %d", typeNames[bytes[6] & 0x0F], bytes[7], bytes[9]);
+}
+
 bool SimulatedProduct::parseWrite (const juce::String& line, AppliedWrite& write)
 {
     const auto head = juce::StringArray::fromTokens (line.upToFirstOccurrenceOf (":", false, false), " ", {});

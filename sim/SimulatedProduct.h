@@ -203,6 +203,9 @@ public:
 
     /** A write as one line of text: "preset P kind K item I: 0x0000ABCD ..." */
     static juce::String describe (const AppliedWrite& write);
+    /** A request or an answer as one line of text, from its head: "read kind K item I" (the type is
+        one of command, info, read, write, programming); "other" for bytes of another form. */
+    static juce::String describeMessage (const juce::MemoryBlock& message);
     /** Reads a line of that form back; false when the line has another form. */
     static bool parseWrite (const juce::String& line, AppliedWrite& write);
     /** Stores a write's values as if it had been carried out on its preset, without noting it among

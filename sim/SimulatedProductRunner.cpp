@@ -187,6 +187,11 @@ bool SimulatedProductRunner::receiveFromTool (const juce::String& outputIdentifi
         }
 
         receivedLog.add (job.request);
+
+        // Told before the product can answer it.
+        if (onRequestReceived != nullptr)
+            onRequestReceived (job.request);
+
         jobs.push_back (std::move (job));
     }
 
@@ -542,6 +547,9 @@ void SimulatedProductRunner::deliver (const juce::MemoryBlock& message, int mess
         sentLog.add (message);
         source = inputInfo.identifier;
     }
+
+    if (onMessageSent != nullptr)
+        onMessageSent (message);
 
     const juce::MidiMessage midiMessage (message.getData(), (int) message.getSize());
 

@@ -91,6 +91,11 @@ public:
     juce::Array<juce::MemoryBlock> getSentMessages() const;
     void clearLogs();
 
+    /** Told of every request that reaches the product (on the thread the tool sends from, before the
+        product can answer it) and of every message the product sends (on the product's thread, before
+        the tool receives it), for whoever watches a demo. Set before the product is plugged in. */
+    std::function<void (const juce::MemoryBlock&)> onRequestReceived, onMessageSent;
+
     /** Waits until nothing is queued or being answered and no re-enumeration is due. */
     bool waitUntilIdle (int timeoutMs);
 

@@ -65,8 +65,6 @@ namespace
         return countPixels (demo, curveArea, isCurveColour);
     }
 
-    /** Closes the device object's alerts ("Info": a request went unanswered), which would take the
-        clicks meant for the window. */
     /** Takes the mouse off the window, so that no tooltip of the control it was left on comes up
         over an area that is looked at: a tooltip's outline has the colour of a route and a curve. */
     void parkMouse (DemoSession& demo)
@@ -74,6 +72,8 @@ namespace
         demo.moveMouse ({ -40, -40 });
     }
 
+    /** Closes the device object's alerts ("Info": a request went unanswered), which would take the
+        clicks meant for the window. */
     void closeAlerts (DemoSession& demo)
     {
         for (int i = 0; i < 5 && demo.isWindowShown ("Info"); ++i)
@@ -103,6 +103,28 @@ namespace
         }, 60000);
     }
 
+    /** Shows that the tool has taken every input sent to it before, and drawn what they changed:
+        the mouse goes onto the "Close curve editor" button and off it again, and the window is seen
+        to draw the button lit and then as it was (each drawing of the window draws all that was
+        waiting to be drawn). A box that comes up meanwhile takes the mouse: it is closed, and the
+        button is pointed at again. */
+    bool hasTakenInputsSoFar (DemoSession& demo)
+    {
+        // Inside the button's fill, clear of its text and of its focus outline.
+        const juce::Point<int> buttonFill { 515, 56 };
+
+        return DemoSession::waitUntil ([&demo, buttonFill]
+        {
+            closeAlerts (demo);
+            parkMouse (demo);
+            const auto unlit = demo.liveColourAt (buttonFill);
+            demo.moveMouse (editCurves);
+            const bool lit = DemoSession::waitUntil ([&] { return demo.liveColourAt (buttonFill) != unlit; }, 3000);
+            parkMouse (demo);
+            return lit && DemoSession::waitUntil ([&] { return demo.liveColourAt (buttonFill) == unlit; }, 3000);
+        }, 30000);
+    }
+
     int countWrites (const DemoSession& demo, const juce::String& part)
     {
         int count = 0;
@@ -129,6 +151,8 @@ TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
     ASSERT_TRUE (demo.waitUntilConnected (120000)) << (demo.keepFiles = true, "the first read did not end");
 
     EXPECT_GT (routePixelsNow (demo), 0) << "the product's route is drawn once read";
+    // As many settings as the first read asked for are read again.
+    const auto readsOfAPreset = DemoSession::countLines (demo.productAnswers(), "read ");
 
     // From here on the product is slow.
     demo.setLinkFaults ("reply delay 150");
@@ -140,12 +164,15 @@ TEST (SlowProductDemo, APresetChangeSaysThatThePresetIsReadUntilTheReadEnds)
     demo.key ("Down");
     demo.key ("Return");
     ASSERT_TRUE (demo.waitForProductWrite ("preset 0 kind 4 item 0: 0x00004301", 15000)) << "preset 2 was not chosen";
+    const auto readsBefore = DemoSession::countLines (demo.productAnswers(), "read ");
 
     EXPECT_TRUE (demo.waitForText (DemoSession::statusLine(), "reading", true, 5000))
         << "status line read: " << demo.readText (DemoSession::statusLine(), true);
 
-    // Still said well into the read, and "-" once it has ended.
-    juce::Thread::sleep (10000);
+    // Still said halfway through the read, and "-" once it has ended.
+    ASSERT_TRUE (demo.waitForProductAnswers ("read ", readsBefore + readsOfAPreset / 2, 90000))
+        << "the product was not read again: " << readsOfAPreset << " reads of the first read, "
+        << DemoSession::countLines (demo.productAnswers(), "read ") - readsBefore << " since";
     demo.lookAtScreen();
     EXPECT_TRUE (demo.readText (DemoSession::statusLine(), true).contains ("reading"))
         << "status line read: " << demo.readText (DemoSession::statusLine(), true);
@@ -183,26 +210,36 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutShowsNoRouteAndNoCurveAsRead)
         return demo.readText (DemoSession::infoLine(), false).contains ("Jorvek Pro");
     }, 90000)) << (demo.keepFiles = true, "the product was not named");
 
-    // Looked at for a while as the slow read goes on.
-    for (int look = 0; look < 8; ++look)
+    // Looked at as the slow read goes on: now, and after each of the next few answers, any of
+    // which the tool could take for a read of what it never asked for in time.
+    closeAlerts (demo);
+    EXPECT_EQ (routePixelsNow (demo), 0) << "as the product was named";
+
+    for (int answer = 1; answer <= 3; ++answer)
     {
+        const auto answersSent = demo.productAnswers().size();
+        ASSERT_TRUE (demo.waitForProductAnswers ({}, answersSent + 1, 30000)) << "the product answered nothing more";
         closeAlerts (demo);
-        EXPECT_EQ (routePixelsNow (demo), 0) << "look " << look;
-        juce::Thread::sleep (1500);
+        EXPECT_EQ (routePixelsNow (demo), 0) << "after answer " << answer << ": " << demo.productAnswers()[answersSent];
     }
 
     ASSERT_TRUE (openCurveEditor (demo)) << (demo.keepFiles = true, "the curve editor did not open");
     EXPECT_EQ (curvePixelsNow (demo), 0) << "a curve is drawn";
 
-    // A stroke across the drawing, then a while for a write to go out.
+    // A stroke across the drawing, looked at once the tool has taken it.
+    const auto requestsBefore = demo.productRequests().size();
     demo.drag ({ 380, 440 }, { 690, 120 });
-    parkMouse (demo);
-    juce::Thread::sleep (500);
-    closeAlerts (demo);
+    ASSERT_TRUE (hasTakenInputsSoFar (demo)) << "the window did not answer the mouse";
     EXPECT_EQ (curvePixelsNow (demo), 0) << "the stroke was taken";
-    juce::Thread::sleep (4000);
+
+    // Nothing of the curves goes out to the product, neither at once nor once an edit's write
+    // would be due. The tool has one request out at a time, and each waits for its answer or its
+    // timeout (4 s, longer than the curve editor waits before it writes): by the second request
+    // sent after the stroke a write of it would have been due.
+    ASSERT_TRUE (demo.waitForProductRequests ({}, requestsBefore + 2, 30000)) << "the tool asked nothing more";
     closeAlerts (demo);
-    EXPECT_EQ (curvePixelsNow (demo), 0);
+    EXPECT_EQ (curvePixelsNow (demo), 0) << "the stroke was taken later";
+    EXPECT_EQ (DemoSession::countLines (demo.productRequests(), "write kind 11 "), 0) << demo.productRequests().joinIntoString (" | ");
     EXPECT_EQ (countWrites (demo, " kind 11 "), 0) << demo.productWrites().joinIntoString (" | ");
 
     demo.keepFiles = ::testing::Test::HasFailure();

@@ -694,6 +694,50 @@ TEST (SimulatedProductPorts, AnswersOnItsOwnThreadAndLogsBothWays)
     EXPECT_EQ (5, product->getSentMessages().size());
 }
 
+// Whoever watches a demo sees each request that reaches the product before its answer, and every
+// message the product sends, named by its head; a request lost on its way is not seen.
+TEST (SimulatedProductPorts, TellsWhoWatchesOfEachRequestBeforeItsAnswer)
+{
+    auto system = std::make_shared<SimulatedMidiPortSystem>();
+    auto product = system->addProduct (jorvekConfig(), false);
+
+    std::mutex lock;
+    juce::StringArray seen;
+    product->onRequestReceived = [&] (const juce::MemoryBlock& m) { const std::lock_guard<std::mutex> sl (lock); seen.add ("in " + SimulatedProduct::describeMessage (m)); };
+    product->onMessageSent = [&] (const juce::MemoryBlock& m) { const std::lock_guard<std::mutex> sl (lock); seen.add ("out " + SimulatedProduct::describeMessage (m)); };
+    product->plugIn();
+
+    ReceivedMessages received;
+    auto input = system->openInputWithReceiver (system->getAvailableInputs()[0].identifier, received.receiver());
+    auto output = system->openOutput (system->getAvailableOutputs()[0].identifier);
+    ASSERT_NE (nullptr, input);
+    ASSERT_NE (nullptr, output);
+    input->start();
+
+    // One at a time, each answered before the next goes.
+    auto send = [&] (const juce::MidiMessage& message)
+    {
+        output->sendMessageNow (message);
+        return product->waitUntilIdle (5000);
+    };
+
+    ASSERT_TRUE (send (midiOf (sysex (jorvekHost, SYSX_TYPE_READ, kindRouter, { 1, 3 }))));
+    ASSERT_TRUE (send (midiOf (sysex (jorvekHost, SYSX_TYPE_WRITE, kindPresetSetting, join ({ { 1, 0 }, packed32 (0x4301) })))));
+    product->injectFaultOnce (SimulatedProductRunner::FaultOnTheWay::loseRequest, 0);
+    ASSERT_TRUE (send (midiOf (sysex (jorvekHost, SYSX_TYPE_READ, kindRouter, { 1, 4 }))));
+    ASSERT_TRUE (send (juce::MidiMessage (0xFE)));
+
+    const std::lock_guard<std::mutex> sl (lock);
+    EXPECT_EQ (seen.joinIntoString (" | "),
+               "in read kind 0 item 3 | out read kind 0 item 3 | in write kind 4 item 0 | out write kind 4 item 0 | in other");
+
+    // The bytes as they go: a read answer of the host core (0x40 | read) and an identity request.
+    EXPECT_EQ (SimulatedProduct::describeMessage (sysex (jorvekHost, 0x42, kindUsbDevicePorts, { 1, 7, 0 })), "read kind 8 item 7");
+    EXPECT_EQ (SimulatedProduct::describeMessage (sysex (jorvekHost, SYSX_TYPE_INFO, SYSX_CMD_IDENTITY, { 0, 0 })), "info kind 0 item 0");
+    EXPECT_EQ (SimulatedProduct::describeMessage (sysex (jorvekHost, 5, 0, { 0, 0 })), "other");
+    EXPECT_EQ (SimulatedProduct::describeMessage ({}), "other");
+}
+
 TEST (SimulatedProductPorts, RestartReenumeratesAsBootloaderAndBack)
 {
     auto system = std::make_shared<SimulatedMidiPortSystem>();

@@ -407,11 +407,13 @@ bool DemoSession::openTab (juce::Point<int> tabButton, int timeoutMs)
 
 bool DemoSession::drag (juce::Point<int> from, juce::Point<int> to)
 {
+    // The window takes the events in the order they come: each move is waited for until the pointer
+    // is there, nothing more.
     const auto a = from + windowOrigin, b = to + windowOrigin, middle = (a + b) / 2;
-    return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"),
-                      "mousemove", "--sync", juce::String (a.x), juce::String (a.y), "mousedown", "1", "sleep", "0.15",
-                      "mousemove", "--sync", juce::String (middle.x), juce::String (middle.y), "sleep", "0.15",
-                      "mousemove", "--sync", juce::String (b.x), juce::String (b.y), "sleep", "0.15", "mouseup", "1" });
+    auto command = moveMouseTo (a, { "mousedown", "1" });
+    command.addArray ({ "mousemove", "--sync", juce::String (middle.x), juce::String (middle.y),
+                        "mousemove", "--sync", juce::String (b.x), juce::String (b.y), "mouseup", "1" });
+    return runTool (command);
 }
 
 bool DemoSession::moveMouse (juce::Point<int> windowPosition)
@@ -437,14 +439,50 @@ bool DemoSession::key (const juce::String& keyName)
     return runTool ({ "env", "DISPLAY=" + displayName, findTool ("xdotool"), "key", keyName });
 }
 
+juce::StringArray DemoSession::readProductLog (const juce::String& fileName) const
+{
+    const auto text = home.getChildFile (fileName).loadFileAsString();
+    return juce::StringArray::fromLines (text.substring (0, text.lastIndexOfChar ('\n') + 1).trimEnd());
+}
+
 juce::StringArray DemoSession::productWrites() const
 {
-    return juce::StringArray::fromLines (home.getChildFile ("pellion-demo-product-writes.txt").loadFileAsString().trim());
+    return readProductLog ("pellion-demo-product-writes.txt");
 }
 
 juce::StringArray DemoSession::productCommands() const
 {
-    return juce::StringArray::fromLines (home.getChildFile ("pellion-demo-product-commands.txt").loadFileAsString().trim());
+    return readProductLog ("pellion-demo-product-commands.txt");
+}
+
+juce::StringArray DemoSession::productRequests() const
+{
+    return readProductLog ("pellion-demo-product-requests.txt");
+}
+
+juce::StringArray DemoSession::productAnswers() const
+{
+    return readProductLog ("pellion-demo-product-answers.txt");
+}
+
+int DemoSession::countLines (const juce::StringArray& lines, const juce::String& linePrefix)
+{
+    int count = 0;
+
+    for (auto& line : lines)
+        count += line.startsWith (linePrefix) ? 1 : 0;
+
+    return count;
+}
+
+bool DemoSession::waitForProductAnswers (const juce::String& linePrefix, int count, int timeoutMs)
+{
+    return waitUntil ([&] { return countLines (productAnswers(), linePrefix) >= count; }, timeoutMs, [this] { return isRunning(); });
+}
+
+bool DemoSession::waitForProductRequests (const juce::String& linePrefix, int count, int timeoutMs)
+{
+    return waitUntil ([&] { return countLines (productRequests(), linePrefix) >= count; }, timeoutMs, [this] { return isRunning(); });
 }
 
 bool DemoSession::waitForProductWrite (const juce::String& linePrefix, int timeoutMs)

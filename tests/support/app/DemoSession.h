@@ -5,8 +5,9 @@
 
 /** The demo build as a person uses it: its window on a virtual display of its own, clicked and typed
     into with xdotool, and read back by OCR from the display's pixels. The simulated Jorvek inside the demo
-    logs every settings write it carries out into a file of the session's home, so that a test can
-    see what reached the product.
+    logs every settings write it carries out, every command, every request that reaches it and every
+    message it sends into files of the session's home, so that a test can see what reached the
+    product and wait for it.
 
     The main window (800 x 600) sits centred on the 1280 x 1024 screen; positions given to click and
     readText are in window coordinates. Everything the session made is deleted when it goes, unless
@@ -128,6 +129,19 @@ public:
     juce::StringArray productCommands() const;
     /** Waits until the product has carried out a write whose line starts with the prefix. */
     bool waitForProductWrite (const juce::String& linePrefix, int timeoutMs);
+    /** The requests that reached the simulated product, in order, one line each: "read kind K item I"
+        (the type one of command, info, read, write, programming). */
+    juce::StringArray productRequests() const;
+    /** The messages the simulated product sent (its answers, and the records it sends on its own), in
+        order, in the same form. */
+    juce::StringArray productAnswers() const;
+    /** Waits until the product has sent this many messages in all whose lines start with the prefix
+        (an empty prefix counts every message). */
+    bool waitForProductAnswers (const juce::String& linePrefix, int count, int timeoutMs);
+    /** Waits until this many requests in all whose lines start with the prefix have reached the product. */
+    bool waitForProductRequests (const juce::String& linePrefix, int count, int timeoutMs);
+    /** How many lines of a log start with the prefix (all of them for an empty one). */
+    static int countLines (const juce::StringArray& lines, const juce::String& linePrefix);
 
     /** Moves the main window to this position of the screen, as a window manager would, and waits
         until the window lies there; positions in window coordinates follow it. */
@@ -152,6 +166,8 @@ private:
     /** When a wait of this many milliseconds gives up: later in the sanitizer build, whose demo
         runs a few times slower. */
     static juce::uint32 deadlineAfter (int timeoutMs);
+    /** The whole lines of a log the demo writes into its home: a line it is still writing is left out. */
+    juce::StringArray readProductLog (const juce::String& fileName) const;
     /** The demo's main windows on the display (X window ids); empty before it shows one. */
     std::vector<unsigned long> findMainWindows();
     /** The xdotool command that moves the pointer to a position of the screen (waiting until it is

@@ -84,7 +84,7 @@ bool OwnDisplay::runXdotool (const juce::StringArray& arguments, int timeoutMs)
     if (! ended)
         tool.kill();
 
-    MessagePump::runFor (100);
+    // Whoever called waits for what the events do: the window takes them from here on.
     return ended && tool.getExitCode() == 0;
 }
 

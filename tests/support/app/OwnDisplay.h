@@ -22,7 +22,9 @@ namespace OwnDisplay
     void runCurrentTestOnOwnDisplay (int timeoutSeconds = 120);
 
     /** Runs xdotool with these arguments in the background; the message loop goes on meanwhile.
-        False when it could not be started, or did not end well within the time. */
+        False when it could not be started, or did not end well within the time. Its events may
+        still wait in the window system's queue when it returns: the caller pumps until it sees
+        what they do. */
     bool runXdotool (const juce::StringArray& arguments, int timeoutMs = 20000);
 
     /** Text read by OCR from an area of the screen (scaled by 2; light text on a dark ground, or
