@@ -73,11 +73,18 @@ namespace
     }
 
     /** Closes the device object's alerts ("Info": a request went unanswered), which would take the
-        clicks meant for the window. */
-    void closeAlerts (DemoSession& demo)
+        clicks meant for the window. With replugAsked given, each box is read first, and it is set
+        when one asks for the product to be plugged in again. */
+    void closeAlerts (DemoSession& demo, bool* replugAsked = nullptr)
     {
         for (int i = 0; i < 5 && demo.isWindowShown ("Info"); ++i)
         {
+            if (replugAsked != nullptr)
+            {
+                demo.lookAtScreen();
+                *replugAsked = *replugAsked || demo.readText (demo.windowArea ("Info") - demo.windowOrigin, false, false).contains ("reconnect");
+            }
+
             demo.clickBoxButton ("Info", 0);
             parkMouse (demo);
             DemoSession::waitUntil ([&demo] { return ! demo.isWindowShown ("Info"); }, 300);
@@ -298,13 +305,15 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
     // clicked again), then reads an area of it until it shows the text wanted; the last text read.
     // The notices are grey, coral or white on mid-grey: they read best only scaled, without the
     // light text's binarisation.
-    auto readPage = [&demo] (juce::Point<int> tab, juce::Rectangle<int> area, const juce::String& wanted)
+    bool replugAsked = false;
+
+    auto readPage = [&demo, &replugAsked] (juce::Point<int> tab, juce::Rectangle<int> area, const juce::String& wanted)
     {
         const juce::Point<int> tabGround { tab.x - 70, 6 };
 
         DemoSession::waitUntil ([&]
         {
-            closeAlerts (demo);
+            closeAlerts (demo, &replugAsked);
             demo.click (tab);
             return DemoSession::waitUntil ([&] { return demo.liveColourAt (tabGround).getBrightness() < 0.4f; }, 2000);
         }, 30000);
@@ -313,7 +322,7 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
 
         DemoSession::waitUntil ([&]
         {
-            closeAlerts (demo);
+            closeAlerts (demo, &replugAsked);
             demo.lookAtScreen();
             text = demo.readText (area, false, false);
             return wanted.isEmpty() || text.contains (wanted);
@@ -333,27 +342,22 @@ TEST (SlowProductDemo, AProductSlowerThanTheTimeoutStatesNoDefaultAsRead)
     const auto usbName = demo.readText ({ 114, 156, 240, 24 }, true, false);
     EXPECT_FALSE (usbName.contains ("Jorvek-Pro")) << "the default name stated as the product's: " << usbName;
 
-    // The USB name's "Reset": nothing to reset, no replug asked for.
+    // The USB name's "Reset": nothing to reset, no replug asked for. The router tab opened after the
+    // click (drawn in front once every input sent before it was taken) and the Settings tab opened
+    // again show that the click was taken: the name field still states no default name, and no box
+    // closed meanwhile asked for a replug.
     demo.click ({ 269, 133 });
-    const bool replugAsked = DemoSession::waitUntil ([&demo]
-    {
-        if (! demo.isWindowShown ("Info"))
-            return false;
-
-        demo.lookAtScreen();
-        const auto area = demo.windowArea ("Info") - demo.windowOrigin;
-        const bool replug = demo.readText (area, false, false).contains ("reconnect");
-
-        if (! replug)
-            closeAlerts (demo);
-
-        return replug;
-    }, 3000);
-    EXPECT_FALSE (replugAsked) << "a replug was asked for a name not written";
 
     const juce::Point<int> routerTab { 400, 14 };
     const auto reservation = readPage (routerTab, { 314, 409, 172, 20 }, "USB-C");
     EXPECT_TRUE (reservation.contains ("USB-C")) << reservation;
+
+    const juce::Rectangle<int> usbNameField { 114, 156, 240, 24 };
+    readPage (settingsTab, usbNameField, {});
+    const auto usbNameAfterReset = demo.readText (usbNameField, true, false);
+    EXPECT_FALSE (usbNameAfterReset.contains ("Jorvek-Pro")) << "the default name put in by Reset: " << usbNameAfterReset;
+    closeAlerts (demo, &replugAsked);
+    EXPECT_FALSE (replugAsked) << "a replug was asked for a name not written";
 
     demo.keepFiles = ::testing::Test::HasFailure();
 }
