@@ -23,6 +23,8 @@ namespace
     // Within a file dialog (600 x 500): its file name field and the text of its path list.
     const juce::Point<int> nameFieldInDialog { 300, 445 }, pathTextInDialog { 160, 59 };
     const juce::Rectangle<int> nameFieldAreaInDialog { 55, 424, 540, 30 };
+    /** The band along the top of a dialog's window where its title is drawn. */
+    constexpr int dialogTitleHeight = 30;
 
     const juce::String overwriteTitle ("File already exists");
 
@@ -202,9 +204,14 @@ TEST_P (FileDialogDemo, EscapeCancelsEveryFileDialogWhereverItsFocusIs)
 
         for (auto p : d.focusClicks)
         {
-            // The dialog's content takes clicks once it is drawn: its title is drawn with the rest.
-            ASSERT_TRUE (demo.waitForText (PresetBarDemoSteps::dialogTitle, PresetBarDemoSteps::shownTitleOf (d.title), true, 10000))
-                << (demo.keepFiles = true, "the dialog was not drawn");
+            // The dialog's content takes clicks once it is drawn: its title is drawn with the rest,
+            // along the top of the dialog's window, wherever a window manager placed it.
+            ASSERT_TRUE (DemoSession::waitUntil ([&]
+            {
+                const auto dialog = demo.windowArea (d.title) - demo.windowOrigin;
+                return ! dialog.isEmpty()
+                         && demo.waitForText (dialog.withHeight (dialogTitleHeight), PresetBarDemoSteps::shownTitleOf (d.title), true, 1000);
+            }, 10000)) << (demo.keepFiles = true, "the dialog was not drawn");
             ASSERT_TRUE (clickInWindow (demo, d.title, p));
         }
 
