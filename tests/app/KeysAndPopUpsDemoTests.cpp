@@ -55,9 +55,11 @@ namespace
         tool reads a Tab only after the screen was looked at, so a Tab pressed while the one before
         was still on its way can carry the focus past the control: once the ring is seen, a fence
         lets every Tab pressed be taken, and a ring gone by then (the fence gives up as soon as it
-        goes) is brought back with Shift-Tab. */
+        goes) is brought back with Shift-Tab. False also when no fence passes in three tries. */
     bool tabOnto (DemoSession& demo, juce::Rectangle<int> area)
     {
+        int fencesMissed = 0;
+
         for (int keys = 0; keys < 200; ++keys)
         {
             if (focusDrawnOn (demo, area))
@@ -65,8 +67,15 @@ namespace
                 if (InputFence::pass (demo, 10000, [&] { return ! focusDrawnOn (demo, area); }))
                     return true;
 
+                // The ring stayed, but the fence was not drawn in time (a loaded machine): it is
+                // passed again, with no key sent meanwhile.
                 if (focusDrawnOn (demo, area))
-                    return false;
+                {
+                    if (++fencesMissed == 3)
+                        return false;
+
+                    continue;
+                }
 
                 demo.key ("shift+Tab");
                 DemoSession::waitUntil ([&] { return focusDrawnOn (demo, area); }, 5000);
